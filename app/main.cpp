@@ -1,0 +1,38 @@
+// switchback: the game in a window, or headless for tests, benchmarks and demos.
+#include <cstdio>
+#include <string>
+
+#include "app/options.h"
+#include "app/session.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/desktop.h"
+#endif
+
+int main(int argc, char** argv) {
+    sb::Options options;
+    std::string error;
+    if (!sb::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "switchback: %s\n%s", error.c_str(), sb::UsageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(sb::UsageText(), stdout);
+        return 0;
+    }
+    sb::Session session(options);
+    if (!session.Init(error)) {
+        std::fprintf(stderr, "switchback: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.headless) {
+        while (session.Step(sb::Session::kHeadlessFrame)) {
+        }
+        return session.Finish();
+    }
+#if SB_HAVE_DESKTOP
+    return sb::RunDesktop(session);
+#else
+    std::fprintf(stderr, "switchback: built without the desktop backend; use --headless\n");
+    return 1;
+#endif
+}

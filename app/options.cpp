@@ -1,0 +1,119 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace sb {
+
+namespace {
+bool ToLong(const char* s, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (errno != 0 || end == s || *end != '\0') return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+const char* UsageText() {
+    return "usage: switchback [options]\n"
+           "  (no options)            the game in a window\n"
+           "  --headless              no window, no GL, no sound device; fixed frame time\n"
+           "  --frames N              stop after N frames\n"
+           "  --seed S                seed the random numbers (deterministic runs)\n"
+           "  --data-dir DIR          preferences, log and share file go to DIR\n"
+           "  --print-prefs           print the stored preferences as JSON and exit\n"
+           "  --autoplay              a built-in pilot taps at the track's corners\n"
+           "  --runs N                with --autoplay: play N runs and quit\n"
+           "  --report FILE           at exit, write a JSON report of the finished runs\n"
+           "  --input-script FILE     timed input: '<seconds> tap', '<seconds> back', '<seconds> click <name>'\n"
+           "  --screenshot FILE       save the screen of --screenshot-frame N as PNG\n"
+           "  --screenshot-frame N    the frame to save (default 1)\n"
+           "  --window WxH            window size in pixels (default 540x960)\n"
+           "  --fullscreen            full-screen window\n"
+           "  --demo NAME             a demo scene instead of the game\n"
+           "  --ads-fill F, --ads-fail F, --ads-latency S, --services on|off, --fetch ok|fail|slow,\n"
+           "  --push TEXT             options of the simulated mobile services\n"
+           "  --help                  this text\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](const char*& v) {
+            if (i + 1 >= argc) {
+                error = "missing value for " + a;
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        long n = 0;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--print-prefs") o.printPrefs = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--frames" || a == "--runs" || a == "--screenshot-frame" || a == "--seed") {
+            if (!next(v)) return false;
+            if (!ToLong(v, n) || n < 0) {
+                error = "bad number for " + a + ": " + v;
+                return false;
+            }
+            if (a == "--frames") o.frames = n;
+            else if (a == "--runs") o.runs = static_cast<int>(n);
+            else if (a == "--screenshot-frame") o.screenshotFrame = n;
+            else {
+                o.seed = static_cast<uint64_t>(n);
+                o.seeded = true;
+            }
+        } else if (a == "--data-dir") {
+            if (!next(v)) return false;
+            o.dataDir = v;
+        } else if (a == "--report") {
+            if (!next(v)) return false;
+            o.reportFile = v;
+        } else if (a == "--input-script") {
+            if (!next(v)) return false;
+            o.inputScript = v;
+        } else if (a == "--screenshot") {
+            if (!next(v)) return false;
+            o.screenshotFile = v;
+        } else if (a == "--demo") {
+            if (!next(v)) return false;
+            o.demo = v;
+        } else if (a == "--window") {
+            if (!next(v)) return false;
+            int w = 0, h = 0;
+            char x = 0;
+            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
+                w > 16384 || h > 16384) {
+                error = std::string("bad window size: ") + v + " (expected WxH)";
+                return false;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
+        } else if (a == "--ads-fill" || a == "--ads-fail" || a == "--ads-latency" || a == "--services" ||
+                   a == "--fetch" || a == "--push" || a == "--sdk-config") {
+            if (!next(v)) return false;
+            o.sdk.emplace_back(a.substr(2), v);
+        } else {
+            error = "unknown option: " + a;
+            return false;
+        }
+    }
+    if (!o.screenshotFile.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
+    return true;
+}
+
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/switchback";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/switchback";
+    return "./switchback-data";
+}
+
+}  // namespace sb

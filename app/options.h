@@ -1,0 +1,38 @@
+// The command line of the switchback binary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sb {
+
+struct Options {
+    bool headless = false;
+    long frames = -1;  // stop after this many frames; -1 runs until quit
+    uint64_t seed = 0;
+    bool seeded = false;
+    std::string dataDir;
+    bool autoplay = false;
+    int runs = -1;
+    std::string reportFile;
+    bool printPrefs = false;
+    std::string inputScript;
+    std::string screenshotFile;
+    long screenshotFrame = -1;
+    int windowWidth = 540;
+    int windowHeight = 960;
+    bool fullscreen = false;
+    std::string demo;
+    bool help = false;
+    // Options of the simulated SDKs, kept as given ("--ads-fill 0.5" becomes {"ads-fill", "0.5"}).
+    std::vector<std::pair<std::string, std::string>> sdk;
+};
+
+// Parses argv; on a bad option fills `error` and returns false.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* UsageText();
+// The user's data folder: $XDG_DATA_HOME/switchback, else ~/.local/share/switchback.
+std::string DefaultDataDir();
+
+}  // namespace sb

@@ -1,0 +1,39 @@
+// One run of the program: the data folder and log, the world with its content, the frame loop's
+// stop conditions and the exit work. Backends drive it one frame at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "platform/engine.h"
+
+namespace sb {
+
+class Session {
+public:
+    explicit Session(Options options);
+    ~Session();
+
+    // Prepares the data folder and log, builds the world and loads the first scene.
+    bool Init(std::string& error);
+    World& world() { return *world_; }
+    const Options& options() const { return options_; }
+
+    // The fixed frame time of the headless backend.
+    static constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+    // Runs one frame; false once the session should end (frame limit, quit, runs done).
+    bool Step(double realDeltaTime);
+    // Quit hooks, the report; returns the process exit code.
+    int Finish();
+
+private:
+    Options options_;
+    std::unique_ptr<World> world_;
+};
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool MakeDirectories(const std::string& path);
+
+}  // namespace sb

@@ -1,0 +1,51 @@
+// The application services: URLs, and the input and label buffers the backends fill and read.
+#include "platform/engine/core.h"
+#include "platform/engine/gui.h"
+#include "platform/engine/input.h"
+
+namespace sb {
+
+void Application::OpenURL(std::string_view url) {
+    openedUrls_.emplace_back(url);
+    Log::Info("Open URL " + std::string(url));
+    if (opener_) opener_(url);
+}
+
+void Input::BeginFrame() {
+    for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
+    keyTaps_ = 0;
+    events_.clear();
+}
+
+void Input::FeedKey(Key k, bool pressed) {
+    const int i = Index(k);
+    if (pressed) {
+        if (!held_[i]) {
+            down_[i] = true;
+            if (k == Key::Space || k == Key::Enter || k == Key::GamepadA) ++keyTaps_;
+        }
+        held_[i] = true;
+    } else {
+        if (held_[i]) up_[i] = true;
+        held_[i] = false;
+    }
+}
+
+void Input::FeedPointer(const PointerEvent& e) {
+    events_.push_back(e);
+    pointer_ = e.position;
+    if (e.button == 0) {
+        if (e.phase == PointerPhase::Down) pointerHeld_ = true;
+        if (e.phase == PointerPhase::Up) pointerHeld_ = false;
+    }
+}
+
+void Gui::DrawLabel(const GuiRect& rect, std::string_view text, const GuiStyle& style) {
+    if (count_ == labels_.size()) labels_.emplace_back();
+    Label& l = labels_[count_++];
+    l.rect = rect;
+    l.text.assign(text);
+    l.style = style;
+}
+
+}  // namespace sb

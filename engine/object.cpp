@@ -1,0 +1,307 @@
+// Objects, weak references, transforms, scene objects and the component lifecycle.
+#include <algorithm>
+
+#include "engine/world_internals.h"
+
+namespace sb {
+
+namespace {
+uint64_t g_nextObjectId = 1;
+}
+
+LifeToken* LifeToken::Make() { return new LifeToken(); }
+
+void LifeToken::Release() {
+    if (--refs == 0) delete this;
+}
+
+Object::Object() : token_(LifeToken::Make()), id_(g_nextObjectId++) {}
+
+Object::~Object() {
+    token_->alive = false;
+    token_->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+
+void Transform::Touch() {
+    ++version_;
+    for (Transform* c : children_) c->Touch();
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->owner_->name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    const Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+    const Vector3 r = localRotation_.Inverse() * (inParent - localPosition_);
+    auto inv = [](float s) { return s != 0 ? 1.0f / s : 0.0f; };
+    return {r.x * inv(localScale_.x), r.y * inv(localScale_.y), r.z * inv(localScale_.z)};
+}
+
+Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Transform::SetPosition(Vector3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
+
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void Transform::SetRotation(Quaternion q) {
+    localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).Normalized();
+    Touch();
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::Translate(Vector3 delta, Space space) {
+    if (space == Space::Self) delta = rotation() * delta;
+    SetPosition(position() + delta);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+    const Vector3 wp = position();
+    const Quaternion wr = rotation();
+    const Vector3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::find(sib.begin(), sib.end(), this));
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (worldPositionStays) {
+        if (parent_) {
+            localPosition_ = parent_->InverseTransformPoint(wp);
+            localRotation_ = (parent_->rotation().Inverse() * wr).Normalized();
+            const Vector3 ps = parent_->lossyScale();
+            auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+            localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        } else {
+            localPosition_ = wp;
+            localRotation_ = wr;
+            localScale_ = ws;
+        }
+    }
+    Touch();
+    GameObject& go = *owner_;
+    const bool parentActive = parent_ ? parent_->owner_->activeInHierarchy() : true;
+    if (go.activeInHierarchy_ != (parentActive && go.activeSelf_)) {
+        go.UpdateActiveInHierarchy(parentActive);
+        go.world().internals().RefreshTree(go);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(World& world, Scene* scene, std::string_view name) : world_(&world), scene_(scene) {
+    SetName(name);
+    transform_.owner_ = this;
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    ref.owner_ = this;
+    components_.push_back(std::move(c));
+    WorldInternals& in = world_->internals();
+    in.Register(ref);
+    if (in.buildDepth > 0)
+        in.deferred.push_back(&ref);
+    else
+        in.Awaken(ref);
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (Transform* c : transform_.children_) c->owner_->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+void GameObject::SetActive(bool on) {
+    if (!alive() || activeSelf_ == on) return;
+    activeSelf_ = on;
+    const bool parentActive = transform_.parent_ ? transform_.parent_->owner_->activeInHierarchy_ : true;
+    const bool was = activeInHierarchy_;
+    UpdateActiveInHierarchy(parentActive);
+    if (was != activeInHierarchy_) world_->internals().RefreshTree(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy() && alive(); }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    world().internals().RefreshComponent(*this);
+}
+
+RoutineHandle Component::StartRoutine(Routine r) {
+    if (!owner_->activeInHierarchy() || !alive()) {
+        Log::Warning("Routine not started: object \"" + owner_->name() + "\" is inactive");
+        return {};
+    }
+    World& w = world();
+    return w.internals().scheduler.Start(this, std::move(r), w.time());
+}
+
+void Component::StopRoutine(RoutineHandle h) {
+    if (h.slot && h.slot->owner == this) world().internals().scheduler.Stop(h);
+}
+
+void Component::StopAllRoutines() { world().internals().scheduler.StopAllOf(this); }
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle plumbing
+
+void WorldInternals::Register(Component& c) {
+    c.order_ = nextOrder++;
+    components.push_back(&c);
+}
+
+void WorldInternals::Awaken(Component& c) {
+    if (!c.alive() || !c.owner_->activeInHierarchy()) return;
+    if (!c.created_) {
+        c.created_ = true;
+        c.OnCreated();
+    }
+    RefreshComponent(c);
+}
+
+void WorldInternals::RefreshComponent(Component& c) {
+    if (!c.alive()) return;
+    const bool should = c.enabled_ && c.owner_->activeInHierarchy();
+    if (should && !c.created_) {
+        c.created_ = true;
+        c.OnCreated();
+        if (!(c.enabled_ && c.owner_->activeInHierarchy())) return;  // OnCreated changed it
+    }
+    if (should && !c.enabledRan_) {
+        c.enabledRan_ = true;
+        c.OnEnabled();
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            pendingStart.push_back(&c);
+        }
+    } else if (!should && c.enabledRan_) {
+        c.enabledRan_ = false;
+        c.OnDisabled();
+        // Deactivating the object stops its routines; disabling the component alone does not.
+        if (!c.owner_->activeInHierarchy()) scheduler.StopAllOf(&c);
+    }
+}
+
+void WorldInternals::RefreshTree(GameObject& go) {
+    // Index loops: hooks may add components or re-parent children while we walk.
+    for (std::size_t i = 0; i < go.components_.size(); ++i) RefreshComponent(*go.components_[i]);
+    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i)
+        RefreshTree(*go.transform_.children_[i]->owner_);
+}
+
+void WorldInternals::DestroyTree(GameObject& go) {
+    if (!go.alive()) return;
+    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i) DestroyTree(*go.transform_.children_[i]->owner_);
+    for (auto& c : go.components_) {
+        if (!c->alive()) continue;
+        if (c->enabledRan_) {
+            c->enabledRan_ = false;
+            c->OnDisabled();
+        }
+        scheduler.StopAllOf(c.get());
+        if (c->created_) c->OnDestroyed();
+        c->MarkDestroyed();
+    }
+    go.MarkDestroyed();
+    needsPurge = true;
+}
+
+void WorldInternals::StartPending() {
+    for (std::size_t i = 0; i < pendingStart.size(); ++i) {
+        Component* c = pendingStart[i];
+        c->startQueued_ = false;
+        if (!c->alive() || c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->OnFirstActive();
+    }
+    pendingStart.clear();
+}
+
+std::unique_ptr<GameObject> WorldInternals::TakeOwnership(GameObject& go) {
+    Scene* s = go.scene_;
+    if (!s) return nullptr;
+    auto& v = s->objects_;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == &go) {
+            std::unique_ptr<GameObject> p = std::move(*it);
+            v.erase(it);
+            return p;
+        }
+    return nullptr;
+}
+
+void WorldInternals::Purge() {
+    if (!needsPurge) return;
+    needsPurge = false;
+    components.erase(std::remove_if(components.begin(), components.end(), [](Component* c) { return !c->alive(); }),
+                     components.end());
+    pendingStart.erase(
+        std::remove_if(pendingStart.begin(), pendingStart.end(), [](Component* c) { return !c->alive(); }),
+        pendingStart.end());
+    // Destroyed trees were detached from living parents when destroyed; free them now.
+    for (auto& sc : scenes) {
+        auto& v = sc->objects_;
+        for (auto& o : v)
+            if (!o->alive()) graveyard.push_back(std::move(o));
+        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+    }
+    graveyard.clear();
+    componentGraveyard.clear();
+}
+
+}  // namespace sb

@@ -1,0 +1,279 @@
+// The world: scenes, object creation and destruction, and the frame loop in its documented order.
+#include <algorithm>
+
+#include "engine/world_internals.h"
+
+namespace sb {
+
+namespace {
+World* g_current = nullptr;
+}
+
+void Scene::GetRootObjects(std::vector<GameObject*>& out) const {
+    for (const auto& o : objects_)
+        if (o->alive() && !o->transform().parent()) out.push_back(o.get());
+}
+
+World::World(ApplicationInfo info, uint64_t seed) : random_(seed), in_(std::make_unique<WorldInternals>(*this)) {
+    app_.info() = std::move(info);
+    g_current = this;
+    in_->scenes.push_back(std::make_unique<Scene>("Main"));
+    in_->input = std::make_unique<Input>();
+    in_->gui = std::make_unique<Gui>();
+    in_->prefs = std::make_unique<Prefs>();
+    in_->prefs->Open(app_.persistentDataPath());
+    in_->physics = std::make_unique<Physics>(*this);
+    in_->tweens = std::make_unique<TweenEngine>(*this);
+    in_->audio = std::make_unique<Audio>(*this);
+}
+
+World::~World() {
+    g_current = this;  // hooks that run while tearing down look at this world
+    in_->scheduler.DestroyAll();
+    for (auto& s : in_->scenes)
+        for (auto& o : s->objects_)
+            if (o->alive() && !o->transform().parent()) in_->DestroyTree(*o);
+    in_->scheduler.DestroyAll();
+    in_->tweens.reset();
+    in_->scenes.clear();
+    in_->physics.reset();
+    in_->audio.reset();
+    in_.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+World& World::Current() { return *g_current; }
+World* World::CurrentOrNull() { return g_current; }
+void World::MakeCurrent() { g_current = this; }
+
+Physics& World::physics() { return *in_->physics; }
+TweenEngine& World::tweens() { return *in_->tweens; }
+Input& World::input() { return *in_->input; }
+Prefs& World::prefs() { return *in_->prefs; }
+Audio& World::audio() { return *in_->audio; }
+Gui& World::gui() { return *in_->gui; }
+
+void World::AddSystem(EngineSystem* system) {
+    auto& v = in_->systems;
+    v.insert(std::upper_bound(v.begin(), v.end(), system,
+                              [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); }),
+             system);
+}
+
+const std::vector<Component*>& World::ComponentsInOrder() const { return in_->components; }
+
+Scene& World::activeScene() const { return *in_->scenes[in_->activeScene]; }
+const std::vector<std::unique_ptr<Scene>>& World::scenes() const { return in_->scenes; }
+
+GameObject& World::CreateObject(std::string_view name, Transform* parent) {
+    Scene& scene = parent ? *parent->gameObject().scene() : activeScene();
+    scene.objects_.push_back(std::make_unique<GameObject>(*this, &scene, name));
+    GameObject& go = *scene.objects_.back();
+    if (parent) {
+        go.transform().parent_ = parent;
+        parent->children_.push_back(&go.transform());
+        go.activeInHierarchy_ = parent->gameObject().activeInHierarchy();
+    }
+    return go;
+}
+
+void World::BeginBuild() { ++in_->buildDepth; }
+
+void World::EndBuild() {
+    if (--in_->buildDepth > 0) return;
+    // Created hooks first, object by object in build order, as one tree.
+    for (std::size_t i = 0; i < in_->deferred.size(); ++i) in_->Awaken(*in_->deferred[i]);
+    in_->deferred.clear();
+}
+
+GameObject& World::Instantiate(const Template& tmpl) {
+    BeginBuild();
+    GameObject& root = CreateObject(tmpl.name());
+    root.transform().SetLocalPosition(tmpl.position());
+    root.transform().SetLocalRotation(tmpl.rotation());
+    tmpl.Build(root);
+    EndBuild();
+    return root;
+}
+
+void World::Destroy(GameObject* obj) {
+    if (!obj || !obj->alive()) return;
+    Transform& t = obj->transform();
+    if (t.parent_) {
+        auto& sib = t.parent_->children_;
+        sib.erase(std::find(sib.begin(), sib.end(), &t));
+        t.parent_ = nullptr;
+    }
+    in_->DestroyTree(*obj);
+}
+
+GameObject* World::FindObject(std::string_view name) const {
+    for (const auto& s : in_->scenes)
+        for (const auto& o : s->objects_)
+            if (o->alive() && o->name() == name) return o.get();
+    return nullptr;
+}
+
+void World::RegisterScene(std::string_view name, SceneBuilder build) {
+    in_->sceneBuilders.push_back({std::string(name), std::move(build)});
+}
+
+void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
+    auto scene = std::make_unique<Scene>(b.name);
+    Scene& ref = *scene;
+    if (single) {
+        for (auto& s : scenes)
+            for (auto& o : s->objects_)
+                if (o->alive() && !o->transform().parent()) DestroyTree(*o);
+        Purge();
+        scenes.clear();
+    }
+    scenes.push_back(std::move(scene));
+    const std::size_t previous = activeScene;
+    activeScene = scenes.size() - 1;
+    world.BeginBuild();
+    b.build(world, ref);
+    world.EndBuild();
+    if (!single) {
+        // An async load replaces the scenes that were there when it became active.
+        for (std::size_t i = 0; i + 1 < scenes.size(); ++i)
+            for (auto& o : scenes[i]->objects_)
+                if (o->alive() && !o->transform().parent()) DestroyTree(*o);
+        Purge();
+        scenes.erase(scenes.begin(), scenes.end() - 1);
+        activeScene = 0;
+    }
+    (void)previous;
+}
+
+bool World::LoadScene(std::string_view name) {
+    for (const auto& b : in_->sceneBuilders)
+        if (b.name == name) {
+            in_->BuildScene(b, true);
+            return true;
+        }
+    Log::Error("Unknown scene \"" + std::string(name) + "\"");
+    return false;
+}
+
+SceneLoad* World::LoadSceneAsync(std::string_view name) {
+    for (const auto& b : in_->sceneBuilders)
+        if (b.name == name) {
+            in_->loads.push_back(std::make_unique<SceneLoad>());
+            in_->loads.back()->scene.assign(name);
+            return in_->loads.back().get();
+        }
+    Log::Error("Unknown scene \"" + std::string(name) + "\"");
+    return nullptr;
+}
+
+void WorldInternals::UpdateLoads() {
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        SceneLoad& l = *loads[i];
+        if (l.isDone) continue;
+        if (l.progress < 0.9f) {
+            l.progress = 0.9f;  // content is built in code: loading is the building itself
+            continue;
+        }
+        if (!l.allowSceneActivation) continue;
+        for (const auto& b : sceneBuilders)
+            if (b.name == l.scene) {
+                BuildScene(b, false);
+                break;
+            }
+        l.progress = 1.0f;
+        l.isDone = true;
+    }
+}
+
+void World::Frame(double realDeltaTime) {
+    WorldInternals& in = *in_;
+    g_current = this;
+    Time& t = time_;
+    const float unscaled = static_cast<float>(realDeltaTime);
+    t.unscaledDeltaTime = unscaled;
+    t.deltaTime = unscaled * t.timeScale;
+    t.unscaledTime += realDeltaTime;
+    t.realtimeSinceStartup += realDeltaTime;
+    t.time += t.deltaTime;
+    ++t.frameCount;
+
+    // 1. Input was fed by the backend; pending scene loads advance.
+    in.UpdateLoads();
+
+    // 2. First-active hooks.
+    in.StartPending();
+
+    // 3. Fixed physics steps.
+    if (t.timeScale > 0) {
+        in.physicsAccumulator += t.deltaTime;
+        int steps = 0;
+        const float frameDelta = t.deltaTime;
+        while (in.physicsAccumulator >= t.fixedDeltaTime - 1e-7 && steps < in.maxPhysicsStepsPerFrame) {
+            in.physicsAccumulator -= t.fixedDeltaTime;
+            ++steps;
+            t.inPhysicsStep = true;
+            t.deltaTime = t.fixedDeltaTime;
+            t.fixedTime += t.fixedDeltaTime;
+            const std::size_t n = in.components.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                Component* c = in.components[i];
+                if (c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
+            }
+            in.physics->Simulate(t.fixedDeltaTime);
+            t.inPhysicsStep = false;
+        }
+        if (steps == in.maxPhysicsStepsPerFrame && in.physicsAccumulator > t.fixedDeltaTime)
+            in.physicsAccumulator = 0;  // too far behind: drop the backlog instead of spiralling
+        t.deltaTime = frameDelta;
+        in.physicsAlpha = static_cast<float>(std::clamp(in.physicsAccumulator / t.fixedDeltaTime, 0.0, 1.0));
+    }
+
+    // 4. Frame hooks, engine systems, tweens, routines, late hooks.
+    {
+        const std::size_t n = in.components.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = in.components[i];
+            if (c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+        }
+    }
+    for (EngineSystem* s : in.systems) s->OnUpdatePhase(*this);
+    in.audio->Update(t.unscaledDeltaTime);
+    in.tweens->Update(t.deltaTime, t.unscaledDeltaTime);
+    in.scheduler.Resume(t, false);
+    {
+        const std::size_t n = in.components.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = in.components[i];
+            if (c->started_ && c->isActiveAndEnabled()) c->OnLateFrame();
+        }
+    }
+    for (EngineSystem* s : in.systems) s->OnLatePhase(*this);
+
+    // 5. Render, then the immediate-mode pass.
+    if (in.backend) in.backend->Render(*this, in.physicsAlpha);
+    in.gui->BeginPass();
+    {
+        const std::size_t n = in.components.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = in.components[i];
+            if (c->started_ && c->isActiveAndEnabled()) c->OnGui(*in.gui);
+        }
+    }
+    if (in.backend) in.backend->DrawGui(*this, *in.gui);
+
+    // 6. End of frame routines (capture), then present.
+    in.scheduler.Resume(t, true);
+    if (in.backend) in.backend->Present(*this);
+    in.Purge();
+}
+
+void World::Shutdown() {
+    const std::size_t n = in_->components.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = in_->components[i];
+        if (c->alive() && c->created_) c->OnApplicationQuit();
+    }
+}
+
+}  // namespace sb

@@ -1,0 +1,118 @@
+// What the world keeps behind its public face: scenes, the ordered component list, the start queue,
+// the routine scheduler, the services and the backend. Engine code only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/gui.h"
+#include "platform/engine/input.h"
+#include "platform/engine/physics.h"
+#include "platform/prefs.h"
+#include "platform/tween.h"
+
+namespace sb {
+
+// An engine service that takes part in the frame beside the named ones.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    // Lower runs first within a phase.
+    virtual int order() const { return 0; }
+    virtual void OnUpdatePhase(World&) {}  // after OnFrame, before tweens (animation runs here)
+    virtual void OnLatePhase(World&) {}    // after OnLateFrame (the camera rig follows here)
+};
+
+// What draws and presents a frame. The headless backend does nothing; the desktop one draws.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Step 5: draw the world, `alpha` in [0, 1] between the last two physics states.
+    virtual void Render(World&, float /*alpha*/) {}
+    // Step 5, after OnGui: draw the immediate-mode labels.
+    virtual void DrawGui(World&, const Gui&) {}
+    // Step 6: show the frame.
+    virtual void Present(World&) {}
+};
+
+class RoutineScheduler {
+public:
+    ~RoutineScheduler();
+    RoutineHandle Start(const Component* owner, Routine r, const Time& time);
+    void Stop(RoutineHandle h);
+    void StopAllOf(const Component* owner);
+    // Resumes the routines whose wait is over: `endOfFrame` selects which kind of wait.
+    void Resume(const Time& time, bool endOfFrame);
+    void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*),
+              void* ctx);
+    std::size_t running() const;
+    void DestroyAll();
+
+private:
+    void Finish(RoutineSlot& s);
+    void ResumeSlot(RoutineSlot& s);
+    struct Entry {
+        RoutineSlot* slot;
+        uint32_t generation;
+    };
+    std::vector<std::unique_ptr<RoutineSlot>> slots_;
+    std::vector<Entry> active_;  // in start order
+    std::vector<RoutineSlot*> free_;
+    uint32_t nextOrder_ = 0;
+    const Time* time_ = nullptr;
+};
+
+struct WorldInternals {
+    World& world;
+    explicit WorldInternals(World& w) : world(w) {}
+
+    struct NamedBuilder {
+        std::string name;
+        World::SceneBuilder build;
+    };
+
+    std::vector<std::unique_ptr<Scene>> scenes;
+    std::size_t activeScene = 0;
+    std::vector<NamedBuilder> sceneBuilders;
+    std::vector<std::unique_ptr<SceneLoad>> loads;
+
+    std::vector<Component*> components;  // registration order; entries of destroyed ones are purged
+    std::vector<Component*> pendingStart;
+    std::vector<Component*> deferred;  // components built inside BeginBuild/EndBuild
+    int buildDepth = 0;
+    std::vector<std::unique_ptr<GameObject>> graveyard;
+    std::vector<std::unique_ptr<Component>> componentGraveyard;
+    bool needsPurge = false;
+    uint32_t nextOrder = 0;
+
+    RoutineScheduler scheduler;
+    std::unique_ptr<Physics> physics;
+    std::unique_ptr<TweenEngine> tweens;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Prefs> prefs;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Gui> gui;
+    std::vector<EngineSystem*> systems;
+    Backend* backend = nullptr;
+
+    double physicsAccumulator = 0;
+    float physicsAlpha = 0;
+    int maxPhysicsStepsPerFrame = 8;
+
+    // Lifecycle plumbing used by objects and components.
+    void Register(Component& c);
+    void Awaken(Component& c);  // created + enabled, as the object's state asks
+    void RefreshComponent(Component& c);
+    void RefreshTree(GameObject& go);
+    void DestroyTree(GameObject& go);
+    void StartPending();
+    void Purge();
+    std::unique_ptr<GameObject> TakeOwnership(GameObject& go);
+    void BuildScene(const NamedBuilder& b, bool single);
+    void UpdateLoads();
+};
+
+}  // namespace sb

@@ -1,0 +1,126 @@
+// The world: loaded scenes, the objects in them, the frame loop's clocks and the engine services
+// that game code reaches (physics, tweens, input, preferences, audio, the camera rigs).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/core.h"
+
+namespace sb {
+
+class Physics;
+class TweenEngine;
+class Input;
+class Prefs;
+class Audio;
+class Gui;
+class EngineSystem;
+
+// A loaded scene: a name and the objects built into it.
+class Scene {
+public:
+    explicit Scene(std::string name) : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+    bool isLoaded() const { return loaded_; }
+    // Root objects (no parent), in creation order.
+    void GetRootObjects(std::vector<GameObject*>& out) const;
+    std::size_t objectCount() const { return objects_.size(); }
+
+private:
+    friend class World;
+    friend struct WorldInternals;
+    std::string name_;
+    bool loaded_ = true;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+};
+
+// A scene load whose activation can be held back (progress stops at 0.9 until allowed).
+struct SceneLoad {
+    std::string scene;
+    float progress = 0;
+    bool allowSceneActivation = true;
+    bool isDone = false;
+};
+
+class World {
+public:
+    using SceneBuilder = InplaceFunction<void(World&, Scene&), 32>;
+
+    explicit World(ApplicationInfo info = {}, uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that is running (the one most recently made current; the last one created).
+    static World& Current();
+    static World* CurrentOrNull();
+    void MakeCurrent();
+
+    // ---- objects
+    // A new active object in the active scene (or under `parent`).
+    GameObject& CreateObject(std::string_view name, Transform* parent = nullptr);
+    // A fresh tree from the template, at its position and rotation, without a parent; its
+    // components' OnCreated and OnEnabled run inside the call once the whole tree is built.
+    GameObject& Instantiate(const Template& tmpl);
+    // Destroys the object and its children now: OnDisabled, OnDestroyed, references read none.
+    void Destroy(GameObject* obj);
+    // Builds several objects as one: lifecycle hooks run when the outermost scope closes.
+    void BeginBuild();
+    void EndBuild();
+
+    // The first active and enabled component of type T in the loaded scenes, in creation order.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : ComponentsInOrder())
+            if (c && c->alive() && c->isActiveAndEnabled())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    // The first object with that name in the loaded scenes (active or not).
+    GameObject* FindObject(std::string_view name) const;
+
+    // ---- scenes
+    void RegisterScene(std::string_view name, SceneBuilder build);
+    // Replaces every loaded scene by the named one, built now. Logs and returns false when unknown.
+    bool LoadScene(std::string_view name);
+    // Builds the named scene beside the loaded ones once allowed, then unloads the others.
+    SceneLoad* LoadSceneAsync(std::string_view name);
+    Scene& activeScene() const;
+    const std::vector<std::unique_ptr<Scene>>& scenes() const;
+
+    // ---- frame
+    // Runs one frame of `realDeltaTime` seconds (the backend calls it once per display frame).
+    void Frame(double realDeltaTime);
+    // Calls OnApplicationQuit on every live component (before the process ends).
+    void Shutdown();
+
+    // ---- services
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    Application& app() { return app_; }
+    Physics& physics();
+    TweenEngine& tweens();
+    Input& input();
+    Prefs& prefs();
+    Audio& audio();
+    Gui& gui();
+
+    // Engine side: internals and the ordered per-phase systems.
+    WorldInternals& internals() { return *in_; }
+    void AddSystem(EngineSystem* system);
+
+private:
+    friend struct WorldInternals;
+    const std::vector<Component*>& ComponentsInOrder() const;
+
+    Time time_;
+    Random random_;
+    Application app_;
+    std::unique_ptr<WorldInternals> in_;
+};
+
+}  // namespace sb
