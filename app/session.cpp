@@ -53,6 +53,7 @@ bool Session::Init(std::string& error) {
 }
 
 bool Session::Step(double realDeltaTime) {
+    if (options_.headless) world_->input().BeginFrame();  // a window backend feeds and clears input itself
     world_->Frame(realDeltaTime);
     if (world_->app().quitRequested()) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;

@@ -36,6 +36,8 @@ World::~World() {
     in_->scheduler.DestroyAll();
     in_->tweens.reset();
     in_->scenes.clear();
+    in_->systems.clear();
+    in_->ownedSystems.clear();
     in_->physics.reset();
     in_->audio.reset();
     in_.reset();
@@ -198,7 +200,8 @@ void World::Frame(double realDeltaTime) {
     t.time += t.deltaTime;
     ++t.frameCount;
 
-    // 1. Input was fed by the backend; pending scene loads advance.
+    // 1. Input was fed by the backend: UI events are dispatched; pending scene loads advance.
+    for (std::size_t i = 0; i < in.systems.size(); ++i) in.systems[i]->OnInputPhase(*this);
     in.UpdateLoads();
 
     // 2. First-active hooks.
@@ -237,7 +240,7 @@ void World::Frame(double realDeltaTime) {
             if (c->started_ && c->isActiveAndEnabled()) c->OnFrame();
         }
     }
-    for (EngineSystem* s : in.systems) s->OnUpdatePhase(*this);
+    for (std::size_t i = 0; i < in.systems.size(); ++i) in.systems[i]->OnUpdatePhase(*this);
     in.audio->Update(t.unscaledDeltaTime);
     in.tweens->Update(t.deltaTime, t.unscaledDeltaTime);
     in.scheduler.Resume(t, false);
@@ -248,7 +251,7 @@ void World::Frame(double realDeltaTime) {
             if (c->started_ && c->isActiveAndEnabled()) c->OnLateFrame();
         }
     }
-    for (EngineSystem* s : in.systems) s->OnLatePhase(*this);
+    for (std::size_t i = 0; i < in.systems.size(); ++i) in.systems[i]->OnLatePhase(*this);
 
     // 5. Render, then the immediate-mode pass.
     if (in.backend) in.backend->Render(*this, in.physicsAlpha);

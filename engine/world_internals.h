@@ -22,6 +22,7 @@ public:
     virtual ~EngineSystem() = default;
     // Lower runs first within a phase.
     virtual int order() const { return 0; }
+    virtual void OnInputPhase(World&) {}   // step 1, after the backend fed input (UI events)
     virtual void OnUpdatePhase(World&) {}  // after OnFrame, before tweens (animation runs here)
     virtual void OnLatePhase(World&) {}    // after OnLateFrame (the camera rig follows here)
 };
@@ -95,8 +96,28 @@ struct WorldInternals {
     std::unique_ptr<Prefs> prefs;
     std::unique_ptr<Audio> audio;
     std::unique_ptr<Gui> gui;
-    std::vector<EngineSystem*> systems;
+    std::vector<EngineSystem*> systems;  // by order(), for the phase calls
     Backend* backend = nullptr;
+
+    // Engine services that live beside the named ones (animation, camera rigs, UI, rendering...),
+    // made on first use and kept for the life of the world: WorldInternals::System<T>().
+    struct OwnedSystem {
+        const void* key;
+        std::unique_ptr<EngineSystem> system;
+    };
+    std::vector<OwnedSystem> ownedSystems;
+    template <class T>
+    T& System() {
+        static const char key = 0;
+        for (auto& e : ownedSystems)
+            if (e.key == &key) return static_cast<T&>(*e.system);
+        auto p = std::make_unique<T>(world);
+        T& ref = *p;
+        ownedSystems.push_back({&key, std::move(p)});
+        world.AddSystem(&ref);
+        return ref;
+    }
+
 
     double physicsAccumulator = 0;
     float physicsAlpha = 0;

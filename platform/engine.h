@@ -4,3 +4,8 @@
 
 #include "platform/engine/core.h"
 #include "platform/engine/world.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/gui.h"
+#include "platform/engine/input.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"

@@ -41,7 +41,8 @@ public:
     bool pointerHeld() const { return pointerHeld_; }
 
     // ---- backend side
-    // Starts a new frame: clears the per-frame states (held keys stay held).
+    // Starts a new frame: clears the per-frame states (held keys stay held). The driver calls it
+    // before it feeds the events of the coming frame.
     void BeginFrame();
     void FeedKey(Key k, bool pressed);
     void FeedPointer(const PointerEvent& e);
