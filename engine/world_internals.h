@@ -16,6 +16,8 @@
 
 namespace sb {
 
+class UiDrawList;
+
 // An engine service that takes part in the frame beside the named ones.
 class EngineSystem {
 public:
@@ -98,6 +100,8 @@ struct WorldInternals {
     std::unique_ptr<Gui> gui;
     std::vector<EngineSystem*> systems;  // by order(), for the phase calls
     Backend* backend = nullptr;
+    // Set by the UI system: what it wants drawn over the world this frame (none without UI).
+    UiDrawList* uiDrawList = nullptr;
 
     // Engine services that live beside the named ones (animation, camera rigs, UI, rendering...),
     // made on first use and kept for the life of the world: WorldInternals::System<T>().

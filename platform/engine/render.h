@@ -1,10 +1,10 @@
-// Rendering as the game sees it: textures (screen captures and raw images, PNG encoding).
-// The desktop backend's issue extends this header with meshes, materials, renderers, cameras and
-// lights.
+// Rendering as the game sees it: textures (screen captures and raw images, PNG encoding) and
+// materials; the renderer's work extends it with meshes, mesh renderers, cameras and lights.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/core.h"
@@ -36,6 +36,43 @@ private:
     TextureFormat format_ = TextureFormat::RGB24;
     std::vector<uint8_t> pixels_;
     uint32_t version_ = 0;
+};
+
+// A material: how a surface is drawn, with named colour properties ("_Color" is the main colour,
+// "_TintColor" the tint of transparent effects). Shared by every renderer that uses it.
+class Material {
+public:
+    explicit Material(std::string name = "Material") : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+    Color color() const { return GetColor("_Color"); }
+    void SetColor(Color c) { SetColor("_Color", c); }
+    // White when the property was never set.
+    Color GetColor(std::string_view property) const {
+        for (const auto& p : colors_)
+            if (p.name == property) return p.value;
+        return Color::White();
+    }
+    void SetColor(std::string_view property, Color c) {
+        for (auto& p : colors_)
+            if (p.name == property) {
+                p.value = c;
+                return;
+            }
+        colors_.push_back({std::string(property), c});
+    }
+    bool HasProperty(std::string_view property) const {
+        for (const auto& p : colors_)
+            if (p.name == property) return true;
+        return false;
+    }
+
+private:
+    struct Property {
+        std::string name;
+        Color value;
+    };
+    std::string name_;
+    std::vector<Property> colors_;
 };
 
 }  // namespace sb
