@@ -123,8 +123,10 @@ struct Quaternion {
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);
     // Angle in degrees between two rotations.
     static float Angle(const Quaternion& a, const Quaternion& b) {
-        const float d = std::fabs(Dot(a, b));
-        return d >= 1.0f ? 0.0f : 2.0f * std::acos(d) * kRad2Deg;
+        // atan2 of the relative rotation stays exact near zero, where acos of a dot product does not.
+        const Quaternion r = a.Inverse() * b;
+        const float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        return 2.0f * std::atan2(s, std::fabs(r.w)) * kRad2Deg;
     }
 };
 

@@ -1,0 +1,24 @@
+// Base of the scene components that exist once in the game scene: T::instance() finds the first
+// active component of type T in the loaded scenes at first use and caches it. It never creates
+// one; it yields none when there is none, and looks again once the cached one is destroyed.
+#pragma once
+
+#include "platform/engine.h"
+
+template <class T>
+class MonoSingleton : public sb::Component {
+public:
+    static T* instance() {
+        if (!s_instance) {
+            sb::World* w = sb::World::CurrentOrNull();
+            s_instance = w ? w->FindObjectOfType<T>() : nullptr;
+        }
+        return s_instance.get();
+    }
+
+protected:
+    MonoSingleton() = default;
+
+private:
+    static inline sb::Ref<T> s_instance;
+};
