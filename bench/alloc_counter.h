@@ -2,6 +2,9 @@
 // Include it in exactly one source file of a benchmark binary.
 #pragma once
 
+// The replacements pair malloc with free on purpose; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
