@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "content/content.h"
 
@@ -42,7 +43,10 @@ bool Session::Init(std::string& error) {
     info.dataPath = dir;
     info.screenWidth = options_.windowWidth;
     info.screenHeight = options_.windowHeight;
-    world_ = std::make_unique<World>(info, options_.seeded ? options_.seed : 1);
+    const uint64_t seed = options_.seeded ? options_.seed : 1;
+    world_ = std::make_unique<World>(info, seed);
+    Log::Info("Switchback " + world_->app().version() + (options_.headless ? " headless" : "") + ", seed " +
+              std::to_string(seed) + ", data folder " + dir);
     content::Register(*world_);
     const std::string first = options_.demo.empty() ? content::FirstScene() : options_.demo;
     if (!world_->LoadScene(first)) {

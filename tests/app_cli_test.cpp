@@ -1,0 +1,48 @@
+// The binary's command line, run as a user would: headless frames, the data folder and its log.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/sb-cli-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+int RunBinary(const std::string& args) {
+    const std::string cmd = std::string(SB_BINARY) + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Cli, HeadlessFramesLeaveALogInTheDataFolder) {
+    const std::string dir = TempDir() + "/nested/data";
+    ASSERT_EQ(RunBinary("--headless --frames 600 --seed 3 --data-dir " + dir), 0);
+    std::ifstream log(dir + "/switchback.log");
+    ASSERT_TRUE(log.good());
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("seed 3"), std::string::npos) << text.str();
+}
+
+TEST(Cli, BadOptionsAreRefusedWithUsage) {
+    struct Case {
+        const char* args;
+        int code;
+    };
+    for (const Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--frames", 2}, Case{"--frames -3", 2},
+                         Case{"--window 12", 2}, Case{"--headless --demo NoSuchScene --frames 1", 1}}) {
+        EXPECT_EQ(RunBinary(std::string(c.args) + " --data-dir " + TempDir()), c.code) << c.args;
+    }
+}
+
+}  // namespace
