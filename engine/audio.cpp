@@ -1,10 +1,299 @@
-// Placeholder until the full service lands: keeps the frame loop whole.
+// Audio clips, sources and the audio service: playback simulated in unscaled time, with an optional
+// output device that follows the simulation.
+//
+// The simulation is authoritative: positions advance by the frame's unscaled time and a
+// non-looping sound ends when its clip's length has elapsed, device or not. The device is told
+// what to start, pause, resume, stop and how loud, and mixes on its own clock. That keeps what the
+// game reads deterministic and identical headless and on the desktop; the two clocks are both real
+// time, so they drift by no more than the device's buffer latency per sound.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio_device.h"
 #include "engine/world_internals.h"
 
 namespace sb {
 
+
+// ---------------------------------------------------------------------------------------------
+// AudioClip
+
+AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples)
+    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), samples_(std::move(samples)) {
+    if (sampleRate_ < 1 || channels_ < 1 || channels_ > 8) {
+        Log::Error("Audio clip \"" + name_ + "\" has an invalid format (" + std::to_string(sampleRate) + " Hz, " +
+                   std::to_string(channels) + " channels)");
+        sampleRate_ = 44100;
+        channels_ = 1;
+        samples_.clear();
+    }
+    const std::size_t whole = samples_.size() - samples_.size() % static_cast<std::size_t>(channels_);
+    if (whole != samples_.size()) {
+        Log::Warning("Audio clip \"" + name_ + "\" ends in a partial frame; it was dropped");
+        samples_.resize(whole);
+    }
+    for (float& s : samples_) s = s == s ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    lengthSeconds_ = static_cast<double>(frameCount()) / sampleRate_;
+}
+
+AudioClipPtr AudioClip::Create(std::string name, int sampleRate, int channels, std::vector<float> samples) {
+    return std::make_shared<AudioClip>(std::move(name), sampleRate, channels, std::move(samples));
+}
+
+// ---------------------------------------------------------------------------------------------
+// AudioSource
+
+AudioSource::~AudioSource() { Unregister(); }
+
+void AudioSource::Unregister() {
+    if (!audio_) return;
+    audio_->StopAllOf(*this);
+    audio_->Unregister(*this);
+}
+
+void AudioSource::OnCreated() { world().audio().Register(*this); }
+
+void AudioSource::OnEnabled() {
+    if (playOnEnable_ && clip_) Play();
+}
+
+void AudioSource::OnDisabled() {
+    if (audio_) audio_->StopAllOf(*this);
+}
+
+void AudioSource::OnDestroyed() { Unregister(); }
+
+bool AudioSource::CanPlay() {
+    if (alive() && isActiveAndEnabled()) {
+        // Another component's created hook may play this source before its own created hook ran.
+        if (!audio_) world().audio().Register(*this);
+        return true;
+    }
+    if (!warnedInactive_) {
+        warnedInactive_ = true;
+        Log::Warning("Audio source on \"" + gameObject().name() + "\" cannot play while inactive");
+    }
+    return false;
+}
+
+void AudioSource::SetClip(AudioClipPtr clip) {
+    if (clip == clip_) return;
+    clip_ = std::move(clip);
+    if (audio_ && mainVoice_ >= 0) audio_->StopVoice(mainVoice_);
+}
+
+void AudioSource::SetVolume(float v) { volume_ = Clamp01(v); }
+
+void AudioSource::SetLoop(bool on) {
+    loop_ = on;
+    if (audio_ && mainVoice_ >= 0) audio_->SetVoiceLoop(mainVoice_, on);
+}
+
+void AudioSource::Play() {
+    if (!CanPlay()) return;
+    if (mainVoice_ >= 0) audio_->StopVoice(mainVoice_);
+    if (clip_) mainVoice_ = audio_->StartVoice(*this, clip_, false, 1.0f);
+}
+
+void AudioSource::Pause() {
+    if (audio_) audio_->SetPausedAllOf(*this, true);
+}
+
+void AudioSource::UnPause() {
+    if (audio_) audio_->SetPausedAllOf(*this, false);
+}
+
+void AudioSource::Stop() {
+    if (audio_) audio_->StopAllOf(*this);
+}
+
+void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
+    if (!clip || !CanPlay()) return;
+    audio_->StartVoice(*this, std::move(clip), true, Clamp01(volumeScale));
+}
+
+bool AudioSource::isPlaying() const { return audio_ && mainVoice_ >= 0 && !audio_->voices_[mainVoice_].paused; }
+
+bool AudioSource::isPaused() const { return audio_ && mainVoice_ >= 0 && audio_->voices_[mainVoice_].paused; }
+
+float AudioSource::time() const {
+    return audio_ && mainVoice_ >= 0 ? static_cast<float>(audio_->voices_[mainVoice_].position) : 0.0f;
+}
+
+int AudioSource::voiceCount() const {
+    if (!audio_) return 0;
+    int n = 0;
+    for (const auto& v : audio_->voices_) n += v.source == this;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio
+
 Audio::Audio(World& world) : world_(world) {}
-Audio::~Audio() = default;
+
+Audio::~Audio() {
+    // Sources normally leave before the service; any left over forget it.
+    for (AudioSource* s : sources_) {
+        s->audio_ = nullptr;
+        s->mainVoice_ = -1;
+    }
+    for (auto& v : voices_) v = Voice{};
+    device_.reset();
+}
+
+void Audio::SetMasterVolume(float v) {
+    masterVolume_ = Clamp01(v);
+    PushVolumes();
+}
+
+int Audio::activeVoices() const {
+    int n = 0;
+    for (const auto& v : voices_) n += v.source != nullptr;
+    return n;
+}
+
+void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
+    if (device_)
+        for (int i = 0; i < kMaxVoices; ++i)
+            if (voices_[i].source) device_->Stop(i);
+    device_ = std::move(device);
+    if (!device_) return;
+    for (const auto& clip : preloaded_) device_->Prepare(clip);
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        if (!v.source) continue;
+        v.sentVolume = EffectiveVolume(v);
+        device_->Start(i, v.clip, v.position, v.loop, v.sentVolume);
+        if (v.paused) device_->Pause(i);
+    }
+}
+
+void Audio::Preload(AudioClipPtr clip) {
+    if (!clip) return;
+    if (std::find(preloaded_.begin(), preloaded_.end(), clip) == preloaded_.end()) preloaded_.push_back(clip);
+    if (device_) device_->Prepare(clip);
+}
+
+void Audio::Update(float unscaledDelta) {
+    const double dt = unscaledDelta > 0 ? unscaledDelta : 0.0;
+    const uint64_t frame = world_.time().frameCount;
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        // A sound started during this frame is at its start at the frame's end.
+        if (!v.source || v.paused || v.startFrame == frame) continue;
+        v.position += dt;
+        const double length = v.clip->lengthSeconds();
+        if (v.position < length) continue;
+        if (v.loop && length > 0)
+            v.position = std::fmod(v.position, length);
+        else
+            FinishVoice(i);
+    }
+    PushVolumes();
+    if (device_) device_->Update();
+}
+
+int Audio::StartVoice(AudioSource& source, AudioClipPtr clip, bool oneShot, float scale) {
+    int slot = -1;
+    int oldestOneShot = -1;
+    for (int i = 0; i < kMaxVoices; ++i) {
+        const Voice& v = voices_[i];
+        if (!v.source) {
+            slot = i;
+            break;
+        }
+        if (v.oneShot && (oldestOneShot < 0 || v.serial < voices_[oldestOneShot].serial)) oldestOneShot = i;
+    }
+    if (slot < 0) {
+        if (oldestOneShot < 0) {
+            if (!warnedFull_) {
+                warnedFull_ = true;
+                Log::Warning("Audio: all " + std::to_string(kMaxVoices) + " voices are playing; \"" + clip->name() +
+                             "\" was not played");
+            }
+            return -1;
+        }
+        StopVoice(oldestOneShot);
+        slot = oldestOneShot;
+    }
+    Voice& v = voices_[slot];
+    v.source = &source;
+    v.clip = std::move(clip);
+    v.position = 0;
+    v.scale = scale;
+    v.oneShot = oneShot;
+    v.loop = !oneShot && source.loop_;
+    v.paused = false;
+    v.startFrame = world_.time().frameCount;
+    v.serial = nextSerial_++;
+    v.sentVolume = EffectiveVolume(v);
+    if (device_) device_->Start(slot, v.clip, 0.0, v.loop, v.sentVolume);
+    return slot;
+}
+
+void Audio::StopVoice(int index) {
+    Voice& v = voices_[index];
+    if (!v.source) return;
+    if (!v.oneShot && v.source->mainVoice_ == index) v.source->mainVoice_ = -1;
+    if (device_) device_->Stop(index);
+    v = Voice{};
+}
+
+void Audio::FinishVoice(int index) {
+    Voice& v = voices_[index];
+    if (!v.oneShot && v.source->mainVoice_ == index) v.source->mainVoice_ = -1;
+    if (device_) device_->Finished(index);
+    v = Voice{};
+}
+
+void Audio::StopAllOf(const AudioSource& source) {
+    for (int i = 0; i < kMaxVoices; ++i)
+        if (voices_[i].source == &source) StopVoice(i);
+}
+
+void Audio::SetPausedAllOf(const AudioSource& source, bool paused) {
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        if (v.source != &source || v.paused == paused) continue;
+        v.paused = paused;
+        if (device_) paused ? device_->Pause(i) : device_->Resume(i);
+    }
+}
+
+void Audio::SetVoiceLoop(int index, bool loop) {
+    Voice& v = voices_[index];
+    if (v.loop == loop) return;
+    v.loop = loop;
+    if (device_) device_->SetLoop(index, loop);
+}
+
+float Audio::EffectiveVolume(const Voice& v) const {
+    return v.source->mute_ ? 0.0f : masterVolume_ * v.source->volume_ * v.scale;
+}
+
+void Audio::PushVolumes() {
+    if (!device_) return;
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        if (!v.source) continue;
+        const float e = EffectiveVolume(v);
+        if (e == v.sentVolume) continue;
+        v.sentVolume = e;
+        device_->SetVolume(i, e);
+    }
+}
+
+void Audio::Register(AudioSource& source) {
+    if (source.audio_) return;
+    source.audio_ = this;
+    sources_.push_back(&source);
+}
+
+void Audio::Unregister(AudioSource& source) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+    source.audio_ = nullptr;
+    source.mainVoice_ = -1;
+}
 
 }  // namespace sb
-namespace sb { void Audio::Update(float) {} }

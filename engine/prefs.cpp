@@ -1,8 +1,329 @@
-// Placeholder until the full service lands.
+// The preferences store: an in-memory map written whole to "prefs.json" through a temporary file,
+// fsync and rename, so that a crash at any moment leaves either the old or the new file.
 #include "platform/prefs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/core.h"
+
 namespace sb {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kFileName = "prefs.json";
+constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kAsideSuffix = ".corrupt-";
+// A store of a few dozen keys is a few kilobytes: anything this large is not ours, and reading it
+// whole would only waste memory.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+constexpr int kMaxAsideFiles = 1000;
+
+// Length of the valid UTF-8 sequence starting at s[i] (1 to 4), or 0 when it is not one
+// (overlong forms, surrogates and code points above U+10FFFF are invalid).
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = Utf8SequenceLength(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The text with every invalid byte replaced by U+FFFD, the form the file can hold.
+std::string ToValidUtf8(std::string_view s) {
+    if (IsValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = Utf8SequenceLength(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Reads the whole file. False with errno set when it cannot be opened or read; `tooLarge` when it
+// exceeds the size any store of ours can reach.
+bool ReadFile(const std::string& path, std::string& out, bool& tooLarge) {
+    tooLarge = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[16384];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (r == 0) break;
+        if (out.size() + static_cast<std::size_t>(r) > kMaxFileBytes) {
+            tooLarge = true;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(r));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 Prefs::Prefs() = default;
 Prefs::~Prefs() = default;
-void Prefs::Open(const std::string&) {}
+
+void Prefs::Open(const std::string& dataDir) {
+    if (dirty()) Save();
+    values_.clear();
+    failing_ = false;
+    changes_ = savedChanges_ = triedChanges_ = 0;
+    persistent_ = !dataDir.empty();
+    dir_ = dataDir;
+    path_.clear();
+    if (!persistent_) return;
+    path_ = dataDir;
+    if (path_.back() != '/') path_ += '/';
+    path_ += kFileName;
+    Load();
+}
+
+void Prefs::Load() {
+    // A temporary file left by a crash before its rename is an unfinished write: the store file
+    // beside it is still the last complete one.
+    const std::string temp = path_ + kTempSuffix;
+    if (::unlink(temp.c_str()) == 0) Log::Info("Preferences: discarded an unfinished write " + temp);
+
+    std::string bytes;
+    bool tooLarge = false;
+    if (!ReadFile(path_, bytes, tooLarge)) {
+        if (errno != ENOENT)
+            Log::Warning("Preferences: cannot read " + path_ + " (" + std::strerror(errno) + "); starting from defaults");
+        return;
+    }
+
+    const char* problem = nullptr;
+    Json doc;
+    if (tooLarge) {
+        problem = "far too large";
+    } else {
+        doc = Json::parse(bytes, nullptr, false);
+        if (doc.is_discarded()) problem = "not valid JSON";
+        else if (!doc.is_object()) problem = "not a JSON object";
+    }
+    if (!problem) {
+        for (auto it = doc.begin(); it != doc.end() && !problem; ++it) {
+            const Json& v = it.value();
+            Value value;
+            if (v.is_string()) {
+                value.isString = true;
+                value.text = v.get_ref<const std::string&>();
+            } else if (v.is_number_unsigned()) {
+                const auto n = v.get<uint64_t>();
+                if (n > static_cast<uint64_t>(INT_MAX)) problem = "an integer out of range";
+                value.number = static_cast<int>(n);
+            } else if (v.is_number_integer()) {
+                const auto n = v.get<int64_t>();
+                if (n < INT_MIN || n > INT_MAX) problem = "an integer out of range";
+                value.number = static_cast<int>(n);
+            } else {
+                problem = "a value that is neither an integer nor a string";
+            }
+            if (!problem) values_.emplace(it.key(), std::move(value));
+        }
+    }
+    if (!problem) return;
+
+    values_.clear();
+    // Keep the bad file for inspection under the first free name; never overwrite an earlier one.
+    std::string aside;
+    for (int n = 1; n <= kMaxAsideFiles; ++n) {
+        std::string candidate = path_ + kAsideSuffix + std::to_string(n);
+        if (Exists(candidate)) continue;
+        if (::rename(path_.c_str(), candidate.c_str()) == 0) aside = std::move(candidate);
+        break;
+    }
+    Log::Warning("Preferences: " + path_ + " holds " + problem + "; starting from defaults, " +
+                 (aside.empty() ? std::string("the file could not be kept aside and the next save replaces it")
+                                : "the file was kept as " + aside));
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) const {
+    const auto it = IsValidUtf8(key) ? values_.find(key) : values_.find(ToValidUtf8(key));
+    return (it != values_.end() && !it->second.isString) ? it->second.number : defaultValue;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
+    const auto it = IsValidUtf8(key) ? values_.find(key) : values_.find(ToValidUtf8(key));
+    return (it != values_.end() && it->second.isString) ? it->second.text : std::string(defaultValue);
+}
+
+bool Prefs::HasKey(std::string_view key) const {
+    return IsValidUtf8(key) ? values_.count(key) != 0 : values_.count(ToValidUtf8(key)) != 0;
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    auto [it, added] = values_.try_emplace(ToValidUtf8(key));
+    Value& v = it->second;
+    if (!added && !v.isString && v.number == value) return;
+    v.isString = false;
+    v.number = value;
+    v.text.clear();
+    Changed();
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    auto [it, added] = values_.try_emplace(ToValidUtf8(key));
+    Value& v = it->second;
+    std::string text = ToValidUtf8(value);
+    if (!added && v.isString && v.text == text) return;
+    v.isString = true;
+    v.number = 0;
+    v.text = std::move(text);
+    Changed();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    const auto it = IsValidUtf8(key) ? values_.find(key) : values_.find(ToValidUtf8(key));
+    if (it == values_.end()) return;
+    values_.erase(it);
+    Changed();
+}
+
+void Prefs::DeleteAll() {
+    if (values_.empty()) return;
+    values_.clear();
+    Changed();
+}
+
+bool Prefs::Save() {
+    if (!persistent_) {
+        savedChanges_ = triedChanges_ = changes_;
+        return true;
+    }
+    if (changes_ == savedChanges_) return true;
+    return Write();
+}
+
+bool Prefs::Flush() {
+    if (!persistent_ || changes_ == triedChanges_) return !dirty();
+    return Write();
+}
+
+bool Prefs::Write() {
+    const uint64_t writing = changes_;
+    triedChanges_ = writing;
+    std::string text = ToJson();
+    text += '\n';
+
+    const std::string temp = path_ + kTempSuffix;
+    const char* step = nullptr;
+    int err = 0;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        step = "create";
+        err = errno;
+    } else {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                step = "write";
+                err = errno;
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+        // The data must be on disk before the rename makes it the store, or a power cut could
+        // leave a renamed but empty file.
+        if (!step && ::fsync(fd) != 0) {
+            step = "sync";
+            err = errno;
+        }
+        if (::close(fd) != 0 && !step) {
+            step = "close";
+            err = errno;
+        }
+        if (!step && ::rename(temp.c_str(), path_.c_str()) != 0) {
+            step = "rename";
+            err = errno;
+        }
+        if (step) ::unlink(temp.c_str());
+    }
+    if (step) {
+        // One warning per run of failures: Flush retries only after the next change.
+        if (!failing_)
+            Log::Warning("Preferences: cannot save " + path_ + " (" + step + ": " + std::strerror(err) + ")");
+        failing_ = true;
+        return false;
+    }
+
+    // Make the rename itself durable; not every file system supports syncing a folder.
+    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    failing_ = false;
+    savedChanges_ = writing;
+    return true;
+}
+
+std::string Prefs::ToJson() const {
+    Json doc = Json::object();
+    for (const auto& [key, v] : values_) {
+        if (v.isString) doc[key] = v.text;
+        else doc[key] = v.number;
+    }
+    // Every key and string is valid UTF-8 by construction; `replace` only keeps dump from throwing.
+    return doc.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace sb

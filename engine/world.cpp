@@ -34,6 +34,7 @@ World::~World() {
         for (auto& o : s->objects_)
             if (o->alive() && !o->transform().parent()) in_->DestroyTree(*o);
     in_->scheduler.DestroyAll();
+    in_->prefs->Save();  // after the destroy hooks, which may still set values
     in_->tweens.reset();
     in_->scenes.clear();
     in_->systems.clear();
@@ -269,6 +270,7 @@ void World::Frame(double realDeltaTime) {
     in.scheduler.Resume(t, true);
     if (in.backend) in.backend->Present(*this);
     in.Purge();
+    if (in.prefs->dirty()) in.prefs->Flush();  // values set this frame reach the disk
 }
 
 void World::Shutdown() {

@@ -178,6 +178,6 @@ inline Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
 }
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN reads as 0
 
 }  // namespace sb
