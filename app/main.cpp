@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         std::fputs(sb::UsageText(), stdout);
         return 0;
     }
+    if (options.printPrefs) return sb::PrintPrefs(options);
     sb::Session session(options);
     if (!session.Init(error)) {
         std::fprintf(stderr, "switchback: %s\n", error.c_str());

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "content/content.h"
+#include "platform/prefs.h"
 
 namespace sb {
 
@@ -31,9 +33,22 @@ Session::~Session() {
     Log::SetFile("");
 }
 
-bool Session::Init(std::string& error) {
-    std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
+std::string DataFolder(const Options& options) {
+    std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+int PrintPrefs(const Options& options) {
+    // Only looks: the folder is neither created nor cleaned up, and a bad file stays in place.
+    Prefs prefs;
+    prefs.OpenReadOnly(DataFolder(options));
+    const std::string json = prefs.ToJson() + "\n";
+    return std::fputs(json.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+bool Session::Init(std::string& error) {
+    const std::string dir = DataFolder(options_);
     if (!MakeDirectories(dir)) {
         error = "cannot create the data folder " + dir;
         return false;

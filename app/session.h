@@ -33,6 +33,12 @@ private:
     std::unique_ptr<World> world_;
 };
 
+// The data folder the options name (--data-dir, else the user's), without trailing slashes.
+std::string DataFolder(const Options& options);
+// --print-prefs: writes the preferences stored in the data folder to stdout as one JSON object
+// (an absent store prints {}); returns the exit code.
+int PrintPrefs(const Options& options);
+
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& path);
 

@@ -119,15 +119,20 @@ bool ReadFile(const std::string& path, std::string& out, bool& tooLarge) {
 Prefs::Prefs() = default;
 Prefs::~Prefs() = default;
 
-void Prefs::Open(const std::string& dataDir) {
+void Prefs::Open(const std::string& dataDir) { OpenFolder(dataDir, false); }
+
+void Prefs::OpenReadOnly(const std::string& dataDir) { OpenFolder(dataDir, true); }
+
+void Prefs::OpenFolder(const std::string& dataDir, bool readOnly) {
     if (dirty()) Save();
     values_.clear();
     failing_ = false;
     changes_ = savedChanges_ = triedChanges_ = 0;
-    persistent_ = !dataDir.empty();
+    readOnly_ = readOnly;
+    persistent_ = !dataDir.empty() && !readOnly;
     dir_ = dataDir;
     path_.clear();
-    if (!persistent_) return;
+    if (dataDir.empty()) return;
     path_ = dataDir;
     if (path_.back() != '/') path_ += '/';
     path_ += kFileName;
@@ -138,12 +143,13 @@ void Prefs::Load() {
     // A temporary file left by a crash before its rename is an unfinished write: the store file
     // beside it is still the last complete one.
     const std::string temp = path_ + kTempSuffix;
-    if (::unlink(temp.c_str()) == 0) Log::Info("Preferences: discarded an unfinished write " + temp);
+    if (!readOnly_ && ::unlink(temp.c_str()) == 0) Log::Info("Preferences: discarded an unfinished write " + temp);
 
     std::string bytes;
     bool tooLarge = false;
     if (!ReadFile(path_, bytes, tooLarge)) {
-        if (errno != ENOENT)
+        // No store there yet (also when the folder is missing or is a file: the save says so).
+        if (errno != ENOENT && errno != ENOTDIR)
             Log::Warning("Preferences: cannot read " + path_ + " (" + std::strerror(errno) + "); starting from defaults");
         return;
     }
@@ -181,6 +187,10 @@ void Prefs::Load() {
     if (!problem) return;
 
     values_.clear();
+    if (readOnly_) {
+        Log::Warning("Preferences: " + path_ + " holds " + problem + "; reading it as empty");
+        return;
+    }
     // Keep the bad file for inspection under the first free name; never overwrite an earlier one.
     std::string aside;
     for (int n = 1; n <= kMaxAsideFiles; ++n) {

@@ -29,6 +29,9 @@ public:
     // Engine side: reads the store kept in `dataDir` (empty: memory only, nothing is ever written).
     // Unsaved changes of a previously opened folder are saved there first.
     void Open(const std::string& dataDir);
+    // Reads the store kept in `dataDir` without changing anything there: no clean-up of an
+    // unfinished write, a bad file stays where it is, and nothing is ever written.
+    void OpenReadOnly(const std::string& dataDir);
 
     // Reading a key that is absent or holds the other type yields the default. GetInt never allocates.
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -63,12 +66,14 @@ private:
     };
     void Changed() { ++changes_; }
     bool Write();
+    void OpenFolder(const std::string& dataDir, bool readOnly);
     void Load();
 
     std::map<std::string, Value, std::less<>> values_;
     std::string dir_;
     std::string path_;
-    bool persistent_ = false;
+    bool persistent_ = false;     // writes go to path_
+    bool readOnly_ = false;       // path_ is read but never changed
     bool failing_ = false;        // the last write failed (its warning was logged)
     uint64_t changes_ = 0;        // counts every change
     uint64_t savedChanges_ = 0;   // changes_ at the last successful write
