@@ -39,6 +39,10 @@ public:
     virtual void DrawGui(World&, const Gui&) {}
     // Step 6: show the frame.
     virtual void Present(World&) {}
+    // Between the end-of-frame routines and Present: copies `rect` (inside the screen) of the
+    // drawn frame into `out` (RGB24, already sized to the rectangle, rows top to bottom). False
+    // when the backend draws nothing; the capture then shows an empty frame.
+    virtual bool ReadScreen(World&, const ScreenRect& /*rect*/, Texture2D& /*out*/) { return false; }
 };
 
 class RoutineScheduler {

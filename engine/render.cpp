@@ -1,0 +1,277 @@
+// The scene side of rendering: matrices, camera projection, component registration, the screen
+// size and screen capture (read from the backend, or an empty frame headless).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render_registry.h"
+
+namespace sb {
+
+// ---------------------------------------------------------------------------------------------
+// Matrices
+
+Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
+    const Vector3 x = q * Vector3{s.x, 0, 0};
+    const Vector3 y = q * Vector3{0, s.y, 0};
+    const Vector3 z = q * Vector3{0, 0, s.z};
+    Matrix4x4 r;
+    r.m[0] = x.x, r.m[1] = x.y, r.m[2] = x.z, r.m[3] = 0;
+    r.m[4] = y.x, r.m[5] = y.y, r.m[6] = y.z, r.m[7] = 0;
+    r.m[8] = z.x, r.m[9] = z.y, r.m[10] = z.z, r.m[11] = 0;
+    r.m[12] = p.x, r.m[13] = p.y, r.m[14] = p.z, r.m[15] = 1;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Perspective(float fovY, float aspect, float n, float f) {
+    const float t = 1.0f / std::tan(fovY * kDeg2Rad * 0.5f);
+    Matrix4x4 r;
+    std::fill(r.m, r.m + 16, 0.0f);
+    r.at(0, 0) = t / (aspect > 0 ? aspect : 1.0f);
+    r.at(1, 1) = t;
+    // Camera space looks along +z: w is the distance in front, near maps to -1 and far to +1.
+    r.at(2, 2) = (f + n) / (f - n);
+    r.at(2, 3) = -2.0f * f * n / (f - n);
+    r.at(3, 2) = 1.0f;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Orthographic(float halfHeight, float aspect, float n, float f) {
+    Matrix4x4 r;
+    const float hh = halfHeight > 0 ? halfHeight : 1.0f;
+    r.at(0, 0) = 1.0f / (hh * (aspect > 0 ? aspect : 1.0f));
+    r.at(1, 1) = 1.0f / hh;
+    r.at(2, 2) = 2.0f / (f - n);
+    r.at(2, 3) = -(f + n) / (f - n);
+    return r;
+}
+
+Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
+    Matrix4x4 r;
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += at(row, k) * o.at(k, c);
+            r.at(row, c) = s;
+        }
+    return r;
+}
+
+Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
+    const float x = at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3);
+    const float y = at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3);
+    const float z = at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3);
+    const float w = at(3, 0) * p.x + at(3, 1) * p.y + at(3, 2) * p.z + at(3, 3);
+    const float iw = std::fabs(w) > 1e-12f ? 1.0f / w : 1.0f;
+    return {x * iw, y * iw, z * iw};
+}
+
+Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
+    return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z, at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
+            at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z};
+}
+
+Matrix4x4 Matrix4x4::Inverse() const {
+    // Cofactor expansion (the classic 4x4 adjugate).
+    const float* a = m;
+    float inv[16];
+    inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] +
+             a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
+    inv[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] -
+             a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
+    inv[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] +
+             a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
+    inv[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] -
+              a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
+    inv[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] -
+             a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
+    inv[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] +
+             a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
+    inv[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] -
+             a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
+    inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] +
+              a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
+    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
+             a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+    inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] -
+             a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
+    inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] +
+              a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
+    inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] -
+              a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
+    inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] -
+             a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
+    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
+             a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
+              a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
+              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    const float det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
+    Matrix4x4 r;
+    if (std::fabs(det) < 1e-20f) return r;
+    const float id = 1.0f / det;
+    for (int i = 0; i < 16; ++i) r.m[i] = inv[i] * id;
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+namespace Screen {
+int width() {
+    World* w = World::CurrentOrNull();
+    return w ? w->app().screenWidth() : 0;
+}
+int height() {
+    World* w = World::CurrentOrNull();
+    return w ? w->app().screenHeight() : 0;
+}
+}  // namespace Screen
+
+RenderSettings& RenderSettings::Of(World& world) { return RenderRegistry::Of(world).settings; }
+
+void RenderRegistry::CamerasInRenderOrder(std::vector<Camera*>& out) const {
+    out.clear();
+    for (Camera* c : cameras_)
+        if (c->isActiveAndEnabled()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+Material& MeshRenderer::material() {
+    if (!instance_) {
+        instance_ = shared_ ? std::make_unique<Material>(*shared_) : std::make_unique<Material>();
+    }
+    return *instance_;
+}
+
+Bounds MeshRenderer::worldBounds() const {
+    const Transform& t = transform();
+    if (!mesh_) {
+        const Vector3 p = t.position();
+        return {p, p};
+    }
+    const Matrix4x4 m = Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale());
+    const Bounds& b = mesh_->bounds();
+    Bounds out{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 c{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
+        const Vector3 w = m.MultiplyPoint(c);
+        out.min = {std::min(out.min.x, w.x), std::min(out.min.y, w.y), std::min(out.min.z, w.z)};
+        out.max = {std::max(out.max.x, w.x), std::max(out.max.y, w.y), std::max(out.max.z, w.z)};
+    }
+    return out;
+}
+
+void MeshRenderer::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
+void MeshRenderer::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
+void Camera::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
+void Camera::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
+void Light::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
+void Light::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
+void TextMesh::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
+void TextMesh::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
+
+Camera* Camera::main() {
+    World* w = World::CurrentOrNull();
+    if (!w) return nullptr;
+    for (Camera* c : RenderRegistry::Of(*w).cameras())
+        if (c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+float Camera::aspect() const {
+    Application& app = world().app();
+    return app.screenHeight() > 0 ? static_cast<float>(app.screenWidth()) / static_cast<float>(app.screenHeight())
+                                  : 1.0f;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    const Transform& t = transform();
+    return Matrix4x4::TRS(t.position(), t.rotation(), Vector3::One()).Inverse();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    return orthographic ? Matrix4x4::Orthographic(orthographicSize, aspect(), nearClipPlane, farClipPlane)
+                        : Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
+    const Vector3 view = worldToCameraMatrix().MultiplyPoint(p);
+    const Vector3 ndc = projectionMatrix().MultiplyPoint(view);
+    Application& app = world().app();
+    return {(ndc.x + 1.0f) * 0.5f * static_cast<float>(app.screenWidth()),
+            (1.0f - ndc.y) * 0.5f * static_cast<float>(app.screenHeight()), view.z};
+}
+
+Ray Camera::ScreenPointToRay(Vector2 s) const {
+    Application& app = world().app();
+    const float w = app.screenWidth() > 0 ? static_cast<float>(app.screenWidth()) : 1.0f;
+    const float h = app.screenHeight() > 0 ? static_cast<float>(app.screenHeight()) : 1.0f;
+    const float nx = s.x / w * 2.0f - 1.0f, ny = 1.0f - s.y / h * 2.0f;
+    const Matrix4x4 inv = (projectionMatrix() * worldToCameraMatrix()).Inverse();
+    const Vector3 nearP = inv.MultiplyPoint({nx, ny, -1.0f});
+    const Vector3 farP = inv.MultiplyPoint({nx, ny, 1.0f});
+    return {nearP, (farP - nearP).Normalized()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capture
+
+bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out) {
+    const int sw = world.app().screenWidth(), sh = world.app().screenHeight();
+    const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+    const int x1 = std::min(rect.x + rect.width, sw), y1 = std::min(rect.y + rect.height, sh);
+    if (x1 <= x0 || y1 <= y0) return false;
+    const ScreenRect clipped{x0, y0, x1 - x0, y1 - y0};
+    out.Resize(clipped.width, clipped.height, TextureFormat::RGB24);
+    Backend* backend = world.internals().backend;
+    if (!backend || !backend->ReadScreen(world, clipped, out)) {
+        // Nothing was drawn: the frame shows the first solid clear.
+        Color c = Color::Black();
+        std::vector<Camera*> cams;
+        RenderRegistry::Of(world).CamerasInRenderOrder(cams);
+        for (const Camera* cam : cams)
+            if (cam->clearFlags == CameraClearFlags::SolidColor) {
+                c = cam->backgroundColor;
+                break;
+            }
+        const uint8_t rgb[3] = {static_cast<uint8_t>(std::lround(Clamp01(c.r) * 255.0f)),
+                                static_cast<uint8_t>(std::lround(Clamp01(c.g) * 255.0f)),
+                                static_cast<uint8_t>(std::lround(Clamp01(c.b) * 255.0f))};
+        std::vector<uint8_t>& px = out.pixels();
+        for (std::size_t i = 0; i + 2 < px.size(); i += 3) std::memcpy(&px[i], rgb, 3);
+    }
+    out.MarkChanged();
+    return true;
+}
+
+bool Texture2D::ReadPixels(const ScreenRect& rect, int destX, int destY) {
+    World* w = World::CurrentOrNull();
+    if (!w || width_ == 0 || height_ == 0) return false;
+    Texture2D shot;
+    if (!CaptureScreen(*w, rect, shot)) return false;
+    // Where the captured picture starts relative to the asked rectangle (clipped to the screen).
+    const int offX = std::max(rect.x, 0) - rect.x, offY = std::max(rect.y, 0) - rect.y;
+    const int bpp = bytesPerPixel();
+    bool any = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        const int ty = destY + offY + y;
+        if (ty < 0 || ty >= height_) continue;
+        for (int x = 0; x < shot.width(); ++x) {
+            const int tx = destX + offX + x;
+            if (tx < 0 || tx >= width_) continue;
+            const uint8_t* s = &shot.pixels()[(static_cast<std::size_t>(y) * shot.width() + x) * 3];
+            uint8_t* d = &pixels_[(static_cast<std::size_t>(ty) * width_ + tx) * bpp];
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            if (bpp == 4) d[3] = 255;
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace sb

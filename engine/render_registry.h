@@ -1,0 +1,76 @@
+// The scene's renderers, cameras, lights and world texts, kept as they are enabled and disabled,
+// so a backend draws without searching the object tree. Engine code only.
+#pragma once
+
+#include <vector>
+
+#include "engine/world_internals.h"
+
+namespace sb {
+
+class RenderRegistry final : public EngineSystem {
+public:
+    explicit RenderRegistry(World&) {}
+    static RenderRegistry& Of(World& world) { return world.internals().System<RenderRegistry>(); }
+
+    void Add(MeshRenderer& r) { AddTo(renderers_, r); }
+    void Remove(MeshRenderer& r) { RemoveFrom(renderers_, r); }
+    void Add(Camera& c) { AddOrdered(cameras_, c); }
+    void Remove(Camera& c) { RemoveOrdered(cameras_, c); }
+    void Add(Light& l) { AddOrdered(lights_, l); }
+    void Remove(Light& l) { RemoveOrdered(lights_, l); }
+    void Add(TextMesh& t) { AddTo(texts_, t); }
+    void Remove(TextMesh& t) { RemoveFrom(texts_, t); }
+
+    const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
+    // In the order they were enabled.
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+    const std::vector<Light*>& lights() const { return lights_; }
+    const std::vector<TextMesh*>& texts() const { return texts_; }
+    // The enabled cameras in render order (depth, then enabling order), into `out`.
+    void CamerasInRenderOrder(std::vector<Camera*>& out) const;
+
+    RenderSettings settings;
+
+private:
+    // Renderers and texts come and go often: swap-remove, order is irrelevant to drawing.
+    template <class T>
+    static void AddTo(std::vector<T*>& v, T& x) {
+        if (x.registryIndex_ >= 0) return;
+        x.registryIndex_ = static_cast<int>(v.size());
+        v.push_back(&x);
+    }
+    template <class T>
+    static void RemoveFrom(std::vector<T*>& v, T& x) {
+        const int i = x.registryIndex_;
+        if (i < 0) return;
+        v[static_cast<std::size_t>(i)] = v.back();
+        v[static_cast<std::size_t>(i)]->registryIndex_ = i;
+        v.pop_back();
+        x.registryIndex_ = -1;
+    }
+    // Cameras and lights are few and their order matters (the first main camera, the first sun).
+    template <class T>
+    static void AddOrdered(std::vector<T*>& v, T& x) {
+        if (x.registryIndex_ >= 0) return;
+        x.registryIndex_ = 1;
+        v.push_back(&x);
+    }
+    template <class T>
+    static void RemoveOrdered(std::vector<T*>& v, T& x) {
+        if (x.registryIndex_ < 0) return;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (v[i] == &x) {
+                v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        x.registryIndex_ = -1;
+    }
+
+    std::vector<MeshRenderer*> renderers_;
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<TextMesh*> texts_;
+};
+
+}  // namespace sb
