@@ -14,15 +14,29 @@
 
 namespace sb {
 
-
 // ---------------------------------------------------------------------------------------------
 // AudioClip
 
+bool AudioClip::CheckFormat(const std::string& name, int sampleRate, int channels, double seconds) {
+    if (sampleRate < 1 || sampleRate > kMaxSampleRate || channels < 1 || channels > kMaxChannels) {
+        Log::Error("Audio clip \"" + name + "\" has an invalid format (" + std::to_string(sampleRate) + " Hz, " +
+                   std::to_string(channels) + " channels)");
+        return false;
+    }
+    // Written so that NaN fails too.
+    if (!(seconds >= 0 && seconds <= kMaxSeconds && seconds * sampleRate * channels <= kMaxSamples)) {
+        Log::Error("Audio clip \"" + name + "\" has an invalid length (" + std::to_string(seconds) + " s)");
+        return false;
+    }
+    return true;
+}
+
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples)
     : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), samples_(std::move(samples)) {
-    if (sampleRate_ < 1 || channels_ < 1 || channels_ > 8) {
-        Log::Error("Audio clip \"" + name_ + "\" has an invalid format (" + std::to_string(sampleRate) + " Hz, " +
-                   std::to_string(channels) + " channels)");
+    const bool formatOk = sampleRate_ >= 1 && channels_ >= 1;
+    const double seconds =
+        formatOk ? static_cast<double>(samples_.size() / static_cast<std::size_t>(channels_)) / sampleRate_ : 0.0;
+    if (!CheckFormat(name_, sampleRate_, channels_, seconds)) {
         sampleRate_ = 44100;
         channels_ = 1;
         samples_.clear();

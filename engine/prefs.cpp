@@ -150,7 +150,8 @@ void Prefs::Load() {
     if (!ReadFile(path_, bytes, tooLarge)) {
         // No store there yet (also when the folder is missing or is a file: the save says so).
         if (errno != ENOENT && errno != ENOTDIR)
-            Log::Warning("Preferences: cannot read " + path_ + " (" + std::strerror(errno) + "); starting from defaults");
+            Log::Warning("Preferences: cannot read " + path_ + " (" + std::strerror(errno) +
+                         "); starting from defaults");
         return;
     }
 
@@ -160,8 +161,10 @@ void Prefs::Load() {
         problem = "far too large";
     } else {
         doc = Json::parse(bytes, nullptr, false);
-        if (doc.is_discarded()) problem = "not valid JSON";
-        else if (!doc.is_object()) problem = "not a JSON object";
+        if (doc.is_discarded())
+            problem = "not valid JSON";
+        else if (!doc.is_object())
+            problem = "not a JSON object";
     }
     if (!problem) {
         for (auto it = doc.begin(); it != doc.end() && !problem; ++it) {
@@ -329,8 +332,10 @@ bool Prefs::Write() {
 std::string Prefs::ToJson() const {
     Json doc = Json::object();
     for (const auto& [key, v] : values_) {
-        if (v.isString) doc[key] = v.text;
-        else doc[key] = v.number;
+        if (v.isString)
+            doc[key] = v.text;
+        else
+            doc[key] = v.number;
     }
     // Every key and string is valid UTF-8 by construction; `replace` only keeps dump from throwing.
     return doc.dump(2, ' ', false, Json::error_handler_t::replace);

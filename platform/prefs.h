@@ -72,12 +72,12 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::string dir_;
     std::string path_;
-    bool persistent_ = false;     // writes go to path_
-    bool readOnly_ = false;       // path_ is read but never changed
-    bool failing_ = false;        // the last write failed (its warning was logged)
-    uint64_t changes_ = 0;        // counts every change
-    uint64_t savedChanges_ = 0;   // changes_ at the last successful write
-    uint64_t triedChanges_ = 0;   // changes_ at the last write attempt
+    bool persistent_ = false;    // writes go to path_
+    bool readOnly_ = false;      // path_ is read but never changed
+    bool failing_ = false;       // the last write failed (its warning was logged)
+    uint64_t changes_ = 0;       // counts every change
+    uint64_t savedChanges_ = 0;  // changes_ at the last successful write
+    uint64_t triedChanges_ = 0;  // changes_ at the last write attempt
 };
 
 }  // namespace sb

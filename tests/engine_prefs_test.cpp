@@ -23,9 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sb::Log::Level;
 using sb::Prefs;
 using sb::World;
+using sb::Log::Level;
 
 struct Line {
     Level level;
@@ -92,7 +92,9 @@ TEST_F(PrefsTest, ValuesAndTheirTypesSurviveARestart) {
     using namespace std::string_literals;
     const std::string kText = "quote \" backslash \\ newline \n tab \t nul \0 end é✓"s;
     ASSERT_NE(kText.find('\0'), std::string::npos);  // the nul is inside the text
-    const std::string invalidUtf8 = "a\xC3(\xFF" "b";
+    const std::string invalidUtf8 =
+        "a\xC3(\xFF"
+        "b";
     {
         World world(Info(dir));
         Prefs& p = world.prefs();
@@ -121,7 +123,9 @@ TEST_F(PrefsTest, ValuesAndTheirTypesSurviveARestart) {
     EXPECT_EQ(p.GetInt("looks-like-a-number", -1), -1);
     EXPECT_EQ(p.GetString("text"), kText);
     // Invalid bytes are stored as U+FFFD: what is read before a restart is what is read after it.
-    EXPECT_EQ(p.GetString("broken"), "a\xEF\xBF\xBD(\xEF\xBF\xBD" "b");
+    EXPECT_EQ(p.GetString("broken"),
+              "a\xEF\xBF\xBD(\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(p.GetString("replaced"), "now a string");
     EXPECT_EQ(p.GetInt("replaced", -1), -1);
     EXPECT_FALSE(p.HasKey("deleted"));
@@ -379,8 +383,19 @@ TEST_F(PrefsTest, SavingResumesOnceTheFolderCanBeWrittenAgain) {
 
 TEST_F(PrefsTest, KeysThatLookLikePathsAreOnlyData) {
     const std::vector<std::string> keys = {
-        "../outside", "../../etc/passwd", "/tmp/absolute", "sub/dir/key", "..\\back\\slash",
-        "prefs.json", "prefs.json.tmp", "prefs.json.corrupt-1", ".", "..", "~", "%s%n", "con:",
+        "../outside",
+        "../../etc/passwd",
+        "/tmp/absolute",
+        "sub/dir/key",
+        "..\\back\\slash",
+        "prefs.json",
+        "prefs.json.tmp",
+        "prefs.json.corrupt-1",
+        ".",
+        "..",
+        "~",
+        "%s%n",
+        "con:",
     };
     const std::set<std::string> before = Names(root);
     {
@@ -426,7 +441,8 @@ TEST_F(PrefsTest, PrintPrefsShowsTheStoredValuesAsJson) {
     const PrintedStore stored = PrintPrefs(dir);
     EXPECT_EQ(stored.code, 0);
     const nlohmann::json printed = nlohmann::json::parse(stored.out, nullptr, false);
-    EXPECT_EQ(printed, nlohmann::json({{"BEST", 31}, {"SKIN_4", 1}, {"GPromoManager.NextVisit", "2026-12-24 \"noon\""}}))
+    EXPECT_EQ(printed,
+              nlohmann::json({{"BEST", 31}, {"SKIN_4", 1}, {"GPromoManager.NextVisit", "2026-12-24 \"noon\""}}))
         << stored.out;
 
     const PrintedStore none = PrintPrefs(root + "/never-made");

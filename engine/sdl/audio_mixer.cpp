@@ -39,7 +39,9 @@ struct Channel {
 class MixerDevice final : public AudioDevice {
 public:
     MixerDevice(int frequency, Uint16 format, int channels)
-        : frequency_(frequency), format_(format), channels_(channels),
+        : frequency_(frequency),
+          format_(format),
+          channels_(channels),
           frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels) {
         Mix_AllocateChannels(Audio::kMaxVoices);
         Mix_Volume(-1, MIX_MAX_VOLUME);
@@ -157,6 +159,8 @@ private:
     }
 
     // Float samples at the clip's rate and channel count to the output's format, rate and channels.
+    // The stream's resampler keeps back the last stretch of its input even when flushed, so silence
+    // is fed after the clip and the output is cut to the clip's exact converted length.
     void Convert(const AudioClip& clip, std::vector<Uint8>& out) {
         out.clear();
         if (clip.samples().empty()) return;
@@ -167,27 +171,40 @@ private:
             Log::Error("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
             return;
         }
-        const float* p = clip.samples().data();
-        std::size_t left = clip.samples().size();
-        const std::size_t piece = std::size_t{1} << 18;  // samples per put: keeps lengths well inside int
-        bool ok = true;
-        while (left > 0 && ok) {
-            const std::size_t n = std::min(left, piece);
-            ok = SDL_AudioStreamPut(stream, p, static_cast<int>(n * sizeof(float))) == 0;
-            p += n;
-            left -= n;
-        }
+        const std::size_t frames = static_cast<std::size_t>(
+            std::llround(static_cast<double>(clip.frameCount()) * frequency_ / clip.frequency()));
+        const std::size_t bytes = frames * frameBytes_;
+        bool ok = Put(stream, clip.samples().data(), clip.samples().size());
+        // A quarter second of silence, at least 4096 frames: well beyond what the resampler holds.
+        const std::vector<float> silence(
+            static_cast<std::size_t>(std::max(4096, clip.frequency() / 4)) * static_cast<std::size_t>(clip.channels()),
+            0.0f);
+        if (ok) ok = Put(stream, silence.data(), silence.size());
         if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
         if (ok) {
-            out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
-            const int got = out.empty() ? 0 : SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
-            const std::size_t bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
-            out.resize(bytes - bytes % frameBytes_);
-        } else {
+            out.resize(bytes);
+            const int got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
+            ok = got >= 0;
+            // Should the stream give less than the clip's length, the rest stays silent.
+            if (ok && static_cast<std::size_t>(got) < bytes)
+                std::fill(out.begin() + got, out.end(), static_cast<Uint8>(SDL_AUDIO_ISSIGNED(format_) ? 0 : 0x80));
+        }
+        if (!ok) {
             Log::Error("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
             out.clear();
         }
         SDL_FreeAudioStream(stream);
+    }
+
+    static bool Put(SDL_AudioStream* stream, const float* p, std::size_t samples) {
+        const std::size_t piece = std::size_t{1} << 18;  // samples per put: keeps lengths well inside int
+        while (samples > 0) {
+            const std::size_t n = std::min(samples, piece);
+            if (SDL_AudioStreamPut(stream, p, static_cast<int>(n * sizeof(float))) != 0) return false;
+            p += n;
+            samples -= n;
+        }
+        return true;
     }
 
     // Frees converted clips that nothing else holds and no channel still plays.

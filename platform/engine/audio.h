@@ -32,25 +32,31 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 // per channel in each frame), at a sample rate, with one or more channels. Immutable once made.
 class AudioClip {
 public:
+    // Formats a clip can have; anything else is a content fault.
+    static constexpr int kMaxSampleRate = 384000;
+    static constexpr int kMaxChannels = 8;
+    static constexpr double kMaxSeconds = 600;
+    static constexpr double kMaxSamples = 1 << 27;  // over all channels: 512 MB of samples
+
     // Takes interleaved samples. Samples are clamped to [-1, 1] (NaN reads as 0); a trailing
-    // partial frame is dropped. A sample rate below 1 or a channel count outside 1..8 is a content
-    // fault: it is logged with the clip's name and yields an empty clip.
+    // partial frame is dropped (logged). A sample rate outside 1..kMaxSampleRate, a channel count
+    // outside 1..kMaxChannels, more than kMaxSeconds or kMaxSamples of sound is a content fault: it is logged
+    // once with the clip's name and yields an empty clip.
     static AudioClipPtr Create(std::string name, int sampleRate, int channels, std::vector<float> samples);
 
     // Builds a clip of `seconds` by calling gen(timeInSeconds, channel) for every sample (the game
-    // synthesizes its effects and music at load time).
+    // synthesizes its effects and music at load time). A length that is negative, not a number or
+    // beyond the limits above, or a bad format, is logged once and yields an empty clip.
     template <class Generator>
     static AudioClipPtr Synthesize(std::string name, float seconds, int sampleRate, int channels, Generator&& gen) {
-        std::vector<float> samples;
-        if (seconds > 0 && sampleRate > 0 && channels > 0) {
-            const std::size_t frames = static_cast<std::size_t>(static_cast<double>(seconds) * sampleRate + 0.5);
-            samples.resize(frames * static_cast<std::size_t>(channels));
-            for (std::size_t f = 0; f < frames; ++f) {
-                const double t = static_cast<double>(f) / sampleRate;
-                for (int c = 0; c < channels; ++c)
-                    samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-                        static_cast<float>(gen(t, c));
-            }
+        if (!CheckFormat(name, sampleRate, channels, seconds)) return Create(std::move(name), 44100, 1, {});
+        const std::size_t frames = static_cast<std::size_t>(static_cast<double>(seconds) * sampleRate + 0.5);
+        std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+        for (std::size_t f = 0; f < frames; ++f) {
+            const double t = static_cast<double>(f) / sampleRate;
+            for (int c = 0; c < channels; ++c)
+                samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                    static_cast<float>(gen(t, c));
         }
         return Create(std::move(name), sampleRate, channels, std::move(samples));
     }
@@ -66,6 +72,9 @@ public:
     const std::vector<float>& samples() const { return samples_; }
 
     AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
+
+    // True when a clip of this format and length can be made; otherwise logs why, with the name.
+    static bool CheckFormat(const std::string& name, int sampleRate, int channels, double seconds);
 
 private:
     std::string name_;
@@ -143,7 +152,7 @@ private:
     bool playOnEnable_ = false;
     bool mute_ = false;
     bool warnedInactive_ = false;
-    int mainVoice_ = -1;  // index into the service's voices, or -1
+    int mainVoice_ = -1;      // index into the service's voices, or -1
     Audio* audio_ = nullptr;  // set while registered with the service
 };
 
@@ -186,11 +195,11 @@ private:
     struct Voice {
         AudioSource* source = nullptr;  // none: the voice is free
         AudioClipPtr clip;
-        double position = 0;       // seconds into the clip
-        float scale = 1;           // one-shot volume scale; 1 for the main clip
-        float sentVolume = -1;     // effective volume last given to the device
-        uint64_t startFrame = 0;   // frame in which it started: it does not advance in that frame
-        uint64_t serial = 0;       // start order, for replacing the oldest one-shot
+        double position = 0;      // seconds into the clip
+        float scale = 1;          // one-shot volume scale; 1 for the main clip
+        float sentVolume = -1;    // effective volume last given to the device
+        uint64_t startFrame = 0;  // frame in which it started: it does not advance in that frame
+        uint64_t serial = 0;      // start order, for replacing the oldest one-shot
         bool oneShot = false;
         bool loop = false;
         bool paused = false;
