@@ -9,22 +9,9 @@
 
 #include "platform/engine/render.h"
 #include "platform/math.h"
+#include "platform/ui.h"
 
 namespace sb {
-
-enum class UiFont : uint8_t { Body, Display, Icon };  // regular text, bold numbers, the icon font
-
-enum class UiAlign : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
-
-struct UiVertex {
-    Vector2 position;  // pixels
-    Vector2 uv;        // into the command's texture (0..1); ignored without one
-    Color color;
-};
-
-struct UiRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
 
 struct UiDrawCommand {
     enum class Kind : uint8_t {
@@ -47,6 +34,10 @@ struct UiDrawCommand {
     UiRect uvRect{0, 0, 1, 1};
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+    // Text: drawn mirrored left-right / top-bottom inside `rect` (a mesh effect flipped it).
+    // Images mirror through their uv rectangle (negative width or height).
+    bool flipX = false;
+    bool flipY = false;
     // Clipping (masks): when set, nothing outside `clip` is drawn.
     bool clipped = false;
     UiRect clip;
