@@ -1,0 +1,155 @@
+// The desktop audio output on a machine that may have no sound card: a missing driver falls back
+// to silence with one log line, and SDL's file-writing driver shows what the mixer really plays.
+#if SB_HAVE_DESKTOP
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/sdl/audio_mixer.h"
+#include "platform/engine.h"
+
+namespace {
+
+using sb::AudioClip;
+using sb::AudioSource;
+using sb::World;
+using sb::Log::Level;
+
+struct MixerTest : ::testing::Test {
+    std::vector<std::string> lines;  // warnings and errors
+    MixerTest() {
+        sb::Log::SetQuiet(true);
+        sb::Log::SetSink([this](Level l, std::string_view t) {
+            if (l != Level::Info) lines.emplace_back(t);
+        });
+    }
+    ~MixerTest() override {
+        sb::Log::SetSink(nullptr);
+        sb::Log::SetQuiet(false);
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+};
+
+void RunRealTime(World& world, double seconds) {
+    const auto step = std::chrono::milliseconds(10);
+    for (double t = 0; t < seconds; t += 0.01) {
+        world.Frame(0.01);
+        std::this_thread::sleep_for(step);
+    }
+}
+
+TEST_F(MixerTest, AMissingDriverFallsBackToSilenceAndSaysSoOnce) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    World world;
+    std::unique_ptr<sb::AudioDevice> device = sb::CreateMixerDevice();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
+    world.audio().SetDevice(std::move(device));
+
+    // The silent device takes every command without complaint.
+    AudioSource& s = world.CreateObject("s").AddComponent<AudioSource>();
+    s.SetClip(AudioClip::Synthesize("tone", 0.1f, 22050, 2, [](double t, int) { return std::sin(t * 3000.0); }));
+    s.SetLoop(true);
+    s.Play();
+    s.PlayOneShot(s.clip(), 0.5f);
+    RunRealTime(world, 0.05);
+    s.Pause();
+    s.UnPause();
+    s.SetLoop(false);
+    RunRealTime(world, 0.15);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// Reads interleaved 16-bit stereo as written by the driver.
+std::vector<int16_t> ReadSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string bytes = s.str();
+    std::vector<int16_t> out(bytes.size() / 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+// Index range [first, last] of the stereo frames whose left sample exceeds `threshold`; -1 when none.
+void SoundedFrames(const std::vector<int16_t>& s, int threshold, long& first, long& last) {
+    first = last = -1;
+    for (std::size_t f = 0; f * 2 + 1 < s.size(); ++f)
+        if (std::abs(s[f * 2]) > threshold) {
+            if (first < 0) first = static_cast<long>(f);
+            last = static_cast<long>(f);
+        }
+}
+
+TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
+    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/out.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+
+    constexpr double kSeconds = 0.3;
+    constexpr int kOutputRate = 44100;  // what the device asks for; the file driver grants it
+    {
+        World world;
+        std::unique_ptr<sb::AudioDevice> device = sb::CreateMixerDevice();
+        ASSERT_TRUE(device);
+        EXPECT_TRUE(lines.empty()) << lines[0];
+        world.audio().SetDevice(std::move(device));
+        world.audio().SetMasterVolume(0.5f);
+
+        // Half the output rate, mono: the device converts rate and channels.
+        AudioSource& s = world.CreateObject("s").AddComponent<AudioSource>();
+        s.SetClip(AudioClip::Synthesize("tone", static_cast<float>(kSeconds), 22050, 1,
+                                        [](double t, int) { return std::sin(2 * M_PI * 441 * t); }));
+        s.SetVolume(0.5f);
+        s.Play();
+        RunRealTime(world, kSeconds);
+        // The driver writes in real time: wait until the sound is followed by silence in the file.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const std::vector<int16_t> now = ReadSamples(file);
+            long first, last;
+            SoundedFrames(now, 100, first, last);
+            if (last >= 0 && static_cast<long>(now.size() / 2) > last + kOutputRate / 10) break;
+            if (std::chrono::steady_clock::now() > deadline) break;
+            RunRealTime(world, 0.05);
+        }
+    }  // closing the device closes the file
+
+    const std::vector<int16_t> samples = ReadSamples(file);
+    long first, last;
+    SoundedFrames(samples, 100, first, last);
+    ASSERT_GE(first, 0) << "nothing audible was written";
+    // The whole clip, converted to the output rate, and nothing cut off its end.
+    const double expectedFrames = kSeconds * kOutputRate;
+    EXPECT_NEAR(static_cast<double>(last - first + 1), expectedFrames, expectedFrames * 0.01);
+    // Gain 0.5 (source) x 0.5 (master) on a full-scale sine; mono reaches both channels alike.
+    int peakLeft = 0, peakRight = 0;
+    for (std::size_t f = 0; f * 2 + 1 < samples.size(); ++f) {
+        peakLeft = std::max(peakLeft, std::abs(static_cast<int>(samples[f * 2])));
+        peakRight = std::max(peakRight, std::abs(static_cast<int>(samples[f * 2 + 1])));
+    }
+    EXPECT_NEAR(peakLeft / 32767.0, 0.25, 0.01);
+    EXPECT_EQ(peakRight, peakLeft);
+    std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
+}  // namespace
+#endif
