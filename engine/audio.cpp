@@ -96,7 +96,17 @@ void AudioSource::SetClip(AudioClipPtr clip) {
     if (audio_ && mainVoice_ >= 0) audio_->StopVoice(mainVoice_);
 }
 
-void AudioSource::SetVolume(float v) { volume_ = Clamp01(v); }
+// Volume changes reach the device at once: a fade sets the volume once per frame, after the
+// service's own update.
+void AudioSource::SetVolume(float v) {
+    volume_ = Clamp01(v);
+    if (audio_) audio_->PushVolumes(this);
+}
+
+void AudioSource::SetMute(bool on) {
+    mute_ = on;
+    if (audio_) audio_->PushVolumes(this);
+}
 
 void AudioSource::SetLoop(bool on) {
     loop_ = on;
@@ -286,11 +296,11 @@ float Audio::EffectiveVolume(const Voice& v) const {
     return v.source->mute_ ? 0.0f : masterVolume_ * v.source->volume_ * v.scale;
 }
 
-void Audio::PushVolumes() {
+void Audio::PushVolumes(const AudioSource* only) {
     if (!device_) return;
     for (int i = 0; i < kMaxVoices; ++i) {
         Voice& v = voices_[i];
-        if (!v.source) continue;
+        if (!v.source || (only && v.source != only)) continue;
         const float e = EffectiveVolume(v);
         if (e == v.sentVolume) continue;
         v.sentVolume = e;

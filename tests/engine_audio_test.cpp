@@ -392,14 +392,29 @@ TEST_F(AudioTest, TheDeviceGetsFinalGainsFromMasterVolumeSourceVolumeMuteAndScal
         EXPECT_TRUE(s.isPlaying());  // silence is not stopping
         EXPECT_EQ(s.voiceCount(), 2);
     }
-    // A master change reaches the device at once, not only at the next frame.
-    world.audio().SetMasterVolume(1.0f);
-    s.SetMute(false);
-    s.SetVolume(1.0f);
-    Run(1);
-    world.audio().SetMasterVolume(0.0f);
-    EXPECT_EQ(device.gain[mainVoice], 0.0f);
-    EXPECT_EQ(device.gain[shotVoice], 0.0f);
+    // Changes reach the device at once, not only at the next frame: a fade's last step (volume 0,
+    // then a pause) must be heard as silence.
+    struct Change {
+        const char* what;
+        void (*apply)(World&, AudioSource&);
+        float mainGain;
+    };
+    const Change changes[] = {
+        {"master volume", [](World& w, AudioSource&) { w.audio().SetMasterVolume(0.5f); }, 0.5f},
+        {"source volume", [](World&, AudioSource& src) { src.SetVolume(0.25f); }, 0.25f},
+        {"source mute", [](World&, AudioSource& src) { src.SetMute(true); }, 0.0f},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        world.audio().SetMasterVolume(1.0f);
+        s.SetMute(false);
+        s.SetVolume(1.0f);
+        Run(1);
+        ASSERT_EQ(device.gain[mainVoice], 1.0f);
+        c.apply(world, s);
+        EXPECT_FLOAT_EQ(device.gain[mainVoice], c.mainGain);
+        EXPECT_FLOAT_EQ(device.gain[shotVoice], c.mainGain * 0.5f);
+    }
 }
 
 TEST_F(AudioTest, TheDeviceFollowsTheSimulation) {

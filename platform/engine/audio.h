@@ -113,7 +113,7 @@ public:
     void SetPlayOnEnable(bool on) { playOnEnable_ = on; }
     // Muted sources keep playing (time advances) but are silent.
     bool mute() const { return mute_; }
-    void SetMute(bool on) { mute_ = on; }
+    void SetMute(bool on);
 
     // Starts the clip from the beginning (also when it was playing or paused). Without a clip it
     // only stops the main clip.
@@ -212,7 +212,8 @@ private:
     void SetPausedAllOf(const AudioSource& source, bool paused);
     void SetVoiceLoop(int index, bool loop);
     float EffectiveVolume(const Voice& v) const;
-    void PushVolumes();
+    // Sends changed gains to the device: every voice's, or only those of `only`.
+    void PushVolumes(const AudioSource* only = nullptr);
     void Register(AudioSource& source);
     void Unregister(AudioSource& source);
 
