@@ -57,9 +57,18 @@ Vector3 RandomDirection(uint32_t& s) {
 }
 
 Vector3 V3(const float* f) { return {f[0], f[1], f[2]}; }
-void Store(float* f, Vector3 v) { f[0] = v.x; f[1] = v.y; f[2] = v.z; }
+void Store(float* f, Vector3 v) {
+    f[0] = v.x;
+    f[1] = v.y;
+    f[2] = v.z;
+}
 Quaternion Q(const float* f) { return {f[0], f[1], f[2], f[3]}; }
-void Store(float* f, Quaternion q) { f[0] = q.x; f[1] = q.y; f[2] = q.z; f[3] = q.w; }
+void Store(float* f, Quaternion q) {
+    f[0] = q.x;
+    f[1] = q.y;
+    f[2] = q.z;
+    f[3] = q.w;
+}
 
 }  // namespace
 
@@ -98,7 +107,7 @@ struct TweenSlot {
     uint32_t firstChild = kNone;
     uint32_t lastChild = kNone;
     uint32_t next = kNone;
-    float seqStart = 0;  // a part's start inside its sequence
+    float seqStart = 0;   // a part's start inside its sequence
     float lastStart = 0;  // a sequence's start of the last appended part (for Join)
     Tween::Callback onComplete;
     InplaceFunction<void(const float*), 64> setter;
@@ -115,12 +124,17 @@ struct TweenEngine::Chunk {
 
 float EaseValue(Ease ease, float t, float s) {
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
         case Ease::Default:
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-        case Ease::InCubic: return t * t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutCubic: {
             const float u = t - 1;
             return u * u * u + 1;
@@ -130,10 +144,14 @@ float EaseValue(Ease ease, float t, float s) {
             const float u = 2 * t - 2;
             return 0.5f * u * u * u + 1;
         }
-        case Ease::InSine: return 1 - std::cos(t * kPi * 0.5f);
-        case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-        case Ease::InOutSine: return -0.5f * (std::cos(kPi * t) - 1);
-        case Ease::InBack: return t * t * ((s + 1) * t - s);
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi * 0.5f);
+        case Ease::OutSine:
+            return std::sin(t * kPi * 0.5f);
+        case Ease::InOutSine:
+            return -0.5f * (std::cos(kPi * t) - 1);
+        case Ease::InBack:
+            return t * t * ((s + 1) * t - s);
         case Ease::OutBack: {
             const float u = t - 1;
             return u * u * ((s + 1) * u + s) + 1;
@@ -239,8 +257,10 @@ Sequence Sequence::Add(Tween tween, int where, float at) const {
     part->parent = index_;
     part->seqStart = start;
     part->next = kNone;
-    if (seq->lastChild == kNone) seq->firstChild = tween.index_;
-    else engine_->SlotAt(seq->lastChild).next = tween.index_;
+    if (seq->lastChild == kNone)
+        seq->firstChild = tween.index_;
+    else
+        engine_->SlotAt(seq->lastChild).next = tween.index_;
     seq->lastChild = tween.index_;
     seq->lastStart = start;
     seq->duration = std::max(seq->duration, start + part->span());
@@ -419,7 +439,8 @@ Sequence TweenEngine::CreateSequence() {
 void TweenEngine::Begin(TweenSlot& s) {
     switch (s.kind) {
         case Kind::Call:
-        case Kind::Sequence: break;
+        case Kind::Sequence:
+            break;
         case Kind::Value:
             if (s.relative)
                 for (int k = 0; k < 4; ++k) s.b[k] += s.a[k];
@@ -452,7 +473,9 @@ void TweenEngine::Begin(TweenSlot& s) {
             Store(s.a, s.kind == Kind::ShakeScale ? s.transform->localScale() : s.transform->localPosition());
             break;
         }
-        case Kind::ShakeRotation: Store(s.a, s.transform->localRotation()); break;
+        case Kind::ShakeRotation:
+            Store(s.a, s.transform->localRotation());
+            break;
         case Kind::MaterialColor: {
             const Color c = s.material->GetColor(s.property);
             s.a[0] = c.r;
@@ -514,9 +537,15 @@ void TweenEngine::Apply(TweenSlot& s, float local, bool atEnd) {
             offset = Vector3::Lerp(V3(s.segFrom), V3(s.segTo), f - static_cast<float>(k));
         }
         switch (s.kind) {
-            case Kind::ShakeScale: s.transform->SetLocalScale(V3(s.a) + offset); break;
-            case Kind::ShakePosition: s.transform->SetLocalPosition(V3(s.a) + offset); break;
-            default: s.transform->SetLocalRotation(Q(s.a) * Quaternion::Euler(offset)); break;
+            case Kind::ShakeScale:
+                s.transform->SetLocalScale(V3(s.a) + offset);
+                break;
+            case Kind::ShakePosition:
+                s.transform->SetLocalPosition(V3(s.a) + offset);
+                break;
+            default:
+                s.transform->SetLocalRotation(Q(s.a) * Quaternion::Euler(offset));
+                break;
         }
         return;
     }
@@ -524,9 +553,15 @@ void TweenEngine::Apply(TweenSlot& s, float local, bool atEnd) {
     float v[4];
     for (int k = 0; k < 4; ++k) v[k] = atEnd ? s.b[k] : s.a[k] + (s.b[k] - s.a[k]) * p;
     switch (s.kind) {
-        case Kind::Value: s.setter(v); break;
-        case Kind::Move: s.transform->SetPosition(V3(v)); break;
-        case Kind::MoveLocal: s.transform->SetLocalPosition(V3(v)); break;
+        case Kind::Value:
+            s.setter(v);
+            break;
+        case Kind::Move:
+            s.transform->SetPosition(V3(v));
+            break;
+        case Kind::MoveLocal:
+            s.transform->SetLocalPosition(V3(v));
+            break;
         case Kind::MoveY: {
             Vector3 pos = s.transform->position();
             pos.y = v[0];
@@ -539,16 +574,23 @@ void TweenEngine::Apply(TweenSlot& s, float local, bool atEnd) {
             s.transform->SetLocalPosition(pos);
             break;
         }
-        case Kind::Scale: s.transform->SetLocalScale(V3(v)); break;
+        case Kind::Scale:
+            s.transform->SetLocalScale(V3(v));
+            break;
         case Kind::Rotate:
         case Kind::RotateLocal: {
             const Quaternion q = atEnd ? Q(s.b) : Quaternion::Slerp(Q(s.a), Q(s.b), p).Normalized();
-            if (s.kind == Kind::Rotate) s.transform->SetRotation(q);
-            else s.transform->SetLocalRotation(q);
+            if (s.kind == Kind::Rotate)
+                s.transform->SetRotation(q);
+            else
+                s.transform->SetLocalRotation(q);
             break;
         }
-        case Kind::MaterialColor: s.material->SetColor(s.property, Color{v[0], v[1], v[2], v[3]}); break;
-        default: break;
+        case Kind::MaterialColor:
+            s.material->SetColor(s.property, Color{v[0], v[1], v[2], v[3]});
+            break;
+        default:
+            break;
     }
 }
 
@@ -678,8 +720,10 @@ void TweenEngine::Retire(uint32_t index) {
         }
     }
     // Inside Update the slot may still be on the stack; it is released once the pass is over.
-    if (updating_) retired_.push_back(index);
-    else Release(index);
+    if (updating_)
+        retired_.push_back(index);
+    else
+        Release(index);
 }
 
 void TweenEngine::Release(uint32_t index) {

@@ -210,14 +210,16 @@ public:
     template <class F>
     Tween Value(Vector3 from, Vector3 to, float duration, F&& setter) {
         const float a[4] = {from.x, from.y, from.z, 0}, b[4] = {to.x, to.y, to.z, 0};
-        return AddValue(3, a, b, duration,
-                        [f = std::forward<F>(setter)](const float* v) { f(Vector3{v[0], v[1], v[2]}); });
+        return AddValue(3, a, b, duration, [f = std::forward<F>(setter)](const float* v) {
+            f(Vector3{v[0], v[1], v[2]});
+        });
     }
     template <class F>
     Tween Value(Color from, Color to, float duration, F&& setter) {
         const float a[4] = {from.r, from.g, from.b, from.a}, b[4] = {to.r, to.g, to.b, to.a};
-        return AddValue(4, a, b, duration,
-                        [f = std::forward<F>(setter)](const float* v) { f(Color{v[0], v[1], v[2], v[3]}); });
+        return AddValue(4, a, b, duration, [f = std::forward<F>(setter)](const float* v) {
+            f(Color{v[0], v[1], v[2], v[3]});
+        });
     }
 
     // Calls `callback` once after `delay` seconds (a tween without a value).
@@ -266,7 +268,7 @@ private:
         uint32_t index;
         uint32_t generation;
     };
-    std::vector<Entry> active_;     // top-level tweens in start order
+    std::vector<Entry> active_;      // top-level tweens in start order
     std::vector<uint32_t> retired_;  // ended inside Update, released after it
     bool updating_ = false;
     uint32_t seed_ = 0x9e3779b9u;

@@ -39,7 +39,7 @@ TEST(TweenEase, KnownValuesAndEndpoints) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::Default, 0.5f, 0.75f},          // out-quad
+        {Ease::Default, 0.5f, 0.75f},  // out-quad
         {Ease::Linear, 0.3f, 0.3f},
         {Ease::InQuad, 0.5f, 0.25f},
         {Ease::OutQuad, 0.25f, 0.4375f},
@@ -52,7 +52,7 @@ TEST(TweenEase, KnownValuesAndEndpoints) {
         {Ease::InSine, 0.5f, 1 - std::sqrt(0.5f)},
         {Ease::OutSine, 0.5f, std::sqrt(0.5f)},
         {Ease::InOutSine, 0.25f, 0.5f * (1 - std::sqrt(0.5f))},
-        {Ease::OutBack, 0.5f, 1.0876975f},     // the overshoot above the end value
+        {Ease::OutBack, 0.5f, 1.0876975f},  // the overshoot above the end value
         {Ease::InBack, 0.5f, -0.0876975f},
         {Ease::InOutBack, 0.5f, 0.5f},
     };
@@ -180,15 +180,14 @@ TEST_F(TweenTest, RotationTakesTheShortestWay) {
     const Case cases[] = {
         {{0, 350, 0}, {0, 10, 0}, {0, 0, 0}},  // across 0, not round through 180
         {{0, 10, 0}, {0, 350, 0}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 90, 0}, {0, 45, 0}},   // the character's turn
+        {{0, 0, 0}, {0, 90, 0}, {0, 45, 0}},  // the character's turn
         {{0, 90, 0}, {0, 0, 0}, {0, 45, 0}},
     };
     for (const Case& c : cases) {
         t.SetEulerAngles(c.from);
         tw.Rotate(t, c.to, 1.0f).SetEase(Ease::Linear);
         Run(5);
-        EXPECT_LT(Quaternion::Angle(t.rotation(), Quaternion::Euler(c.half)), 0.05f)
-            << c.from.y << " -> " << c.to.y;
+        EXPECT_LT(Quaternion::Angle(t.rotation(), Quaternion::Euler(c.half)), 0.05f) << c.from.y << " -> " << c.to.y;
         Run(5);
         EXPECT_LT(Quaternion::Angle(t.rotation(), Quaternion::Euler(c.to)), 1e-3f);
     }
@@ -211,17 +210,17 @@ TEST_F(TweenTest, SequenceWaitsThenRunsItsPartsInOrder) {
         .Join(tw.Move(other, {0, 4, 0}, 1.0f).SetEase(Ease::Linear))
         .AppendCallback([&] { log.push_back("after move"); })
         .OnComplete([&] { log.push_back("sequence"); });
-    Run(10);  // 1.0 s
+    Run(10);                     // 1.0 s
     t.SetLocalScale({3, 3, 3});  // the shrink starts from what the object has at 2 s
-    Run(9);   // 1.9 s
+    Run(9);                      // 1.9 s
     ExpectVec(t.localScale(), {3, 3, 3});
     ExpectVec(other.position(), {0, 0, 0});
-    Run(3);   // 2.2 s
+    Run(3);  // 2.2 s
     EXPECT_NEAR(t.localScale().x, 3.0f * (1 - 0.2f / 0.5f), 1e-3f);
     EXPECT_NEAR(other.position().y, 0.8f, 1e-3f);
-    Run(3);   // 2.5 s
+    Run(3);  // 2.5 s
     EXPECT_EQ(log, (std::vector<std::string>{"shrunk"}));
-    Run(5);   // 3.0 s: the joined move ends, then the callback, then the sequence
+    Run(5);  // 3.0 s: the joined move ends, then the callback, then the sequence
     EXPECT_EQ(log, (std::vector<std::string>{"shrunk", "after move", "sequence"}));
     ExpectVec(other.position(), {0, 4, 0}, 0);
     EXPECT_EQ(tw.activeCount(), 0u);
