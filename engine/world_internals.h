@@ -131,6 +131,9 @@ struct WorldInternals {
     float physicsAlpha = 0;
     int maxPhysicsStepsPerFrame = 8;
 
+    // Runs an animation event's operation on a component; true when the component handled it.
+    static bool SendAnimationEvent(Component& c, std::string_view operation) { return c.OnAnimationEvent(operation); }
+
     // Lifecycle plumbing used by objects and components.
     void Register(Component& c);
     void Awaken(Component& c);  // created + enabled, as the object's state asks

@@ -4,6 +4,7 @@
 
 #include "platform/engine/core.h"
 #include "platform/engine/world.h"
+#include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/gui.h"
 #include "platform/engine/input.h"
