@@ -149,7 +149,9 @@ void Prefs::Load() {
     bool tooLarge = false;
     if (!ReadFile(path_, bytes, tooLarge)) {
         // No store there yet (also when the folder is missing or is a file: the save says so).
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (errno == ENOENT || errno == ENOTDIR)
+            Log::Info("Preferences: no store at " + path_ + " yet; starting from defaults");
+        else
             Log::Warning("Preferences: cannot read " + path_ + " (" + std::strerror(errno) +
                          "); starting from defaults");
         return;

@@ -80,11 +80,16 @@ struct PrefsTest : ::testing::Test {
         return info;
     }
 
-    std::vector<Line> PrefsLines() const {
+    // The store's log lines, or only those of one level.
+    std::vector<Line> PrefsLines(const Level* only = nullptr) const {
         std::vector<Line> out;
         for (const Line& l : lines)
-            if (l.text.find("Preferences") != std::string::npos) out.push_back(l);
+            if (l.text.find("Preferences") != std::string::npos && (!only || l.level == *only)) out.push_back(l);
         return out;
+    }
+    std::vector<Line> PrefsWarnings() const {
+        const Level warning = Level::Warning;
+        return PrefsLines(&warning);
     }
 };
 
@@ -112,6 +117,7 @@ TEST_F(PrefsTest, ValuesAndTheirTypesSurviveARestart) {
         p.DeleteKey("deleted");
         // No explicit save: destroying the world writes what is left.
     }
+    lines.clear();
     World world(Info(dir));
     const Prefs& p = world.prefs();
     EXPECT_EQ(p.GetInt("BEST"), 42);
@@ -134,6 +140,10 @@ TEST_F(PrefsTest, ValuesAndTheirTypesSurviveARestart) {
 
 TEST_F(PrefsTest, ValuesSetDuringAFrameAreOnDiskWhenTheFrameEnds) {
     World world(Info(dir));
+    // A first start: no store yet, which is worth a note but no warning.
+    const std::vector<Line> opened = PrefsLines();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].level, Level::Info);
     world.Frame(1.0 / 60);
     world.prefs().SetInt("Audio.Mute", 1);
     world.prefs().SetString("GPromoManager.NextVisit", "soon");
@@ -353,9 +363,7 @@ TEST_F(PrefsTest, AnUnwritableFolderIsLoggedOnceAndTheGameGoesOn) {
             EXPECT_EQ(world.prefs().GetInt("BEST"), 4);
             EXPECT_TRUE(world.prefs().dirty());
         }
-        const std::vector<Line> logged = PrefsLines();
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_EQ(logged[0].level, Level::Warning);
+        EXPECT_EQ(PrefsWarnings().size(), 1u);
         std::error_code ec;
         fs::permissions(c.dataDir, fs::perms::owner_all, ec);
     }
