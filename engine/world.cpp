@@ -219,6 +219,7 @@ void World::Frame(double realDeltaTime) {
             t.inPhysicsStep = true;
             t.deltaTime = t.fixedDeltaTime;
             t.fixedTime += t.fixedDeltaTime;
+            in.physics->BeginStep();
             const std::size_t n = in.components.size();
             for (std::size_t i = 0; i < n; ++i) {
                 Component* c = in.components[i];

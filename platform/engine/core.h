@@ -34,6 +34,7 @@ class Component;
 class Gui;
 struct Contact;
 struct WorldInternals;
+struct PhysicsWorld;
 
 // ---------------------------------------------------------------------------------------------
 // Objects and weak references
@@ -226,6 +227,7 @@ private:
     friend class GameObject;
     friend class World;
     friend struct WorldInternals;
+    friend struct PhysicsWorld;  // runs the contact hooks
     GameObject* owner_ = nullptr;
     uint32_t order_ = 0;  // registration order in the world
     bool enabled_ = true;

@@ -1,0 +1,547 @@
+// The physics service as the run uses it: gravity and constraints, bodies moved by the game,
+// raycasts with layer masks, solid and trigger touches with their begin and end hooks, colliders
+// that follow their transforms, the layer matrix, paused time and render interpolation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace {
+
+using sb::BoxCollider;
+using sb::Component;
+using sb::Contact;
+using sb::GameObject;
+using sb::Quaternion;
+using sb::Rigidbody;
+using sb::RigidbodyConstraints;
+using sb::Vector3;
+using sb::World;
+
+constexpr float kDt = 0.02f;
+constexpr int kGround = 8;
+constexpr int kPlayer = 9;
+constexpr int kPickups = 10;
+
+// Writes every contact hook it gets as "<hook>:<other's tag>".
+class ContactLog : public Component {
+public:
+    std::vector<std::string> lines;
+    // When set, the object deactivates itself on touching an object with this tag.
+    std::string dieOn;
+
+protected:
+    void OnContact(const Contact& c) override {
+        lines.push_back("contact:" + c.tag());
+        if (!dieOn.empty() && c.tag() == dieOn) gameObject().SetActive(false);
+    }
+    void OnContactEnd(const Contact& c) override { lines.push_back("contactEnd:" + c.tag()); }
+    void OnTriggerContact(const Contact& c) override { lines.push_back("trigger:" + c.tag()); }
+    void OnTriggerContactEnd(const Contact& c) override { lines.push_back("triggerEnd:" + c.tag()); }
+};
+
+// Moves its object along `velocity` every physics step, as the game moves its character.
+class Mover : public Component {
+public:
+    Vector3 velocity;
+
+protected:
+    void OnPhysicsStep() override { transform().Translate(velocity * world().time().deltaTime, sb::Space::World); }
+};
+
+struct PhysicsTest : ::testing::Test {
+    World world;
+    PhysicsTest() { world.time().fixedDeltaTime = kDt; }
+
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) world.Frame(kDt);
+    }
+
+    GameObject& Box(const char* name, Vector3 pos, Vector3 size = Vector3::One(), int layer = kGround) {
+        GameObject& g = world.CreateObject(name);
+        g.transform().SetPosition(pos);
+        g.SetLayer(layer);
+        g.SetTag(name);
+        g.AddComponent<BoxCollider>().SetSize(size);
+        return g;
+    }
+
+    GameObject& Body(const char* name, Vector3 pos, Vector3 size = Vector3::One(), int layer = kPlayer) {
+        GameObject& g = world.CreateObject(name);
+        g.transform().SetPosition(pos);
+        g.SetLayer(layer);
+        g.SetTag(name);
+        g.AddComponent<Rigidbody>();
+        g.AddComponent<BoxCollider>().SetSize(size);
+        return g;
+    }
+
+    bool Ray(Vector3 origin, Vector3 dir, float dist, uint32_t mask, sb::RaycastHit* hit = nullptr) {
+        return world.physics().Raycast(origin, dir, dist, mask, hit);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Gravity, constraints, forces
+
+TEST_F(PhysicsTest, FallDistanceFollowsGravityStepByStep) {
+    struct Case {
+        Vector3 gravity;
+        bool useGravity;
+        int steps;
+    };
+    const Case cases[] = {{{0, -9.81f, 0}, true, 25}, {{0, -20, 0}, true, 10}, {{0, -9.81f, 0}, false, 25}};
+    for (const Case& c : cases) {
+        World w;
+        w.time().fixedDeltaTime = kDt;
+        w.physics().SetGravity(c.gravity);
+        GameObject& g = w.CreateObject("Falling");
+        g.transform().SetPosition({0, 100, 0});
+        g.AddComponent<Rigidbody>().SetUseGravity(c.useGravity);
+        g.AddComponent<BoxCollider>();
+        for (int i = 0; i < c.steps; ++i) w.Frame(kDt);
+        // Velocity first, then position: after n steps the drop is g dt^2 n (n + 1) / 2.
+        const float n = float(c.steps);
+        const float drop = c.useGravity ? -c.gravity.y * kDt * kDt * n * (n + 1) / 2 : 0.0f;
+        EXPECT_NEAR(g.transform().position().y, 100 - drop, 1e-3f) << c.steps << " steps, gravity " << c.gravity.y;
+        EXPECT_NEAR(g.GetComponent<Rigidbody>()->velocity().y, c.useGravity ? c.gravity.y * kDt * n : 0, 1e-3f);
+    }
+    EXPECT_EQ(world.physics().gravity(), Vector3(0, -9.81f, 0));
+}
+
+TEST_F(PhysicsTest, FrozenAxesKeepTheirValuesExactly) {
+    struct Case {
+        RigidbodyConstraints constraints;
+        bool keepX, keepY, keepZ, keepRotation;
+    };
+    using C = RigidbodyConstraints;
+    const Case cases[] = {
+        {C::FreezePositionX | C::FreezePositionZ | C::FreezeRotation, true, false, true, true},
+        {C::FreezePositionY, false, true, false, false},
+        {C::FreezeAll, true, true, true, true},
+        {C::None, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.time().fixedDeltaTime = kDt;
+        GameObject& g = w.CreateObject("Piece");
+        g.transform().SetPosition({1.25f, 5, -3.5f});
+        auto& rb = g.AddComponent<Rigidbody>();
+        g.AddComponent<BoxCollider>();
+        rb.SetConstraints(c.constraints);
+        rb.SetVelocity({3, 4, -2});
+        rb.SetAngularVelocity({1, 2, 3});
+        rb.AddTorque({0, 100, 200});
+        for (int i = 0; i < 20; ++i) w.Frame(kDt);
+        const Vector3 p = g.transform().position();
+        const Quaternion q = g.transform().rotation();
+        const uint32_t flags = uint32_t(c.constraints);
+        EXPECT_EQ(c.keepX, p.x == 1.25f) << flags;
+        EXPECT_EQ(c.keepY, p.y == 5.0f) << flags;
+        EXPECT_EQ(c.keepZ, p.z == -3.5f) << flags;
+        EXPECT_EQ(c.keepRotation, Quaternion::Angle(q, Quaternion::Identity()) < 1e-3f) << flags;
+        if (c.keepX) {
+            EXPECT_EQ(rb.velocity().x, 0.0f) << flags;
+        }
+    }
+}
+
+TEST_F(PhysicsTest, ForceModesChangeTheVelocityByTheirRules) {
+    struct Case {
+        sb::ForceMode mode;
+        float expectedVx;  // mass 2, one step of 0.02 s, push of 10 along x
+    };
+    const Case cases[] = {{sb::ForceMode::Force, 10 / 2.0f * kDt},
+                          {sb::ForceMode::Acceleration, 10 * kDt},
+                          {sb::ForceMode::Impulse, 10 / 2.0f},
+                          {sb::ForceMode::VelocityChange, 10}};
+    for (const Case& c : cases) {
+        World w;
+        w.time().fixedDeltaTime = kDt;
+        GameObject& g = w.CreateObject("Pushed");
+        auto& rb = g.AddComponent<Rigidbody>();
+        g.AddComponent<BoxCollider>();
+        rb.SetMass(2);
+        rb.SetUseGravity(false);
+        rb.AddForce({10, 0, 0}, c.mode);
+        w.Frame(kDt);
+        EXPECT_NEAR(rb.velocity().x, c.expectedVx, 1e-4f) << int(c.mode);
+        w.Frame(kDt);  // a force acts over one step only
+        EXPECT_NEAR(rb.velocity().x, c.expectedVx, 1e-4f) << int(c.mode);
+    }
+}
+
+TEST_F(PhysicsTest, TorqueSpinsAPieceUpToTheAngularLimit) {
+    GameObject& g = Body("Piece", {0, 10, 0});
+    auto& rb = *g.GetComponent<Rigidbody>();
+    rb.AddTorque({0, 100, 200});
+    Steps(1);
+    const Vector3 w = rb.angularVelocity();
+    EXPECT_GT(w.Length(), 1.0f);
+    EXPECT_LE(w.Length(), rb.maxAngularVelocity() + 1e-3f);
+    EXPECT_GT(w.z, w.y);  // the larger torque axis turns faster
+    Steps(5);
+    EXPECT_GT(Quaternion::Angle(g.transform().rotation(), Quaternion::Identity()), 1.0f);
+}
+
+TEST_F(PhysicsTest, ABoxDroppedOnACubeComesToRestOnItsTop) {
+    Box("Cube", {0, 0, 0}, {2, 2, 2});
+    GameObject& piece = Body("Piece", {0.3f, 3, -0.2f}, {0.5f, 0.5f, 0.5f});
+    Steps(150);
+    EXPECT_NEAR(piece.transform().position().y, 1.25f, 0.02f);
+    EXPECT_NEAR(piece.GetComponent<Rigidbody>()->velocity().Length(), 0, 0.05f);
+}
+
+// The character is moved by the game each step (x and z frozen), falls by gravity off the end of
+// a cube and must land on the next cube, 5 units on and 1.5 lower, well inside the air limit.
+TEST_F(PhysicsTest, ARunnerMovedEachStepCrossesAStepDownGapByFalling) {
+    Box("Ground", {0, 0, 0}, {2, 2, 2});
+    for (int i = 0; i < 4; ++i) Box("Ground", {0, -1.5f, 7.0f + 2.0f * float(i)}, {2, 2, 2});
+    GameObject& runner = Body("Player", {0, 1.5f, 0});
+    runner.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezePositionX |
+                                                      RigidbodyConstraints::FreezePositionZ |
+                                                      RigidbodyConstraints::FreezeRotation);
+    runner.AddComponent<Mover>().velocity = {0, 0, 8};
+    auto onGround = [&] {
+        const Vector3 p = runner.transform().position();
+        const Vector3 starts[] = {p - Vector3{0.5f, 0, 0}, p + Vector3{0.5f, 0, 0}, p - Vector3{0, 0, 0.5f},
+                                  p + Vector3{0, 0, 0.5f}};
+        for (Vector3 s : starts)
+            if (Ray(s, {0, -1, 0}, 0.6f, sb::LayerBit(kGround))) return true;
+        return false;
+    };
+    float air = 0, longestAir = 0;
+    bool landed = false;
+    for (int i = 0; i < 75 && !landed; ++i) {
+        Steps(1);
+        if (onGround()) {
+            landed = air > 0;
+            if (landed) longestAir = air;
+        } else {
+            air += kDt;
+        }
+    }
+    ASSERT_TRUE(landed);
+    EXPECT_GT(longestAir, 0.2f);
+    EXPECT_LT(longestAir, 1.5f);
+    Steps(5);
+    EXPECT_NEAR(runner.transform().position().y, 0.0f, 0.005f);  // standing on the lower cubes
+    EXPECT_EQ(runner.transform().position().x, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raycasts
+
+TEST_F(PhysicsTest, RaycastsHonourMasksDistancesAndStartingInside) {
+    Box("Ground", {0, 0, 0}, {2, 2, 2}, kGround);        // top at y = 1
+    Box("Gem", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, kPickups)  // spans y 2.75 .. 3.25
+        .GetComponent<BoxCollider>()->SetTrigger(true);
+    Box("Deep", {0, -5, 0}, {2, 2, 2}, kGround);  // top at y = -4
+    struct Case {
+        const char* what;
+        Vector3 origin;
+        float dist;
+        uint32_t mask;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {"ground below", {0, 1.5f, 0}, 0.6f, sb::LayerBit(kGround), "Ground", 0.5f},
+        {"too short", {0, 1.5f, 0}, 0.4f, sb::LayerBit(kGround), nullptr, 0},
+        {"other layer only", {0, 1.5f, 0}, 10, sb::LayerBit(kPlayer), nullptr, 0},
+        {"beside the cube", {1.2f, 1.5f, 0}, 10, sb::LayerBit(kGround), nullptr, 0},
+        {"edge point still over it", {0.99f, 1.5f, 0.99f}, 0.6f, sb::LayerBit(kGround), "Ground", 0.5f},
+        {"starting inside skips it", {0, 0.5f, 0}, 10, sb::LayerBit(kGround), "Deep", 4.5f},
+        {"trigger is hit", {0, 5, 0}, 10, sb::kAllLayers, "Gem", 1.75f},
+        {"trigger masked out", {0, 5, 0}, 10, sb::LayerBit(kGround), "Ground", 4.0f},
+    };
+    for (const Case& c : cases) {
+        sb::RaycastHit hit;
+        const bool got = Ray(c.origin, {0, -1, 0}, c.dist, c.mask, &hit);
+        ASSERT_EQ(got, c.expected != nullptr) << c.what;
+        if (!got) continue;
+        EXPECT_EQ(hit.gameObject->name(), c.expected) << c.what;
+        EXPECT_EQ(hit.collider, hit.gameObject->GetComponent<BoxCollider>()) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+        EXPECT_NEAR(hit.point.y, c.origin.y - c.distance, 1e-4f) << c.what;
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f) << c.what;
+    }
+    EXPECT_FALSE(Ray({0, 5, 0}, {0, 0, 0}, 10, sb::kAllLayers));
+}
+
+TEST_F(PhysicsTest, ACubeMovedByItsTransformIsHitWhereItStands) {
+    GameObject& cube = Box("Cube", {0, 0, 0}, {2, 2, 2});
+    const uint32_t mask = sb::LayerBit(kGround);
+    EXPECT_TRUE(Ray({0, 5, 0}, {0, -1, 0}, 10, mask));
+    // As a tween moves it: between frames, outside any physics step.
+    cube.transform().SetPosition({10, -1, 0});
+    EXPECT_FALSE(Ray({0, 5, 0}, {0, -1, 0}, 10, mask));
+    sb::RaycastHit hit;
+    ASSERT_TRUE(Ray({10, 5, 0}, {0, -1, 0}, 10, mask, &hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    // Shrunk to nothing, it is gone for rays; grown back, it is there again.
+    cube.transform().SetLocalScale({0, 0, 0});
+    EXPECT_FALSE(Ray({10, 5, 0}, {0, -1, 0}, 10, mask));
+    cube.transform().SetLocalScale({2, 2, 2});
+    ASSERT_TRUE(Ray({10, 5, 0}, {0, -1, 0}, 10, mask, &hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    // A body stands on it where it now is.
+    GameObject& piece = Body("Piece", {10, 4, 0}, {0.5f, 0.5f, 0.5f});
+    Steps(100);
+    EXPECT_NEAR(piece.transform().position().y, 1.25f, 0.02f);
+    // Deactivated (returned to a pool), it is hit no more and stops carrying.
+    cube.SetActive(false);
+    EXPECT_FALSE(Ray({10, 5, 0}, {0, -1, 0}, 10, sb::kAllLayers & ~sb::LayerBit(kPlayer)));
+    Steps(20);
+    EXPECT_LT(piece.transform().position().y, 1.0f);
+}
+
+TEST_F(PhysicsTest, ColliderOnAChildMovesWithItsBody) {
+    GameObject& root = world.CreateObject("Player");
+    root.transform().SetPosition({0, 10, 0});
+    root.AddComponent<Rigidbody>();
+    GameObject& model = world.CreateObject("Model", &root.transform());
+    model.transform().SetLocalPosition({0, 0, 2});
+    model.SetLayer(kPlayer);
+    model.AddComponent<BoxCollider>();
+    EXPECT_EQ(model.GetComponent<BoxCollider>()->attachedRigidbody(), root.GetComponent<Rigidbody>());
+    Steps(10);
+    const float y = root.transform().position().y;
+    ASSERT_LT(y, 10.0f);
+    sb::RaycastHit hit;
+    ASSERT_TRUE(Ray({0, 20, 2}, {0, -1, 0}, 30, sb::LayerBit(kPlayer), &hit));
+    EXPECT_NEAR(hit.point.y, y + 0.5f, 1e-3f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touches
+
+struct TouchTest : PhysicsTest {
+    // A runner without gravity passes an obstacle (no contact response) and then a gem (trigger).
+    GameObject* runner = nullptr;
+    GameObject* obstacle = nullptr;
+    GameObject* gem = nullptr;
+    ContactLog* runnerLog = nullptr;
+    ContactLog* obstacleLog = nullptr;
+    ContactLog* gemLog = nullptr;
+
+    void Build(float obstacleX = 3, float gemX = 6) {
+        runner = &Body("Player", {0, 1.5f, 0});
+        runner->GetComponent<Rigidbody>()->SetUseGravity(false);
+        runner->AddComponent<Mover>().velocity = {8, 0, 0};
+        runnerLog = &runner->AddComponent<ContactLog>();
+        obstacle = &Box("Obstacle", {obstacleX, 1.5f, 0});
+        obstacle->GetComponent<BoxCollider>()->SetContactResponse(false);
+        obstacleLog = &obstacle->AddComponent<ContactLog>();
+        gem = &Box("Gem", {gemX, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, kPickups);
+        gem->GetComponent<BoxCollider>()->SetTrigger(true);
+        gemLog = &gem->AddComponent<ContactLog>();
+    }
+    using Lines = std::vector<std::string>;
+};
+
+TEST_F(TouchTest, SolidAndTriggerTouchesBeginAndEndOnceOnBothSides) {
+    Build();
+    Steps(100);  // runs from x = 0 to x = 16
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle", "contactEnd:Obstacle", "trigger:Gem", "triggerEnd:Gem"}));
+    EXPECT_EQ(obstacleLog->lines, (Lines{"contact:Player", "contactEnd:Player"}));
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player", "triggerEnd:Player"}));
+    // Neither pushed it: it ran straight through.
+    EXPECT_NEAR(runner->transform().position().y, 1.5f, 1e-5f);
+}
+
+TEST_F(TouchTest, TouchBeginsOnTheStepTheBoxesMeet) {
+    Build(3, 100);
+    int firstStep = -1;
+    for (int i = 1; i <= 40 && firstStep < 0; ++i) {
+        Steps(1);
+        if (!runnerLog->lines.empty()) firstStep = i;
+    }
+    // Faces meet when the runner's centre reaches x = 2: after 12.5 steps of 0.16.
+    EXPECT_EQ(firstStep, 13);
+}
+
+TEST_F(TouchTest, AContactHookRunsWithTheOtherColliderAndANormalTowardsIt) {
+    struct Check : Component {
+        Contact seen;
+        void OnContact(const Contact& c) override { seen = c; }
+    };
+    Build();
+    auto& check = runner->AddComponent<Check>();
+    Steps(16);
+    ASSERT_NE(check.seen.gameObject, nullptr);
+    EXPECT_EQ(check.seen.gameObject, obstacle);
+    EXPECT_EQ(check.seen.collider, obstacle->GetComponent<BoxCollider>());
+    EXPECT_EQ(check.seen.thisCollider, runner->GetComponent<BoxCollider>());
+    EXPECT_FALSE(check.seen.isTrigger);
+    EXPECT_NEAR(check.seen.normal.x, 1.0f, 1e-4f);
+}
+
+TEST_F(TouchTest, ABodyRestingOnACubeTouchesItOnceWithoutFlicker) {
+    GameObject& cube = Box("Ground", {0, 0, 0}, {2, 2, 2});
+    auto& cubeLog = cube.AddComponent<ContactLog>();
+    GameObject& piece = Body("Piece", {0, 1.6f, 0}, {0.5f, 0.5f, 0.5f});
+    auto& pieceLog = piece.AddComponent<ContactLog>();
+    Steps(200);
+    EXPECT_EQ(pieceLog.lines, (Lines{"contact:Ground"}));
+    EXPECT_EQ(cubeLog.lines, (Lines{"contact:Piece"}));
+    piece.GetComponent<Rigidbody>()->SetVelocity({0, 5, 0});
+    Steps(10);
+    EXPECT_EQ(pieceLog.lines, (Lines{"contact:Ground", "contactEnd:Ground"}));
+}
+
+TEST_F(TouchTest, FixedCollidersDoNotTouchEachOther) {
+    GameObject& a = Box("Ground", {0, 0, 0}, {2, 2, 2});
+    GameObject& b = Box("Ground", {2, 0, 0}, {2, 2, 2});  // faces meet
+    GameObject& c = Box("Gem", {0, 0, 0});
+    c.GetComponent<BoxCollider>()->SetTrigger(true);
+    auto& la = a.AddComponent<ContactLog>();
+    auto& lb = b.AddComponent<ContactLog>();
+    auto& lc = c.AddComponent<ContactLog>();
+    b.transform().SetPosition({1.5f, 0, 0});  // moved by a tween into its neighbour
+    Steps(5);
+    EXPECT_TRUE(la.lines.empty());
+    EXPECT_TRUE(lb.lines.empty());
+    EXPECT_TRUE(lc.lines.empty());
+}
+
+TEST_F(TouchTest, DeactivatingATouchingObjectEndsItsTouchesForTheOtherSide) {
+    Build(100, 0.5f);  // the gem overlaps the runner from the start
+    runner->GetComponent<Mover>()->velocity = {};
+    Steps(2);
+    ASSERT_EQ(gemLog->lines, (Lines{"trigger:Player"}));
+    runner->SetActive(false);  // returned to a pool between frames
+    Steps(3);
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player", "triggerEnd:Player"}));
+    EXPECT_EQ(runnerLog->lines, (Lines{"trigger:Gem"}));  // inactive: no end hook of its own
+    EXPECT_FALSE(Ray({0.2f, 5, 0}, {0, -1, 0}, 10, sb::LayerBit(kPlayer)));
+    // Taken from the pool again at the same place: a new touch.
+    runner->SetActive(true);
+    Steps(2);
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player", "triggerEnd:Player", "trigger:Player"}));
+    EXPECT_EQ(runnerLog->lines, (Lines{"trigger:Gem", "trigger:Gem"}));
+}
+
+TEST_F(TouchTest, DestroyingATouchingObjectDropsTheEndHookInsteadOfPointingAtIt) {
+    Build(100, 0.5f);
+    runner->GetComponent<Mover>()->velocity = {};
+    Steps(2);
+    ASSERT_EQ(gemLog->lines, (Lines{"trigger:Player"}));
+    world.Destroy(runner);
+    Steps(3);  // the runner's memory is gone by now: the end hook must not reach for it
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player"}));
+    world.Destroy(gem);
+    Steps(1);
+}
+
+TEST_F(TouchTest, DyingOnAnObstacleInTheSameStepAsTouchingAGemTakesNoGem) {
+    Build(2.2f, 0.8f);
+    runner->GetComponent<Mover>()->velocity = {};
+    runner->transform().SetPosition({1.3f, 1.5f, 0});  // touches both at once
+    runnerLog->dieOn = "Obstacle";
+    Steps(3);
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle"}));
+    EXPECT_TRUE(gemLog->lines.empty());
+    // The obstacle heard of the touch and then of its end.
+    EXPECT_EQ(obstacleLog->lines, (Lines{"contact:Player", "contactEnd:Player"}));
+}
+
+TEST_F(TouchTest, LayerMatrixStopsBothPushingAndReporting) {
+    struct Case {
+        bool collide;
+        bool rests;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        World w;
+        w.time().fixedDeltaTime = kDt;
+        w.physics().SetLayerCollision(kPlayer, kGround, c.collide);
+        EXPECT_EQ(w.physics().LayersCollide(kGround, kPlayer), c.collide);
+        EXPECT_EQ(w.physics().LayersCollide(kPlayer, kGround), c.collide);
+        EXPECT_TRUE(w.physics().LayersCollide(kPlayer, kPickups));
+        GameObject& cube = w.CreateObject("Ground");
+        cube.SetLayer(kGround);
+        cube.SetTag("Ground");
+        cube.AddComponent<BoxCollider>().SetSize({2, 2, 2});
+        GameObject& piece = w.CreateObject("Piece");
+        piece.SetLayer(kPlayer);
+        piece.transform().SetPosition({0, 1.6f, 0});
+        piece.AddComponent<Rigidbody>();
+        piece.AddComponent<BoxCollider>();
+        auto& log = piece.AddComponent<ContactLog>();
+        for (int i = 0; i < 50; ++i) w.Frame(kDt);
+        EXPECT_EQ(piece.transform().position().y > 1.4f, c.rests) << c.collide;
+        EXPECT_EQ(log.lines.size(), c.rests ? 1u : 0u) << c.collide;
+    }
+    // A matrix change reaches objects that already exist, and a change of an object's layer too.
+    Box("Ground", {0, 0, 0}, {2, 2, 2});
+    GameObject& piece = Body("Piece", {0, 1.6f, 0});
+    world.physics().SetLayerCollision(kPlayer, kGround, false);
+    Steps(20);
+    EXPECT_LT(piece.transform().position().y, 1.4f);
+    piece.transform().SetPosition({0, 1.6f, 0});
+    piece.GetComponent<Rigidbody>()->SetVelocity({});
+    piece.SetLayer(kPickups);
+    Steps(50);
+    EXPECT_NEAR(piece.transform().position().y, 1.5f, 0.02f);
+}
+
+TEST_F(TouchTest, NothingMovesOrTouchesWhileTimeStandsStill) {
+    Build();
+    runner->GetComponent<Rigidbody>()->SetUseGravity(true);
+    runner->GetComponent<Rigidbody>()->SetVelocity({0, -1, 0});
+    runner->transform().SetPosition({2.9f, 1.5f, 0});  // inside the obstacle
+    world.time().timeScale = 0;
+    Steps(20);
+    EXPECT_EQ(runner->transform().position(), Vector3(2.9f, 1.5f, 0));
+    EXPECT_TRUE(runnerLog->lines.empty());
+    world.time().timeScale = 1;
+    Steps(1);
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle"}));
+    EXPECT_LT(runner->transform().position().y, 1.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interpolation for the renderer
+
+TEST_F(PhysicsTest, InterpolatedPoseLiesBetweenTheLastTwoStepsAndSnapsAfterATeleport) {
+    GameObject& piece = Body("Piece", {0, 10, 0});
+    GameObject& model = world.CreateObject("Model", &piece.transform());
+    model.transform().SetLocalPosition({1, 0, 0});
+    GameObject& still = Box("Ground", {0, -50, 0});
+    Steps(5);
+    const float after = piece.transform().position().y;
+    const float before = after - piece.GetComponent<Rigidbody>()->velocity().y * kDt;  // one step back
+    Vector3 pos;
+    Quaternion rot;
+    ASSERT_TRUE(world.physics().InterpolatedPose(piece.transform(), 0.0f, pos, rot));
+    EXPECT_NEAR(pos.y, before, 1e-4f);
+    ASSERT_TRUE(world.physics().InterpolatedPose(piece.transform(), 1.0f, pos, rot));
+    EXPECT_NEAR(pos.y, after, 1e-5f);
+    ASSERT_TRUE(world.physics().InterpolatedPose(model.transform(), 0.5f, pos, rot));
+    EXPECT_NEAR(pos.y, (before + after) / 2, 1e-4f);
+    EXPECT_NEAR(pos.x, 1.0f, 1e-5f);
+    EXPECT_FALSE(world.physics().InterpolatedPose(still.transform(), 0.5f, pos, rot));
+    // Teleported between steps: drawn where it was put, and the next step starts from there.
+    piece.transform().SetPosition({5, 20, 0});
+    EXPECT_FALSE(world.physics().InterpolatedPose(piece.transform(), 0.5f, pos, rot));
+    Steps(1);
+    ASSERT_TRUE(world.physics().InterpolatedPose(piece.transform(), 0.0f, pos, rot));
+    EXPECT_NEAR(pos.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(pos.y, 20.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, MotionMadeInAPhysicsStepIsInterpolated) {
+    GameObject& runner = Body("Player", {0, 0, 0});
+    runner.GetComponent<Rigidbody>()->SetUseGravity(false);
+    runner.AddComponent<Mover>().velocity = {0, 0, 8};
+    Steps(3);
+    Vector3 pos;
+    Quaternion rot;
+    ASSERT_TRUE(world.physics().InterpolatedPose(runner.transform(), 0.5f, pos, rot));
+    EXPECT_NEAR(pos.z, runner.transform().position().z - 0.08f, 1e-4f);
+}
+
+}  // namespace
