@@ -186,11 +186,10 @@ void UiSystem::ProcessPointer(const PointerEvent& ev) {
             if (GameObject* selectable = FindHandler<SelectHandler>(hitRef.get()); selectable != selected_.get())
                 SetSelectedGameObject(nullptr);
 
+            // The pressed object is known before the press goes out, so its handler sees it.
             GameObject* press = FindHandler<PointerDownHandler>(hitRef.get());
-            if (press)
-                SB_SEND(PointerDownHandler, OnPointerDown, press, d);
-            else
-                press = FindHandler<PointerClickHandler>(hitRef.get());
+            const bool handlesDown = press != nullptr;
+            if (!press) press = FindHandler<PointerClickHandler>(hitRef.get());
             const double now = world_.time().realtimeSinceStartup;
             if (press && press == s.lastPress.get() && now - d.clickTime < 0.3)
                 ++d.clickCount;
@@ -199,6 +198,7 @@ void UiSystem::ProcessPointer(const PointerEvent& ev) {
             d.clickTime = now;
             d.pointerPress = press;
             d.rawPointerPress = hitRef.get();
+            if (handlesDown) SB_SEND(PointerDownHandler, OnPointerDown, press, d);
             d.pointerDrag = FindHandler<DragHandler>(hitRef.get());
             if (!d.pointerDrag) d.pointerDrag = FindHandler<BeginDragHandler>(hitRef.get());
             break;
