@@ -1,5 +1,7 @@
 #include "content/content.h"
 
+#include "content/demo_backend.h"
+
 namespace sb::content {
 
 namespace {
@@ -7,8 +9,12 @@ namespace {
 void BuildEmpty(World& world, Scene&) { world.CreateObject("Root"); }
 }  // namespace
 
-void Register(World& world) { world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); }); }
+void Register(World& world) {
+    world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
+    RegisterBackendDemo(world);
+}
 
-const char* FirstScene() { return "Empty"; }
+// The backend demo until the game scene exists.
+const char* FirstScene() { return "backend"; }
 
 }  // namespace sb::content

@@ -61,8 +61,8 @@ std::shared_ptr<Mesh> MakeSphere() {
             const uint32_t tris[2][3] = {{a, b, c}, {a, c, d}};
             for (const auto& t : tris) {
                 const Vector3 n = v[t[0]].normal + v[t[1]].normal + v[t[2]].normal;
-                const Vector3 cr = Vector3::Cross(v[t[1]].position - v[t[0]].position,
-                                                  v[t[2]].position - v[t[0]].position);
+                const Vector3 cr =
+                    Vector3::Cross(v[t[1]].position - v[t[0]].position, v[t[2]].position - v[t[0]].position);
                 if (cr.SqrLength() < 1e-12f) continue;
                 const bool flip = Vector3::Dot(cr, n) > 0;
                 ix.push_back(t[0]);

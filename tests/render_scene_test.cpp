@@ -77,8 +77,12 @@ TEST(RenderScene, ProjectionRoundTripsThroughTheScreen) {
 TEST(RenderScene, PrimitivesFaceOutwardsOnScreen) {
     World w(Portrait());
     const std::pair<const char*, sb::MeshPtr> meshes[] = {
-        {"cube", Mesh::Cube()},         {"plane", Mesh::Plane()},   {"quad", Mesh::Quad()},
-        {"sphere", Mesh::Sphere()},     {"cylinder", Mesh::Cylinder()}, {"cone", Mesh::Cone()},
+        {"cube", Mesh::Cube()},
+        {"plane", Mesh::Plane()},
+        {"quad", Mesh::Quad()},
+        {"sphere", Mesh::Sphere()},
+        {"cylinder", Mesh::Cylinder()},
+        {"cone", Mesh::Cone()},
         {"voxels", Mesh::Voxels({{{-0.5f, -0.5f, -0.5f}, {0, 0.5f, 0.5f}, Color::White()},
                                  {{0, -0.5f, -0.5f}, {0.5f, 0, 0.5f}, Color::White()}})},
     };
@@ -101,8 +105,8 @@ TEST(RenderScene, PrimitivesFaceOutwardsOnScreen) {
                 // Signed area with y flipped to point up: positive is counter-clockwise.
                 const float area = (sb.x - sa.x) * (-(sc.y - sa.y)) - (-(sb.y - sa.y)) * (sc.x - sa.x);
                 if (std::fabs(area) < 1e-4f) continue;
-                EXPECT_EQ(area > 0, facing > 0) << name << " triangle " << t / 3 << " from " << pos.x << ","
-                                                << pos.y << "," << pos.z;
+                EXPECT_EQ(area > 0, facing > 0)
+                    << name << " triangle " << t / 3 << " from " << pos.x << "," << pos.y << "," << pos.z;
                 front += facing > 0;
             }
             if (std::string(name) != "plane" && std::string(name) != "quad") {

@@ -1,0 +1,61 @@
+// The desktop backend: an SDL2 window with an OpenGL 3.3 core context, the world and UI renderers,
+// input from mouse, touch, keyboard and gamepads, SDL2_mixer sound and screen capture.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/function.h"
+
+namespace sb {
+
+class Session;
+
+struct DesktopConfig {
+    int width = 540, height = 960;  // window size in window coordinates
+    bool fullscreen = false;
+    bool vsync = true;
+    // Frames per second when vsync is unavailable (or off); 0 runs as fast as it can.
+    int frameCap = 60;
+    std::string screenshotFile;  // saved at the end of frame `screenshotFrame`
+    long screenshotFrame = -1;
+    bool audio = true;
+    std::string title = "Switchback";
+};
+
+// Owns the window and the GL context for one world, and runs the world one frame at a time, so a
+// browser's animation frame could drive it as well as the desktop's loop.
+class DesktopHost {
+public:
+    using FrameFn = InplaceFunction<bool(double realDeltaTime), 32>;
+    DesktopHost();
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Opens the window and installs the backend and the sound output in `world`.
+    bool Open(World& world, const DesktopConfig& config, std::string& error);
+    // One frame: events, then `step` (which runs the world's frame) unless the window is
+    // minimised. False once the window was closed or `step` says the session is over.
+    bool RunFrame(const FrameFn& step);
+    // The desktop's loop: RunFrame until it returns false, keeping to the frame cap.
+    void Run(const FrameFn& step);
+    // Waits until the GPU finished the frame (benchmarks).
+    void Finish();
+    bool vsyncActive() const;
+    // CPU milliseconds of the last frame's world step (events, update and GL calls, before the
+    // swap and without waiting for the GPU).
+    double lastStepMs() const;
+    // Closes the window; the world keeps running headless afterwards.
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs the session in a window until it ends; returns the process's exit code.
+int RunDesktop(Session& session);
+
+}  // namespace sb

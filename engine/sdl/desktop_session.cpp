@@ -1,0 +1,27 @@
+// Runs a program session in the desktop window.
+#include "app/session.h"
+#include "engine/sdl/desktop.h"
+
+namespace sb {
+
+int RunDesktop(Session& session) {
+    const Options& o = session.options();
+    DesktopConfig config;
+    config.width = o.windowWidth;
+    config.height = o.windowHeight;
+    config.fullscreen = o.fullscreen;
+    config.screenshotFile = o.screenshotFile;
+    config.screenshotFrame = o.screenshotFrame;
+    DesktopHost host;
+    std::string error;
+    if (!host.Open(session.world(), config, error)) {
+        Log::Error("No window: " + error);
+        return 1;
+    }
+    host.Run([&session](double dt) { return session.Step(dt); });
+    const int code = session.Finish();
+    host.Close();
+    return code;
+}
+
+}  // namespace sb

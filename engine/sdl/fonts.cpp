@@ -1,0 +1,105 @@
+#include "engine/sdl/fonts.h"
+
+#include <SDL_ttf.h>
+#include <sys/stat.h>
+
+#include "platform/engine/core.h"
+
+namespace sb {
+
+namespace {
+
+bool FileExists(const char* p) {
+    struct stat st {};
+    return ::stat(p, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Debian's font packages: fonts-dejavu-core and fonts-font-awesome.
+const char* const kBody[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+const char* const kDisplay[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+const char* const kIcon[] = {"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf",
+                             "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf"};
+
+}  // namespace
+
+SdlFont::SdlFont(TTF_Font* font, FontFace face, int pixels) : font_(font), face_(face), pixels_(pixels) {
+    lineSkip_ = static_cast<float>(TTF_FontLineSkip(font));
+    ascent_ = static_cast<float>(TTF_FontAscent(font));
+    for (uint32_t c = 0; c < 128; ++c) {
+        int minx, maxx, miny, maxy, adv = 0;
+        ascii_[c] = TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &adv) == 0 ? static_cast<float>(adv) : 0;
+    }
+}
+
+SdlFont::~SdlFont() { TTF_CloseFont(font_); }
+
+float SdlFont::Advance(uint32_t cp) const {
+    if (cp < 128) return ascii_[cp];
+    const auto it = other_.find(cp);
+    if (it != other_.end()) return it->second;
+    int minx, maxx, miny, maxy, adv = 0;
+    const float a = TTF_GlyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &adv) == 0 ? static_cast<float>(adv) : 0;
+    other_.emplace(cp, a);
+    return a;
+}
+
+float SdlFont::Kerning(uint32_t left, uint32_t right) const {
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
+}
+
+FontLibrary::FontLibrary() = default;
+
+FontLibrary::~FontLibrary() {
+    open_.clear();
+    if (started_) TTF_Quit();
+}
+
+bool FontLibrary::Open() {
+    if (!started_) {
+        if (TTF_Init() != 0) {
+            Log::Error(std::string("Text is not drawn: SDL_ttf does not start: ") + TTF_GetError());
+            return false;
+        }
+        started_ = true;
+    }
+    struct Face {
+        FontFace face;
+        const char* const* candidates;
+        std::size_t n;
+        const char* what;
+    };
+    const Face faces[] = {{FontFace::Body, kBody, std::size(kBody), "body (fonts-dejavu-core)"},
+                          {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-dejavu-core)"},
+                          {FontFace::Icon, kIcon, std::size(kIcon), "icon (fonts-font-awesome)"}};
+    for (const Face& f : faces) {
+        std::string& p = paths_[static_cast<int>(f.face)];
+        p.clear();
+        for (std::size_t i = 0; i < f.n && p.empty(); ++i)
+            if (FileExists(f.candidates[i])) p = f.candidates[i];
+        if (p.empty()) Log::Warning(std::string("Font missing, its text is not drawn: ") + f.what);
+    }
+    return true;
+}
+
+SdlFont* FontLibrary::Get(FontFace face, int pixels) {
+    if (!started_) return nullptr;
+    pixels = pixels < 4 ? 4 : pixels > 512 ? 512 : pixels;
+    const uint32_t key = (static_cast<uint32_t>(face) << 16) | static_cast<uint32_t>(pixels);
+    const auto it = open_.find(key);
+    if (it != open_.end()) return it->second.get();
+    const std::string& p = paths_[static_cast<int>(face)];
+    if (p.empty()) return nullptr;
+    TTF_Font* f = TTF_OpenFont(p.c_str(), pixels);
+    if (!f) {
+        Log::Error("Cannot open font " + p + ": " + TTF_GetError());
+        paths_[static_cast<int>(face)].clear();
+        return nullptr;
+    }
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    auto font = std::make_unique<SdlFont>(f, face, pixels);
+    SdlFont* raw = font.get();
+    open_.emplace(key, std::move(font));
+    return raw;
+}
+
+}  // namespace sb

@@ -1,0 +1,13 @@
+// OpenGL through libepoxy (included before anything else that could pull in GL), and the small
+// helpers the renderers share: shader programs written once for GLSL 3.30 core and GLSL ES 3.00.
+#pragma once
+
+#include <epoxy/gl.h>
+
+namespace sb::gl {
+
+// Compiles and links a program from vertex and fragment bodies (without the #version line);
+// attribute locations come from layout qualifiers. Logs and returns 0 on failure.
+GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody);
+
+}  // namespace sb::gl

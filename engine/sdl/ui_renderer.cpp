@@ -1,0 +1,299 @@
+#include "engine/sdl/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sb {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aRect;
+layout(location = 4) in vec2 aShape;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vRect;
+out vec2 vShape;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    vRect = aRect;
+    vShape = aShape;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vRect;
+in vec2 vShape;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (vShape.y < 0.5) {
+        c *= texture(uTex, vUV);
+    } else if (vShape.y < 1.5) {
+        // Rounded box: distance to the outline, anti-aliased over one pixel.
+        vec2 q = abs(vRect.xy) - vRect.zw + vec2(vShape.x);
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.x;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    } else {
+        c.a *= texture(uTex, vUV).r;
+    }
+    if (c.a <= 0.0) discard;
+    fragColor = c;
+}
+)";
+
+int Column(int align) { return align % 3; }
+int Row(int align) { return align / 3; }
+
+FontFace FaceOf(UiFont f) {
+    switch (f) {
+        case UiFont::Display:
+            return FontFace::Display;
+        case UiFont::Icon:
+            return FontFace::Icon;
+        default:
+            return FontFace::Body;
+    }
+}
+
+}  // namespace
+
+TextureCache::~TextureCache() {
+    for (auto& [t, e] : entries_) glDeleteTextures(1, &e.id);
+}
+
+GLuint TextureCache::Get(const Texture2D& t) {
+    auto it = entries_.find(&t);
+    if (it == entries_.end()) {
+        Entry e{0, t.version() + 1, frame_};
+        glGenTextures(1, &e.id);
+        glBindTexture(GL_TEXTURE_2D, e.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        it = entries_.emplace(&t, e).first;
+    }
+    Entry& e = it->second;
+    e.lastUsed = frame_;
+    if (e.version != t.version()) {
+        e.version = t.version();
+        glBindTexture(GL_TEXTURE_2D, e.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        const bool rgb = t.format() == TextureFormat::RGB24;
+        const std::size_t need = static_cast<std::size_t>(t.width()) * t.height() * t.bytesPerPixel();
+        if (t.width() > 0 && t.height() > 0 && t.pixels().size() >= need)
+            glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, t.width(), t.height(), 0, rgb ? GL_RGB : GL_RGBA,
+                         GL_UNSIGNED_BYTE, t.pixels().data());
+    }
+    return e.id;
+}
+
+void TextureCache::EndFrame() {
+    ++frame_;
+    if (frame_ % 120 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > 240) {
+            glDeleteTextures(1, &it->second.id);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+UiRenderer::~UiRenderer() {
+    if (program_) glDeleteProgram(program_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (white_) glDeleteTextures(1, &white_);
+}
+
+bool UiRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textures) {
+    fonts_ = &fonts;
+    atlas_ = &atlas;
+    textures_ = &textures;
+    program_ = gl::MakeProgram("ui", kVertex, kFragment);
+    if (!program_) return false;
+    uScreen_ = glGetUniformLocation(program_, "uScreen");
+    uTex_ = glGetUniformLocation(program_, "uTex");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, lx)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, radius)));
+    glBindVertexArray(0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    vertices_.reserve(6 * 4096);
+    glyphs_.reserve(1024);
+    return true;
+}
+
+void UiRenderer::Begin(int screenW, int screenH) {
+    screenW_ = screenW;
+    screenH_ = screenH;
+    vertices_.clear();
+    boundTexture_ = white_;
+    clipped_ = false;
+    glViewport(0, 0, screenW, screenH);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // y-down quads wind the other way
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, static_cast<float>(screenW), static_cast<float>(screenH));
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+}
+
+void UiRenderer::Flush() {
+    if (vertices_.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, boundTexture_);
+    if (clipped_) {
+        const int x0 = static_cast<int>(std::floor(clip_.x)), y0 = static_cast<int>(std::floor(clip_.y));
+        const int x1 = static_cast<int>(std::ceil(clip_.x + clip_.width)),
+                  y1 = static_cast<int>(std::ceil(clip_.y + clip_.height));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, screenH_ - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    vertices_.clear();
+}
+
+void UiRenderer::Use(GLuint texture, const UiDrawCommand* cmd) {
+    const bool clipped = cmd && cmd->clipped;
+    const bool sameClip =
+        clipped == clipped_ && (!clipped || (clip_.x == cmd->clip.x && clip_.y == cmd->clip.y &&
+                                             clip_.width == cmd->clip.width && clip_.height == cmd->clip.height));
+    if (texture == boundTexture_ && sameClip) return;
+    Flush();
+    boundTexture_ = texture;
+    clipped_ = clipped;
+    if (clipped) clip_ = cmd->clip;
+}
+
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
+                      float mode, float radius) {
+    const float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
+    // Rounded boxes get a pixel of margin for their anti-aliased edge.
+    const float pad = mode == 1.0f ? 1.0f : 0.0f;
+    const float ax = x0 - pad, ay = y0 - pad, bx = x1 + pad, by = y1 + pad;
+    auto v = [&](float x, float y, float u, float vv) {
+        vertices_.push_back({x, y, u, vv, c.r, c.g, c.b, c.a, x - (x0 + hx), y - (y0 + hy), hx, hy, radius, mode});
+    };
+    v(ax, ay, u0, v0);
+    v(bx, ay, u1, v0);
+    v(bx, by, u1, v1);
+    v(ax, ay, u0, v0);
+    v(bx, by, u1, v1);
+    v(ax, by, u0, v1);
+}
+
+void UiRenderer::Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
+                      Color color) {
+    SdlFont* font = fonts_->Get(face, static_cast<int>(std::lround(fontSize)));
+    if (!font || text.empty()) return;
+    glyphs_.clear();
+    LayoutText(text, *font, box, column, row, true, glyphs_);
+    for (const PlacedGlyph& g : glyphs_) {
+        const GlyphEntry* e = atlas_->Get(*font, g.codepoint);
+        if (!e) continue;
+        const float x0 = std::round(g.x), y0 = std::round(g.y);
+        Quad(x0, y0, x0 + static_cast<float>(e->width), y0 + static_cast<float>(e->height), e->u0, e->v0, e->u1, e->v1,
+             color, 2.0f, 0);
+    }
+}
+
+void UiRenderer::Draw(const UiDrawList& list) {
+    const auto& verts = list.vertices();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const UiDrawCommand& c = list[i];
+        const UiRect& r = c.rect;
+        switch (c.kind) {
+            case UiDrawCommand::Kind::Rect: {
+                Use(boundTexture_, &c);
+                const float radius = std::min(c.radius, std::min(r.width, r.height) * 0.5f);
+                Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c.color, 1.0f, std::max(radius, 0.0f));
+                break;
+            }
+            case UiDrawCommand::Kind::Image: {
+                Use(c.texture ? textures_->Get(*c.texture) : white_, &c);
+                const UiRect& uv = c.uvRect;
+                Quad(r.x, r.y, r.x + r.width, r.y + r.height, uv.x, uv.y, uv.x + uv.width, uv.y + uv.height, c.color,
+                     0.0f, 0);
+                break;
+            }
+            case UiDrawCommand::Kind::Mesh: {
+                Use(c.texture ? textures_->Get(*c.texture) : white_, &c);
+                const std::size_t end = std::min<std::size_t>(verts.size(), c.firstVertex + c.vertexCount);
+                for (std::size_t k = c.firstVertex; k + 3 <= end; k += 3) {
+                    for (std::size_t j = k; j < k + 3; ++j) {
+                        const UiVertex& uv = verts[j];
+                        const Color col{uv.color.r * c.color.r, uv.color.g * c.color.g, uv.color.b * c.color.b,
+                                        uv.color.a * c.color.a};
+                        vertices_.push_back({uv.position.x, uv.position.y, uv.uv.x, uv.uv.y, col.r, col.g, col.b, col.a,
+                                             0, 0, 0, 0, 0, 0});
+                    }
+                }
+                break;
+            }
+            case UiDrawCommand::Kind::Text: {
+                Use(atlas_->texture(), &c);
+                const int a = static_cast<int>(c.align);
+                Text(c.text, FaceOf(c.font), c.fontSize, {r.x, r.y, r.width, r.height}, Column(a), Row(a), c.color);
+                break;
+            }
+        }
+    }
+}
+
+void UiRenderer::DrawLabels(const Gui& gui) {
+    for (std::size_t i = 0; i < gui.labelCount(); ++i) {
+        const Gui::Label& l = gui.label(i);
+        Use(atlas_->texture(), nullptr);
+        const int a = static_cast<int>(l.style.alignment);
+        Text(l.text, FontFace::Body, static_cast<float>(l.style.fontSize),
+             {l.rect.x, l.rect.y, l.rect.width, l.rect.height}, Column(a), Row(a), l.style.color);
+    }
+}
+
+void UiRenderer::End() {
+    Flush();
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+}  // namespace sb

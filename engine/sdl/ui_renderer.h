@@ -1,0 +1,75 @@
+// Draws the UI system's command list and the immediate-mode labels over the world: rounded
+// rectangles (signed distance, anti-aliased), text and icons from the glyph atlas, images and raw
+// meshes, each clipped to its mask, in list order.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/gl.h"
+#include "engine/sdl/glyph_atlas.h"
+#include "engine/ui_draw.h"
+#include "platform/engine/gui.h"
+
+namespace sb {
+
+// Uploads Texture2D pictures and keeps them while they are used.
+class TextureCache {
+public:
+    ~TextureCache();
+    // The GL texture of `t`, uploaded again when its version changed.
+    GLuint Get(const Texture2D& t);
+    // Drops textures not used for a while (call once per frame).
+    void EndFrame();
+
+private:
+    struct Entry {
+        GLuint id;
+        uint32_t version;
+        uint64_t lastUsed;
+    };
+    std::unordered_map<const Texture2D*, Entry> entries_;
+    uint64_t frame_ = 0;
+};
+
+class UiRenderer {
+public:
+    ~UiRenderer();
+    bool Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textures);
+    void Begin(int screenW, int screenH);
+    void Draw(const UiDrawList& list);
+    void DrawLabels(const Gui& gui);
+    void End();
+
+    // Text in pixels at the top-left origin (used by both passes).
+    void Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
+              Color color);
+
+private:
+    struct Vertex {
+        float x, y, u, v;
+        float r, g, b, a;
+        float lx, ly, hx, hy;  // position inside the rectangle (from its centre), half size
+        float radius, mode;    // mode 0 textured colour, 1 rounded rectangle, 2 glyph coverage
+    };
+    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
+              float radius);
+    void Use(GLuint texture, const UiDrawCommand* clip);
+    void Flush();
+
+    FontLibrary* fonts_ = nullptr;
+    GlyphAtlas* atlas_ = nullptr;
+    TextureCache* textures_ = nullptr;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+    GLint uScreen_ = -1, uTex_ = -1;
+    std::vector<Vertex> vertices_;
+    std::vector<PlacedGlyph> glyphs_;
+    GLuint boundTexture_ = 0;
+    bool clipped_ = false;
+    UiRect clip_;
+    int screenW_ = 0, screenH_ = 0;
+};
+
+}  // namespace sb
