@@ -1,0 +1,172 @@
+#include "content/screens_ui.h"
+
+#include <memory>
+
+#include "screens/GFadeEffect.h"
+
+namespace sb::content::screens {
+
+namespace {
+
+void SetGroupAlpha(GameObject& g, float a) {
+    if (auto* cg = g.GetComponent<CanvasGroup>()) cg->SetAlpha(a);
+}
+
+constexpr float kScreenTime = 0.3f;
+constexpr float kPopupTime = 0.25f;
+
+AnimationClipPtr Idle() {
+    auto c = std::make_shared<AnimationClip>("Idle", 0.0f);
+    c->Float("", SetGroupAlpha, {{0, 1}});
+    c->LocalScale("Content", {{0, Vector3::One()}});
+    c->LocalPosition("Content", {{0, Vector3::Zero()}});
+    return c;
+}
+
+// Fades the whole object and moves or scales its content between two poses.
+AnimationClipPtr Clip(const char* name, float length, float alphaFrom, float alphaTo, Vector3 scaleFrom,
+                      Vector3 scaleTo, Vector3 posFrom, Vector3 posTo, const char* endEvent) {
+    auto c = std::make_shared<AnimationClip>(name, length);
+    c->Float("", SetGroupAlpha, {{0, alphaFrom}, {length, alphaTo}});
+    c->LocalScale("Content", {{0, scaleFrom}, {length, scaleTo}}, KeyInterpolation::Smooth);
+    c->LocalPosition("Content", {{0, posFrom}, {length, posTo}}, KeyInterpolation::Smooth);
+    if (endEvent) c->Event(length, endEvent);
+    return c;
+}
+
+AnimatorControllerPtr Controller(const char* name, AnimationClipPtr show, AnimationClipPtr hide) {
+    auto ctl = std::make_shared<AnimatorController>(name);
+    ctl->AddState("Idle", Idle());
+    ctl->AddState("Show", std::move(show));
+    ctl->AddState("Hide", std::move(hide));
+    return ctl;
+}
+
+}  // namespace
+
+AnimatorControllerPtr ScreenController() {
+    static const AnimatorControllerPtr ctl = Controller(
+        "Screen", Clip("Show", kScreenTime, 0, 1, {1, 1, 1}, {1, 1, 1}, {0, -120, 0}, {0, 0, 0}, "OnAnimationFinish"),
+        Clip("Hide", kScreenTime, 1, 0, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 120, 0}, "OnAnimationFinish"));
+    return ctl;
+}
+
+AnimatorControllerPtr PopupController() {
+    static const AnimatorControllerPtr ctl = Controller(
+        "Popup", Clip("Show", kPopupTime, 0, 1, {0.7f, 0.7f, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, "OnAnimationFinish"),
+        Clip("Hide", kPopupTime, 1, 0, {1, 1, 1}, {0.8f, 0.8f, 1}, {0, 0, 0}, {0, 0, 0}, "OnAnimationFinish"));
+    return ctl;
+}
+
+AnimatorControllerPtr OverlayController() {
+    static const AnimatorControllerPtr ctl = [] {
+        auto show = std::make_shared<AnimationClip>("Show", 0.35f);
+        show->Float("", SetGroupAlpha, {{0, 0}, {0.2f, 1}});
+        show->LocalScale("Content", {{0, {0.4f, 0.4f, 1}}, {0.25f, {1.1f, 1.1f, 1}}, {0.35f, {1, 1, 1}}});
+        show->LocalPosition("Content", {{0, Vector3::Zero()}});
+        auto hide = std::make_shared<AnimationClip>("Hide", 0.25f);
+        hide->Float("", SetGroupAlpha, {{0, 1}, {0.25f, 0}});
+        hide->LocalScale("Content", {{0, {1, 1, 1}}, {0.25f, {0.6f, 0.6f, 1}}});
+        hide->LocalPosition("Content", {{0, Vector3::Zero()}});
+        hide->Event(0.25f, "OnHideComplete");
+        return Controller("Overlay", std::move(show), std::move(hide));
+    }();
+    return ctl;
+}
+
+Canvas& AddCanvas(GameObject& go, int sortOrder) {
+    Canvas& c = go.AddComponent<Canvas>();
+    c.SetScaleMode(Canvas::ScaleMode::ScaleWithScreenSize);
+    c.SetReferenceResolution({1080, 1920});
+    c.SetMatchWidthOrHeight(0.5f);
+    c.SetSortOrder(sortOrder);
+    return c;
+}
+
+RectTransform& Place(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vector2 position, Vector2 size,
+                     Vector2 pivot) {
+    RectTransform* rt = go.GetComponent<RectTransform>();
+    if (!rt) rt = &go.AddComponent<RectTransform>();
+    rt->SetAnchors(anchorMin, anchorMax);
+    rt->SetPivot(pivot);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(position);
+    return *rt;
+}
+
+GameObject& Stretched(World& w, Transform& parent, std::string_view name) {
+    GameObject& go = w.CreateObject(name, &parent);
+    go.AddComponent<RectTransform>().Stretch();
+    return go;
+}
+
+Image& Panel(World& w, Transform& parent, std::string_view name, Color color, float cornerRadius) {
+    GameObject& go = Stretched(w, parent, name);
+    Image& img = go.AddComponent<Image>();
+    img.SetColor(color);
+    img.SetCornerRadius(cornerRadius);
+    return img;
+}
+
+Text& Label(World& w, Transform& parent, std::string_view name, std::string_view text, float size, Color color,
+            UiFont font) {
+    GameObject& go = Stretched(w, parent, name);
+    Text& t = go.AddComponent<Text>();
+    t.SetText(text);
+    t.SetFontSize(size);
+    t.SetColor(color);
+    t.SetFont(font);
+    t.SetRaycastTarget(false);
+    return t;
+}
+
+GButton& Button(World& w, Transform& parent, std::string_view name, std::string_view label, Vector2 position,
+                Vector2 size, GButton::eTransition kind, Color color, Color shadowColor) {
+    GameObject& go = w.CreateObject(name, &parent);
+    Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    Image& img = go.AddComponent<Image>();
+    img.SetColor(color);
+    img.SetCornerRadius(size.y * 0.3f);
+    if (kind == GButton::eTransition::Shadow) {
+        Shadow& s = go.AddComponent<Shadow>();
+        s.SetEffectColor(shadowColor);
+        s.SetEffectDistance({0, -16});
+        s.SetUseGraphicAlpha(true);
+    }
+    GButton& b = go.AddComponent<GButton>();
+    b.m_Transition = kind;
+    Label(w, go.transform(), "Label", label, size.y * 0.42f);
+    return b;
+}
+
+GStateManager& Manager(World& w, std::string_view firstState, float fadeDuration) {
+    GameObject& go = w.CreateObject("StateManager");
+    GStateManager& mgr = go.AddComponent<GStateManager>();
+    mgr.m_FristState.assign(firstState);
+
+    GameObject& shield = w.CreateObject("Shield");
+    AddCanvas(shield, GStateManager::kPopupSortOrder - 1);
+    Panel(w, shield.transform(), "Dim", Palette::kShade);
+    shield.SetActive(false);
+    mgr.m_Shield = &shield;
+
+    GameObject& fade = w.CreateObject("Fade");
+    AddCanvas(fade, 10000);
+    CanvasGroup& group = fade.AddComponent<CanvasGroup>();
+    group.SetAlpha(0);
+    group.SetInteractable(false);
+    Panel(w, fade.transform(), "Cover", Color{0.02f, 0.02f, 0.04f, 1}).SetRaycastTarget(false);
+    GFadeEffect& effect = fade.AddComponent<GFadeEffect>();
+    effect.m_CanvasGroup = &group;
+    effect.m_Duration = fadeDuration;
+    mgr.m_TransitionEffect = &effect;
+
+    GameObject& empty = w.CreateObject("EmptyShield");
+    AddCanvas(empty, 10001);
+    Panel(w, empty.transform(), "Catch", Color{0, 0, 0, 0});
+    empty.SetActive(false);
+    mgr.m_EmptyShield = &empty;
+    return mgr;
+}
+
+}  // namespace sb::content::screens

@@ -1,0 +1,74 @@
+// The run tracker's two stored counters over the preferences store, and its two launch flags.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "screens/GTracker.h"
+
+namespace {
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/sb_tracker_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+sb::World MakeWorld(const std::string& dir) {
+    sb::ApplicationInfo info;
+    info.dataPath = dir;
+    return sb::World(info);
+}
+
+TEST(Tracker, AFreshInstallReadsNoDeathsAndNoRatePress) {
+    sb::World world;
+    EXPECT_EQ(GTracker::deadCount(), 0);
+    EXPECT_FALSE(GTracker::pressRateButton());
+}
+
+TEST(Tracker, RatePressReadsTrueOnlyForAStoredOne) {
+    sb::World world;
+    struct Case {
+        int stored;
+        bool pressed;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{-1, false}}) {
+        world.prefs().SetInt("PRESS_RATE_US", c.stored);
+        EXPECT_EQ(GTracker::pressRateButton(), c.pressed) << c.stored;
+    }
+    world.prefs().SetString("PRESS_RATE_US", "1");  // a text is not the integer 1
+    EXPECT_FALSE(GTracker::pressRateButton());
+}
+
+TEST(Tracker, WritesGoStraightToTheStoreAndReadsNeverCache) {
+    sb::World world;
+    GTracker::SetPressRateButton(true);
+    EXPECT_EQ(world.prefs().GetInt("PRESS_RATE_US", -5), 1);
+    GTracker::SetPressRateButton(false);
+    EXPECT_EQ(world.prefs().GetInt("PRESS_RATE_US", -5), 0);
+    GTracker::SetDeadCount(GTracker::deadCount() + 1);
+    EXPECT_EQ(world.prefs().GetInt("DEAD_COUNT", -5), 1);
+    world.prefs().SetInt("DEAD_COUNT", 41);
+    EXPECT_EQ(GTracker::deadCount(), 41);
+}
+
+TEST(Tracker, TheCountersSurviveARestart) {
+    const std::string dir = TempDir();
+    ASSERT_FALSE(dir.empty());
+    {
+        sb::World first = MakeWorld(dir);
+        GTracker::SetDeadCount(7);
+        GTracker::SetPressRateButton(true);
+    }
+    {
+        sb::World second = MakeWorld(dir);
+        EXPECT_EQ(GTracker::deadCount(), 7);
+        EXPECT_TRUE(GTracker::pressRateButton());
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
