@@ -56,12 +56,13 @@ Vector3 BoundsExtent(const Box& b) {
 }
 
 // Largest separation of the two boxes along the 15 separating axes (negative: they overlap by that
-// much), and the axis that gave it, pointing from a to b.
-float Separation(const Box& a, const Box& b, Vector3& axisOut) {
+// much), and the axis that gave it, pointing from a to b. Stops early once it exceeds `enough`.
+float Separation(const Box& a, const Box& b, float enough, Vector3& axisOut) {
     const Vector3 t = b.c - a.c;
     float best = -1e30f;
     Vector3 bestAxis = Vector3::Up();
     auto consider = [&](Vector3 l) {
+        if (best > enough) return;
         const float len = l.Length();
         if (len < 1e-5f) return;  // parallel edges: the face axes cover it
         l = l / len;
@@ -292,17 +293,35 @@ struct PhysicsWorld {
                 HasConstraints(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
     }
 
+    // A body made of one box at its origin collides as that box: box pairs need no compound
+    // bookkeeping, which Bullet allocates for every new pair.
+    static btCollisionShape* BodyShape(Rigidbody::State& st) {
+        if (st.members.size() == 1) {
+            Collider::State& m = *st.members[0]->state_;
+            if (m.local.getOrigin().fuzzyZero() && std::fabs(std::fabs(m.local.getRotation().getW()) - 1) < 1e-6f)
+                return &m.shape;
+        }
+        return &st.compound;
+    }
+
     void UpdateMass(Rigidbody& rb) {
         Rigidbody::State& st = *rb.state_;
         btRigidBody& b = st.body;
         st.compound.recalculateLocalAabb();
+        btCollisionShape* shape = BodyShape(st);
+        if (b.getCollisionShape() != shape) {
+            b.setCollisionShape(shape);
+            // The pairs' collision algorithms were made for the old shape.
+            if (st.registered && b.getBroadphaseHandle())
+                broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.getBroadphaseHandle(), &dispatcher);
+        }
         if (rb.kinematic_) {
             b.setMassProps(0, btVector3(0, 0, 0));
             b.setCollisionFlags((b.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                 btCollisionObject::CF_KINEMATIC_OBJECT);
         } else {
             btVector3 inertia(0, 0, 0);
-            if (st.compound.getNumChildShapes() > 0) st.compound.calculateLocalInertia(rb.mass_, inertia);
+            if (st.compound.getNumChildShapes() > 0) shape->calculateLocalInertia(rb.mass_, inertia);
             b.setMassProps(rb.mass_, inertia);
             b.setCollisionFlags(b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
                                                           btCollisionObject::CF_KINEMATIC_OBJECT));
@@ -653,7 +672,7 @@ struct PhysicsWorld {
         if (a->instanceId() > b->instanceId()) std::swap(a, b);
         const Box ba = BoxOf(*a), bb = BoxOf(*b);
         Vector3 axis;
-        const float sep = Separation(ba, bb, axis);
+        const float sep = Separation(ba, bb, kContactHoldDistance, axis);
         const uint64_t ka = a->instanceId(), kb = b->instanceId();
         if (sep > kContactHoldDistance) return;
         if (sep > 0 && FindTouch(touching, ka, kb) == touching.size()) return;

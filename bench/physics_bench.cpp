@@ -1,0 +1,154 @@
+// One physics step of a scene of about 100 boxes in its steady state: dynamic boxes resting on
+// fixed cubes, pieces falling off the edge and thrown back up, triggers crossed by a runner that
+// the game moves each step. Time per step and heap allocations per step, ours and Bullet's.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include "bench/alloc_counter.h"
+#include "platform/engine.h"
+
+namespace {
+
+std::atomic<long long> g_bulletAllocations{0};
+void* CountingAlloc(size_t n) {
+    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void CountingFree(void* p) { std::free(p); }
+
+constexpr float kDt = 0.02f;
+constexpr int kGround = 8;
+constexpr int kPieces = 9;
+
+// Runs along x over the cubes at a fixed height and wraps round, as the game moves its character.
+class Runner : public sb::Component {
+protected:
+    void OnPhysicsStep() override {
+        sb::Vector3 p = transform().position() + sb::Vector3{8 * kDt, 0, 0};
+        if (p.x > 10) p.x = -2;
+        transform().SetPosition(p);
+    }
+};
+
+// Throws a piece that fell off the world back up, as effect pieces come back from a pool.
+class Recycler : public sb::Component {
+public:
+    sb::Vector3 start;
+
+protected:
+    void OnPhysicsStep() override {
+        if (transform().position().y > -5) return;
+        transform().SetPosition(start);
+        auto* rb = GetComponent<sb::Rigidbody>();
+        rb->SetVelocity({1, 2, 0});
+        rb->AddTorque({0, 100, 200});
+    }
+};
+
+class Counter : public sb::Component {
+public:
+    int touches = 0;
+
+protected:
+    void OnTriggerContact(const sb::Contact&) override { ++touches; }
+    void OnContact(const sb::Contact&) override { ++touches; }
+};
+
+struct Scene {
+    sb::World world;
+    Counter* counter = nullptr;
+    int colliders = 0;
+
+    Scene() {
+        world.time().fixedDeltaTime = kDt;
+        auto box = [&](sb::Vector3 pos, sb::Vector3 size, int layer) -> sb::GameObject& {
+            sb::GameObject& g = world.CreateObject("Box");
+            g.transform().SetPosition(pos);
+            g.SetLayer(layer);
+            g.AddComponent<sb::BoxCollider>().SetSize(size);
+            ++colliders;
+            return g;
+        };
+        // 25 fixed cubes, 2 wide, side by side.
+        for (int x = 0; x < 5; ++x)
+            for (int z = 0; z < 5; ++z) box({2.0f * float(x), 0, 2.0f * float(z)}, {2, 2, 2}, kGround);
+        // 50 boxes resting on them, two per cube.
+        for (int x = 0; x < 5; ++x)
+            for (int z = 0; z < 5; ++z)
+                for (int k = 0; k < 2; ++k) {
+                    sb::GameObject& g =
+                        box({2.0f * float(x) - 0.5f + float(k), 1.25f, 2.0f * float(z)}, {0.5f, 0.5f, 0.5f}, kPieces);
+                    g.AddComponent<sb::Rigidbody>();
+                }
+        // 15 pieces falling off the edge and thrown back.
+        for (int i = 0; i < 15; ++i) {
+            const sb::Vector3 start{-4.0f - float(i % 3), 2.0f + float(i), 2.0f * float(i % 5)};
+            sb::GameObject& g = box(start, {0.4f, 0.4f, 0.4f}, kPieces);
+            g.AddComponent<sb::Rigidbody>();
+            g.AddComponent<Recycler>().start = start;
+        }
+        // 10 triggers (gems) above the cubes, and the runner crossing them.
+        for (int i = 0; i < 10; ++i)
+            box({float(i), 1.5f, 11.0f}, {0.5f, 0.5f, 0.5f}, 10).GetComponent<sb::BoxCollider>()->SetTrigger(true);
+        sb::GameObject& runner = box({-2, 1.5f, 11.0f}, {1, 1, 1}, 11);
+        auto& rb = runner.AddComponent<sb::Rigidbody>();
+        rb.SetUseGravity(false);
+        rb.SetConstraints(sb::RigidbodyConstraints::FreezeAll);
+        runner.AddComponent<Runner>();
+        counter = &runner.AddComponent<Counter>();
+    }
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+    btAlignedAllocSetCustom(&CountingAlloc, &CountingFree);
+    Scene scene;
+    sb::World& world = scene.world;
+    // Warm up: pieces settle, the falling ones go round a few times, every buffer has grown.
+    for (int i = 0; i < 600; ++i) world.Frame(kDt);
+    const long long before = sb::bench::Allocations();
+    const long long btBefore = g_bulletAllocations.load();
+    const int touchesBefore = scene.counter->touches;
+    long long steps = 0;
+    for (auto _ : state) {
+        world.Frame(kDt);  // exactly one physics step per frame
+        ++steps;
+    }
+    const double n = static_cast<double>(steps);
+    state.counters["colliders"] = scene.colliders;
+    state.counters["allocs_per_step"] = static_cast<double>(sb::bench::Allocations() - before) / n;
+    state.counters["bullet_allocs_per_step"] = static_cast<double>(g_bulletAllocations.load() - btBefore) / n;
+    state.counters["runner_touches_per_step"] = static_cast<double>(scene.counter->touches - touchesBefore) / n;
+    state.SetItemsProcessed(steps);
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+
+// A ground test as the game makes it every step: four short rays down with a layer mask.
+void BM_GroundRays(benchmark::State& state) {
+    Scene scene;
+    sb::World& world = scene.world;
+    for (int i = 0; i < 100; ++i) world.Frame(kDt);
+    const long long before = sb::bench::Allocations();
+    long long rays = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        const sb::Vector3 p{4.3f, 1.5f, 4.1f};
+        const sb::Vector3 starts[] = {p - sb::Vector3{0.5f, 0, 0}, p + sb::Vector3{0.5f, 0, 0},
+                                      p - sb::Vector3{0, 0, 0.5f}, p + sb::Vector3{0, 0, 0.5f}};
+        for (const sb::Vector3& s : starts)
+            hits += world.physics().Raycast(s, {0, -1, 0}, 0.6f, sb::LayerBit(kGround)) ? 1 : 0;
+        rays += 4;
+    }
+    benchmark::DoNotOptimize(hits);
+    state.counters["allocs_per_ray"] =
+        static_cast<double>(sb::bench::Allocations() - before) / static_cast<double>(rays);
+    state.SetItemsProcessed(rays);
+}
+BENCHMARK(BM_GroundRays);
+
+}  // namespace
+
+BENCHMARK_MAIN();
