@@ -68,19 +68,24 @@ bool Session::Init(std::string& error) {
         error = "unknown scene or demo: " + first;
         return false;
     }
+    if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>(*world_, seed);
     return true;
 }
 
 bool Session::Step(double realDeltaTime) {
     if (options_.headless) world_->input().BeginFrame();  // a window backend feeds and clears input itself
+    if (autopilot_) autopilot_->BeforeFrame();
     world_->Frame(realDeltaTime);
+    report_.Observe(*world_);
     if (world_->app().quitRequested()) return false;
+    if (autopilot_ && options_.runs >= 0 && static_cast<int>(report_.runs().size()) >= options_.runs) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;
     return true;
 }
 
 int Session::Finish() {
     world_->Shutdown();
+    if (!options_.reportFile.empty() && !report_.Write(options_.reportFile)) return 1;
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "app/autopilot.h"
 #include "app/options.h"
+#include "app/run_report.h"
 #include "platform/engine.h"
 
 namespace sb {
@@ -28,9 +30,14 @@ public:
     // Quit hooks, the report; returns the process exit code.
     int Finish();
 
+    // The finished runs seen so far (--report, --runs).
+    const RunReport& report() const { return report_; }
+
 private:
     Options options_;
     std::unique_ptr<World> world_;
+    std::unique_ptr<Autopilot> autopilot_;
+    RunReport report_;
 };
 
 // The data folder the options name (--data-dir, else the user's), without trailing slashes.

@@ -1,20 +1,21 @@
 #include "content/content.h"
 
 #include "content/demo_backend.h"
+#include "content/game_content.h"
 
 namespace sb::content {
 
 namespace {
-// Until the game scenes exist: an empty world that only runs the frame loop.
+// An empty world that only runs the frame loop (engine checks and demos).
 void BuildEmpty(World& world, Scene&) { world.CreateObject("Root"); }
 }  // namespace
 
 void Register(World& world) {
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
     RegisterBackendDemo(world);
+    world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });
 }
 
-// The backend demo until the game scene exists.
-const char* FirstScene() { return "backend"; }
+const char* FirstScene() { return "Game"; }
 
 }  // namespace sb::content

@@ -1,0 +1,43 @@
+// Watches the run controller frame by frame and keeps one record per finished run (score, gems,
+// theme switches, cause of death, frames); writes them as JSON with totals.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace sb {
+
+struct RunRecord {
+    int score = 0;
+    int gems = 0;            // gems collected in the run
+    int themeSwitches = 0;   // theme switches the track made in the run
+    std::string cause;       // "air", "fog" or "obstacle"
+    long frames = 0;         // frames in which the character ran
+};
+
+class RunReport {
+public:
+    // Call once after every frame.
+    void Observe(World& world);
+    const std::vector<RunRecord>& runs() const { return runs_; }
+    // The JSON text of the report.
+    std::string ToJson() const;
+    bool Write(const std::string& path) const;
+
+private:
+    void Attach(World& world);
+
+    std::vector<RunRecord> runs_;
+    RunRecord current_;
+    bool running_ = false;   // a run is being recorded
+    bool attached_ = false;
+    int lastState_ = 0;
+    int startLoot_ = 0;
+    int startGems_ = 0;
+    const char* pendingCause_ = nullptr;
+    const void* gameManager_ = nullptr;
+};
+
+}  // namespace sb

@@ -1,0 +1,9 @@
+// A timed object: when taken from the pool it shrinks away after 5 s and returns itself.
+#pragma once
+
+#include "platform/engine.h"
+
+class Decoration : public sb::Component {
+protected:
+    void OnEnabled() override;
+};

@@ -1,0 +1,6 @@
+// A theme kind; it behaves like every theme and differs by its content.
+#pragma once
+
+#include "run/Map.h"
+
+class ForestMap : public Map {};

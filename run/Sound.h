@@ -1,0 +1,13 @@
+// An object that returns itself to the pool as soon as its audio source has stopped playing.
+#pragma once
+
+#include "platform/engine.h"
+
+class Sound : public sb::Component {
+public:
+    sb::AudioSource* _audio = nullptr;
+
+protected:
+    void OnFirstActive() override;
+    void OnFrame() override;
+};

@@ -1,0 +1,9 @@
+// The run state of the run controller: only NORMAL drives the character.
+#pragma once
+
+enum class eGameState : int {
+    NONE = 0,         // no run: menu, store, new run prepared
+    NORMAL = 1,       // the character runs
+    GAMEOVER = 2,     // the run is lost
+    TOUCHTOPLAY = 3,  // the character stands on the track after a continue and waits for a tap
+};

@@ -1,0 +1,10 @@
+// The one haptic-feedback call of the game: silent while the "Vibrate" setting holds 0, otherwise
+// the haptics client plays the given impact once. Callers never test the setting themselves.
+#pragma once
+
+#include "platform/haptics.h"
+
+class GHapticFeedback {
+public:
+    static void Play(sb::HapticType type);
+};

@@ -1,0 +1,47 @@
+// The end-of-run screenshot: a full-screen picture for sharing and a square crop for the previews,
+// captured at the end of the frame; writes the share file and opens the share sheet.
+#pragma once
+
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/function.h"
+#include "run/MonoSingleton.h"
+
+class GSocialManager : public MonoSingleton<GSocialManager> {
+public:
+    using Action = sb::InplaceFunction<void()>;
+
+    int topScreenShot = 200;  // top margin of the crop, in pixels of an 800-pixel-high screen
+
+    const std::shared_ptr<sb::Texture2D>& screenshotTexture() const { return m_ScreenshotTexture; }
+    const std::shared_ptr<sb::Texture2D>& fullScreenshotTexture() const { return m_FullScreenshotTexture; }
+    bool busy() const { return m_Busy; }
+
+    // Captures at the end of this frame; ignored (the action dropped) while a capture is pending.
+    void SaveScreenShot(Action callback);
+    // Calls the action once no capture is pending (at once when none is).
+    void WaitScreenShot(Action callback);
+    // Writes the share file when this capture was not written yet, opens the share sheet, calls
+    // the action at once.
+    void Share(Action OnCompleted);
+
+    sb::Routine IESaveScreenShot(Action callback);
+    sb::Routine IEWaitScreenShot(Action callback);
+
+    // The square crop of a w × h screen with top margin t: side, left edge, bottom edge (origin
+    // at the bottom left).
+    struct Crop {
+        int side, x, y;
+    };
+    static Crop CropFor(int w, int h, int t);
+
+protected:
+    void OnFirstActive() override;
+
+private:
+    bool m_Busy = false;
+    bool m_SaveToDisk = false;
+    std::shared_ptr<sb::Texture2D> m_ScreenshotTexture;
+    std::shared_ptr<sb::Texture2D> m_FullScreenshotTexture;
+};
