@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/demo_backend.h"
+#include "content/demo_screens.h"
 #include "content/game_content.h"
 
 namespace sb::content {
@@ -14,6 +15,7 @@ void Register(World& world) {
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
     RegisterBackendDemo(world);
     world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });
+    RegisterScreensDemo(world);
 }
 
 const char* FirstScene() { return "Game"; }

@@ -1,0 +1,169 @@
+#include "content/demo_screens.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "content/screens_ui.h"
+#include "screens/GPopup.h"
+#include "services/GAudioDefine.h"
+#include "services/GAudioManager.h"
+#include "services/GBackgroundCamera.h"
+
+namespace sb::content {
+
+namespace {
+
+namespace ui = screens;
+using Kind = GButton::eTransition;
+
+// A placeholder screen: the back key opens the popup (first screen) or goes back (second).
+class DemoScreen final : public GState {
+public:
+    std::string backTo;  // empty: the back key opens "Popup"
+
+    void OnKeyBack() override {
+        if (!m_Manager) return;
+        if (backTo.empty())
+            m_Manager->Popup("Popup");
+        else
+            m_Manager->TransitionLoad(backTo);
+    }
+};
+
+AudioClipPtr Tone(const char* name, float seconds, float hz, float decay) {
+    return AudioClip::Synthesize(name, seconds, 22050, 1, [hz, decay](double t, int) {
+        return 0.3 * std::exp(-decay * t) * std::sin(6.283185307 * hz * t);
+    });
+}
+
+// A soft loop of two chords, one per screen.
+AudioClipPtr Pad(const char* name, float root) {
+    return AudioClip::Synthesize(name, 4.0f, 22050, 1, [root](double t, int) {
+        const double f = t < 2.0 ? root : root * 1.189207;  // up a minor third halfway
+        const double env = 0.5 - 0.5 * std::cos(6.283185307 * std::fmod(t, 2.0) / 2.0);
+        return 0.08 * env * (std::sin(6.283185307 * f * t) + 0.5 * std::sin(6.283185307 * f * 1.5 * t));
+    });
+}
+
+void BuildAudio(World& w) {
+    GameObject& go = w.CreateObject("AudioManager");
+    GAudioManager& audio = go.AddComponent<GAudioManager>();
+    audio.m_SFX = &w.CreateObject("SFX", &go.transform()).AddComponent<AudioSource>();
+    AudioSource& music = w.CreateObject("BGM", &go.transform()).AddComponent<AudioSource>();
+    music.SetLoop(true);
+    audio.m_BGM = &music;
+    audio.sfxData = {{"crash", Tone("crash", 0.4f, 90, 8)},
+                     {"gem", Tone("gem", 0.25f, 1320, 14)},
+                     {"turn", Tone("turn", 0.08f, 660, 40)},
+                     {"confirm", Tone("confirm", 0.12f, 880, 30)}};
+    audio.bgmData.resize(2);
+    audio.bgmData[0].clips.push_back(Pad("pad A", 220));
+    audio.bgmData[1].clips.push_back(Pad("pad B", 174.61f));
+}
+
+// Buttons click with the confirm sound before their own action.
+template <class F>
+GButton& ActionButton(World& w, Transform& parent, const char* name, const char* label, float y, Kind kind, Color color,
+                      Color shadow, F&& action) {
+    GButton& b = ui::Button(w, parent, name, label, {0, y}, {680, 140}, kind, color, shadow);
+    b.m_OnClick.Add([] {
+        if (GAudioManager* a = GAudioManager::instance()) a->PlaySFX(GAudioDefine::SFX::UIConfirm);
+    });
+    b.m_OnClick.Add(std::forward<F>(action));
+    return b;
+}
+
+DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, const char* title, const char* other,
+                              Color tint) {
+    DemoScreen& s = ui::Screen<DemoScreen>(w, mgr, name, Color{0, 0, 0, 0}, ui::ScreenController());
+    Transform& content = *s.transform().Find("Content");
+    GameObject& head = w.CreateObject("Title", &content);
+    ui::Place(head, {0, 1}, {1, 1}, {0, -260}, {0, 200});
+    ui::Label(w, head.transform(), "Text", title, 110, ui::Palette::kInk, UiFont::Display);
+    GameObject& sub = w.CreateObject("Subtitle", &content);
+    ui::Place(sub, {0, 1}, {1, 1}, {0, -400}, {0, 80});
+    ui::Label(w, sub.transform(), "Text", "placeholder screen", 44, Color{1, 1, 1, 0.7f});
+
+    GameObject& card = w.CreateObject("Card", &content);
+    ui::Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {860, 1080});
+    ui::Panel(w, card.transform(), "Back", tint, 48);
+    Transform& c = card.transform();
+    GStateManager* m = &mgr;
+    const std::string target = other;
+    ActionButton(w, c, "Concurrent", "Both animate", 380, Kind::Shadow, ui::Palette::kAccent,
+                 ui::Palette::kAccentShadow, [m, target] { m->ConcurrentLoad(target); });
+    ActionButton(w, c, "Transition", "Fade across", 200, Kind::Shadow, ui::Palette::kCool, ui::Palette::kCoolShadow,
+                 [m, target] { m->TransitionLoad(target); });
+    ActionButton(w, c, "Load", "Swap at once", 20, Kind::Tween, Color{0.45f, 0.75f, 0.42f, 1}, Color{},
+                 [m, target] { m->Load(target); });
+    ActionButton(w, c, "OpenPopup", "Open popup", -160, Kind::Tween, Color{0.62f, 0.45f, 0.85f, 1}, Color{},
+                 [m] { m->Popup("Popup"); });
+    ActionButton(w, c, "Hint", "Hint overlay", -340, Kind::ColorTint, Color{0.3f, 0.32f, 0.4f, 1}, Color{}, [m] {
+        GOverlay* o = m->FindOverlayByName("TouchToStart");
+        if (!o) return;
+        if (o->canvas()->enabled())
+            m->HideOverlay("TouchToStart", false);
+        else
+            m->ShowOverlay("TouchToStart", false);
+    });
+    GameObject& hint = w.CreateObject("Keys", &content);
+    ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
+    ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});
+    return s;
+}
+
+void BuildScene(World& w) {
+    GameObject& bgGo = w.CreateObject("BackgroundCamera");
+    Camera& cam = bgGo.AddComponent<Camera>();
+    cam.clearFlags = CameraClearFlags::SolidColor;
+    cam.depth = -1;
+    cam.cullingMask = 0;
+    bgGo.AddComponent<GBackgroundCamera>().m_TweenTime = 1.5f;
+
+    BuildAudio(w);
+
+    GStateManager& mgr = ui::Manager(w, "Alpha", 0.35f);
+    DemoScreen& a = PlaceholderScreen(w, mgr, "Alpha", "SCREEN A", "Beta", Color{0.1f, 0.16f, 0.3f, 0.85f});
+    a.color = {eGStateColorType::Fade, Color{0.13f, 0.28f, 0.5f, 1}};
+    a.bgm = {eGStateBGMType::New, 0};
+    DemoScreen& b = PlaceholderScreen(w, mgr, "Beta", "SCREEN B", "Alpha", Color{0.3f, 0.12f, 0.1f, 0.85f});
+    b.color = {eGStateColorType::Fade, Color{0.55f, 0.25f, 0.16f, 1}};
+    b.bgm = {eGStateBGMType::New, 1};
+    b.backTo = "Alpha";
+
+    GPopup& popup = ui::Screen<GPopup>(w, mgr, "Popup", Color{0, 0, 0, 0}, ui::PopupController());
+    popup.bgm = {eGStateBGMType::Pause, 0};
+    popup.overrideBGM.clear();
+    Transform& pc = *popup.transform().Find("Content");
+    GameObject& box = w.CreateObject("Box", &pc);
+    ui::Place(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 720});
+    ui::Panel(w, box.transform(), "Back", Color{0.96f, 0.95f, 0.92f, 1}, 56);
+    GameObject& title = w.CreateObject("Title", &box.transform());
+    ui::Place(title, {0, 1}, {1, 1}, {0, -120}, {0, 140});
+    ui::Label(w, title.transform(), "Text", "POPUP", 90, Color{0.12f, 0.12f, 0.16f, 1}, UiFont::Display);
+    GameObject& body = w.CreateObject("Body", &box.transform());
+    ui::Place(body, {0, 0.5f}, {1, 0.5f}, {0, 40}, {-80, 160});
+    ui::Label(w, body.transform(), "Text", "The music pauses while I am open.\nThe back key closes me.", 42,
+              Color{0.2f, 0.2f, 0.26f, 1});
+    GPopup* pp = &popup;
+    ActionButton(w, box.transform(), "Close", "Close", -220, Kind::Shadow, ui::Palette::kAccent,
+                 ui::Palette::kAccentShadow, [pp] { pp->Close(); });
+    // Closing gives the screen below its music back.
+    for (DemoScreen* s : {&a, &b}) s->overrideBGM = {{"Popup", {eGStateBGMType::Resume, 0}}};
+
+    GOverlay& hint = ui::Overlay<GOverlay>(w, mgr, "TouchToStart", false);
+    Transform& hc = *hint.transform().Find("Content");
+    GameObject& tag = w.CreateObject("Tag", &hc);
+    ui::Place(tag, {0.5f, 0}, {0.5f, 0}, {0, 300}, {700, 120});
+    ui::Panel(w, tag.transform(), "Back", Color{0, 0, 0, 0.45f}, 60);
+    ui::Label(w, tag.transform(), "Text", "an overlay: Show / Hide", 46);
+}
+
+}  // namespace
+
+void RegisterScreensDemo(World& world) {
+    world.RegisterScene("screens", [](World& w, Scene&) { BuildScene(w); });
+}
+
+}  // namespace sb::content

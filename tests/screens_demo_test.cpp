@@ -1,0 +1,86 @@
+// The screens demo as a person uses it: buttons found on screen and clicked, the back key.
+#include <gtest/gtest.h>
+
+#include "content/content.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+#include "screens/GStateManager.h"
+
+namespace {
+
+struct DemoTest : ::testing::Test {
+    sb::World world;
+    GStateManager* mgr = nullptr;
+    static constexpr double kDt = 1.0 / 60;
+
+    DemoTest() {
+        sb::content::Register(world);
+        EXPECT_TRUE(world.LoadScene("screens"));
+        Frames(2);
+        mgr = world.FindObjectOfType<GStateManager>();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.input().BeginFrame();
+            world.Frame(kDt);
+        }
+    }
+    void Idle() {
+        for (int i = 0; i < 300 && mgr->isBusy(); ++i) Frames(1);
+        Frames(1);
+    }
+    // Clicks the centre of the named button of the current screen (or popup).
+    void Click(const char* screen, const char* button) {
+        sb::GameObject* s = world.FindObject(screen);
+        ASSERT_NE(s, nullptr);
+        sb::Transform* t = s->transform().Find(std::string("Content/Card/") + button);
+        if (!t) t = s->transform().Find(std::string("Content/Box/") + button);
+        ASSERT_NE(t, nullptr) << button;
+        const sb::Vector2 at = t->gameObject().GetComponent<sb::RectTransform>()->screenRect().center();
+        for (sb::PointerPhase p : {sb::PointerPhase::Move, sb::PointerPhase::Down, sb::PointerPhase::Up}) {
+            world.input().BeginFrame();
+            world.input().FeedPointer({p, at, 0, 0});
+            world.Frame(kDt);
+        }
+    }
+    void Back() {
+        world.input().BeginFrame();
+        world.input().FeedKey(sb::Key::Escape, true);
+        world.input().FeedKey(sb::Key::Escape, false);
+        world.Frame(kDt);
+    }
+};
+
+TEST_F(DemoTest, MovesBetweenTheScreensInAllThreeWaysAndThePopupClosesOnTheBackKey) {
+    ASSERT_NE(mgr, nullptr);
+    Idle();
+    EXPECT_EQ(mgr->current(), "Alpha");
+    Click("Alpha", "Concurrent");
+    Idle();
+    EXPECT_EQ(mgr->current(), "Beta");
+    Click("Beta", "Transition");
+    Idle();
+    EXPECT_EQ(mgr->current(), "Alpha");
+    Click("Alpha", "Load");
+    EXPECT_EQ(mgr->current(), "Beta");
+    Click("Beta", "OpenPopup");
+    Idle();
+    EXPECT_NE(mgr->currentPopup(), nullptr);
+    // The shield lies over the screen: its buttons cannot be reached while the popup is open.
+    Click("Beta", "Load");
+    EXPECT_EQ(mgr->current(), "Beta");
+    Back();
+    Idle();
+    EXPECT_EQ(mgr->currentPopup(), nullptr);
+    EXPECT_EQ(mgr->current(), "Beta");
+    Back();  // the second screen goes back with a transition
+    Idle();
+    EXPECT_EQ(mgr->current(), "Alpha");
+    Click("Alpha", "OpenPopup");
+    Idle();
+    Click("Popup", "Close");
+    Idle();
+    EXPECT_EQ(mgr->currentPopup(), nullptr);
+}
+
+}  // namespace
