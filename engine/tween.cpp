@@ -214,7 +214,14 @@ Tween Tween::OnComplete(Callback callback) const {
     return *this;
 }
 Tween Tween::SetTarget(const void* target) const {
-    if (TweenSlot* s = Live()) s->target = target;
+    if (TweenSlot* s = Live()) {
+        s->target = target;
+        if (s->parent != kNone) return *this;
+        if (s->kind == Kind::Sequence)
+            engine_->RefreshSequenceEntry(index_);
+        else
+            engine_->SetEntry(index_, target, false);
+    }
     return *this;
 }
 Tween Tween::SetLink(const Object* object) const {
@@ -264,6 +271,7 @@ Sequence Sequence::Add(Tween tween, int where, float at) const {
     seq->lastChild = tween.index_;
     seq->lastStart = start;
     seq->duration = std::max(seq->duration, start + part->span());
+    engine_->RefreshSequenceEntry(index_);
     return *this;
 }
 
@@ -279,6 +287,33 @@ TweenEngine::~TweenEngine() {
                 s.life->Release();
                 s.life = nullptr;
             }
+}
+
+void TweenEngine::SetEntry(uint32_t index, const void* target, bool sequence) {
+    const uint32_t gen = SlotAt(index).generation;
+    for (std::size_t i = active_.size(); i-- > 0;)
+        if (active_[i].index == index && active_[i].generation == gen) {
+            active_[i].target = target;
+            active_[i].sequence = sequence;
+            return;
+        }
+}
+
+void TweenEngine::RefreshSequenceEntry(uint32_t index) {
+    // One target for the whole sequence lets Kill compare the entry alone.
+    const TweenSlot& seq = SlotAt(index);
+    const void* common = seq.target;
+    bool mixed = false;
+    for (uint32_t c = seq.firstChild; c != kNone && !mixed; c = SlotAt(c).next) {
+        const TweenSlot& part = SlotAt(c);
+        if (part.kind == Kind::Sequence)
+            mixed = true;
+        else if (part.target && common && part.target != common)
+            mixed = true;
+        else if (part.target)
+            common = part.target;
+    }
+    SetEntry(index, mixed ? nullptr : common, mixed);
 }
 
 TweenSlot& TweenEngine::SlotAt(uint32_t index) const { return chunks_[index / kChunkSize]->slots[index % kChunkSize]; }
@@ -298,6 +333,9 @@ uint32_t TweenEngine::Acquire() {
         retired_.reserve(total);
         for (uint32_t i = kChunkSize; i-- > 0;) free_.push_back(base + i);
     }
+    // Tweens started and killed between frames leave ended entries behind; drop them before the
+    // list would have to grow.
+    if (!updating_ && active_.size() == active_.capacity()) CompactActive();
     const uint32_t index = free_.back();
     free_.pop_back();
     TweenSlot& s = SlotAt(index);
@@ -318,7 +356,7 @@ uint32_t TweenEngine::Acquire() {
     s.parent = s.firstChild = s.lastChild = s.next = kNone;
     s.seqStart = s.lastStart = 0;
     s.segments = s.segment = 0;
-    active_.push_back({index, s.generation});
+    active_.push_back({index, s.generation, nullptr, false});
     return index;
 }
 
@@ -341,6 +379,7 @@ Tween TweenEngine::AddTransform(int kind, Transform& t, const float* to, float d
     s.duration = std::max(0.0f, duration);
     s.transform = &t;
     s.target = &t;
+    active_.back().target = &t;
     s.life = t.gameObject().lifeToken();
     s.life->AddRef();
     std::memcpy(s.b, to, sizeof s.b);
@@ -410,6 +449,7 @@ Tween TweenEngine::MaterialColor(Material& m, std::string_view property, Color t
     s.duration = std::max(0.0f, duration);
     s.material = &m;
     s.target = &m;
+    active_.back().target = &m;
     std::memcpy(s.property, property.data(), property.size());
     s.property[property.size()] = '\0';
     s.b[0] = to.r;
@@ -753,6 +793,7 @@ int TweenEngine::Kill(const void* target, bool complete) {
     const std::size_t n = active_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Entry e = active_[i];
+        if (e.target != target && !e.sequence) continue;
         const TweenSlot& s = SlotAt(e.index);
         if (s.generation != e.generation || s.state != State::Alive || s.parent != kNone) continue;
         if (!Matches(s, target)) continue;
@@ -778,6 +819,7 @@ int TweenEngine::KillAll(bool complete) {
 bool TweenEngine::IsTweening(const void* target) const {
     if (!target) return false;
     for (const Entry& e : active_) {
+        if (e.target != target && !e.sequence) continue;
         const TweenSlot& s = SlotAt(e.index);
         if (s.generation == e.generation && s.state == State::Alive && s.parent == kNone && Matches(s, target))
             return true;
@@ -795,6 +837,17 @@ std::size_t TweenEngine::activeCount() const {
 }
 
 std::size_t TweenEngine::poolSize() const { return chunks_.size() * kChunkSize; }
+
+void TweenEngine::CompactActive() {
+    // Drop the entries of ended tweens and of tweens that joined a sequence; keep the order.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < active_.size(); ++r) {
+        const Entry e = active_[r];
+        const TweenSlot& s = SlotAt(e.index);
+        if (s.generation == e.generation && s.state == State::Alive && s.parent == kNone) active_[w++] = e;
+    }
+    active_.resize(w);
+}
 
 void TweenEngine::Update(float scaledDelta, float unscaledDelta) {
     updating_ = true;
@@ -814,14 +867,7 @@ void TweenEngine::Update(float scaledDelta, float unscaledDelta) {
         }
     }
     updating_ = false;
-    // Drop the entries of ended tweens and of tweens that joined a sequence; keep the order.
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < active_.size(); ++r) {
-        const Entry e = active_[r];
-        const TweenSlot& s = SlotAt(e.index);
-        if (s.generation == e.generation && s.state == State::Alive && s.parent == kNone) active_[w++] = e;
-    }
-    active_.resize(w);
+    CompactActive();
     for (std::size_t i = 0; i < retired_.size(); ++i) Release(retired_[i]);
     retired_.clear();
 }

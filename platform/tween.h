@@ -256,6 +256,7 @@ private:
     void FinishNow(uint32_t index);           // end values, the parts' callbacks first
     void End(uint32_t index, bool complete);  // ends a top-level tween or sequence
     void Retire(uint32_t index);
+    void CompactActive();
     void Release(uint32_t index);
     bool Matches(const TweenSlot& s, const void* target) const;
     uint32_t RootOf(uint32_t index) const;
@@ -267,7 +268,11 @@ private:
     struct Entry {
         uint32_t index;
         uint32_t generation;
+        const void* target;  // a copy, so that Kill(target) mostly scans this list alone
+        bool sequence;       // a sequence with several targets: Kill looks inside
     };
+    void SetEntry(uint32_t index, const void* target, bool sequence);
+    void RefreshSequenceEntry(uint32_t index);
     std::vector<Entry> active_;      // top-level tweens in start order
     std::vector<uint32_t> retired_;  // ended inside Update, released after it
     bool updating_ = false;

@@ -240,6 +240,16 @@ TEST_F(TweenTest, KillingAPartsTargetKillsItsSequence) {
     ExpectVec(t.localScale(), Vector3::One());
     EXPECT_EQ(disabled, 0);
 
+    // A sequence over two targets ends with either of them.
+    sb::Transform& other = world.CreateObject("Other").transform();
+    for (sb::Transform* victim : {&t, &other}) {
+        const sb::Sequence two = tw.CreateSequence();
+        two.Append(tw.Scale(t, 2.0f, 1.0f)).Append(tw.Scale(other, 2.0f, 1.0f));
+        EXPECT_TRUE(tw.IsTweening(&other));
+        EXPECT_EQ(tw.Kill(victim), 1);
+        EXPECT_FALSE(two.active());
+    }
+
     // Killed with completion, every remaining part jumps to its end and calls back in order.
     std::vector<int> order;
     tw.CreateSequence()
@@ -338,7 +348,15 @@ TEST_F(TweenTest, MaterialColourByPropertyName) {
     Run(4);
     EXPECT_EQ(fog.GetColor("_TintColor"), (sb::Color{1, 1, 0, 0}));
     EXPECT_EQ(fog.GetColor("_Color"), (sb::Color{1, 0, 0, 1}));
+    // A property name too long to keep is refused and logged, not cut short.
+    std::vector<std::string> lines;
+    sb::Log::SetQuiet(true);
+    sb::Log::SetSink([&lines](sb::Log::Level, std::string_view line) { lines.emplace_back(line); });
     EXPECT_FALSE(tw.MaterialColor(fog, std::string(40, 'x'), {}, 1).active());
+    sb::Log::SetSink(nullptr);
+    sb::Log::SetQuiet(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::string(40, 'x')), std::string::npos);
 }
 
 TEST_F(TweenTest, ValueTweensCallTheirSetterEveryStepEndingOnTheTarget) {
