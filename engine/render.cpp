@@ -129,6 +129,12 @@ int height() {
 }
 }  // namespace Screen
 
+void RenderPose(World& world, const Transform& t, float alpha, Vector3& pos, Quaternion& rot) {
+    if (world.physics().InterpolatedPose(t, alpha, pos, rot)) return;
+    pos = t.position();
+    rot = t.rotation();
+}
+
 RenderSettings& RenderSettings::Of(World& world) { return RenderRegistry::Of(world).settings; }
 
 void RenderRegistry::CamerasInRenderOrder(std::vector<Camera*>& out) const {

@@ -8,6 +8,10 @@
 
 namespace sb {
 
+// Where an object is drawn this frame: objects moved by physics between their last two physics
+// states by `alpha` (the frame's physics alpha), everything else where its transform is.
+void RenderPose(World& world, const Transform& t, float alpha, Vector3& pos, Quaternion& rot);
+
 class RenderRegistry final : public EngineSystem {
 public:
     explicit RenderRegistry(World&) {}

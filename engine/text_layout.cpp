@@ -81,6 +81,7 @@ Line NextLine(std::string_view text, std::size_t begin, const FontMetrics& font,
     }
     next = end;
     while (next < hard && text[next] == ' ') ++next;  // the break eats its spaces
+    while (end > begin && text[end - 1] == ' ') --end;
     if (next == hard) ++next;
     return {begin, end};
 }

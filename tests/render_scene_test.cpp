@@ -8,6 +8,7 @@
 
 #include "engine/render_registry.h"
 #include "platform/engine.h"
+#include "platform/engine/physics.h"
 
 namespace {
 
@@ -268,6 +269,49 @@ TEST(RenderScene, HeadlessCaptureShowsTheFirstSolidClear) {
     EXPECT_EQ(px(3, 5), 0);
     EXPECT_EQ(sb::Screen::width(), 540);
     EXPECT_EQ(sb::Screen::height(), 960);
+}
+
+// A body moving steadily under a 50 Hz physics step is drawn advancing smoothly at display rates
+// that do not divide the step: every frame moves it by about speed x frame time, never back.
+TEST(RenderScene, PhysicsMotionIsDrawnSmoothlyBetweenSteps) {
+    for (const double hz : {60.0, 144.0, 30.0}) {
+        World w(Portrait());
+        GameObject& go = w.CreateObject("Body");
+        sb::Rigidbody& body = go.AddComponent<sb::Rigidbody>();
+        body.SetUseGravity(false);
+        body.SetDrag(0);
+        go.AddComponent<sb::BoxCollider>();
+        const float speed = 3.0f;
+        body.SetVelocity({speed, 0, 0});
+        GameObject& child = w.CreateObject("Child", &go.transform());
+        child.transform().SetLocalPosition({0, 1, 0});
+        const double dt = 1.0 / hz;
+        for (int i = 0; i < 20; ++i) w.Frame(dt);  // warm up
+        float lastX = 0;
+        float worstStep = 0, bestStep = 1e9f;
+        for (int i = 0; i < 60; ++i) {
+            w.Frame(dt);
+            const float alpha = w.internals().physicsAlpha;
+            Vector3 p, cp;
+            Quaternion q, cq;
+            sb::RenderPose(w, go.transform(), alpha, p, q);
+            sb::RenderPose(w, child.transform(), alpha, cp, cq);
+            EXPECT_NEAR(cp.x, p.x, 1e-4) << "a child is drawn with its body";
+            EXPECT_NEAR(cp.y, p.y + 1, 1e-4);
+            // Drawn no further than the simulation and at most one step behind it.
+            EXPECT_LE(p.x, go.transform().position().x + 1e-4f) << hz;
+            EXPECT_GE(p.x, go.transform().position().x - speed * 0.02f - 1e-4f) << hz;
+            if (i > 0) {
+                const float step = p.x - lastX;
+                worstStep = std::max(worstStep, step);
+                bestStep = std::min(bestStep, step);
+            }
+            lastX = p.x;
+        }
+        const float expected = speed * static_cast<float>(dt);
+        EXPECT_NEAR(bestStep, expected, expected * 0.05f) << hz << " Hz";
+        EXPECT_NEAR(worstStep, expected, expected * 0.05f) << hz << " Hz";
+    }
 }
 
 }  // namespace

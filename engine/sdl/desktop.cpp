@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/input_map.h"
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/glyph_atlas.h"
-#include "engine/sdl/input_map.h"
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"

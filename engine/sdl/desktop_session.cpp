@@ -19,6 +19,8 @@ int RunDesktop(Session& session) {
         return 1;
     }
     host.Run([&session](double dt) { return session.Step(dt); });
+    if (!o.screenshotFile.empty() && static_cast<long>(session.world().time().frameCount) < o.screenshotFrame)
+        Log::Warning("No screenshot: the session ended before frame " + std::to_string(o.screenshotFrame));
     const int code = session.Finish();
     host.Close();
     return code;

@@ -82,13 +82,6 @@ void main() {
 }
 )";
 
-// Where an object is drawn this frame. Physics-driven objects will be placed between their last
-// two physics states once the physics service reports them; until then the transform is exact.
-void RenderPose(World&, const Transform& t, float /*alpha*/, Vector3& pos, Quaternion& rot) {
-    pos = t.position();
-    rot = t.rotation();
-}
-
 // The six planes of a view-projection matrix (ax + by + cz + d >= 0 inside).
 struct Frustum {
     float p[6][4];
@@ -229,12 +222,12 @@ void WorldRenderer::PurgeMeshes() {
     }
 }
 
-void WorldRenderer::Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj) {
+void WorldRenderer::Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj,
+                            float alpha) {
     opaque_.clear();
     transparent_.clear();
     const Frustum frustum(viewProj);
     const Vector3 camPos = cam.transform().position();
-    const float alpha = world.internals().physicsAlpha;
     for (MeshRenderer* r : RenderRegistry::Of(world).renderers()) {
         const GameObject& go = r->gameObject();
         if (!go.activeInHierarchy() || !cam.Sees(go) || !r->mesh()) continue;
@@ -346,8 +339,7 @@ void WorldRenderer::EnsureDepthTarget(int w, int h) {
     depthH_ = h;
 }
 
-void WorldRenderer::DrawTexts(World& world, const Camera& cam, const Matrix4x4& viewProj) {
-    (void)viewProj;
+void WorldRenderer::DrawTexts(World& world, const Camera& cam, float alpha) {
     for (TextMesh* t : RenderRegistry::Of(world).texts()) {
         const GameObject& go = t->gameObject();
         if (!go.activeInHierarchy() || !cam.Sees(go) || t->text().empty()) continue;
@@ -360,8 +352,10 @@ void WorldRenderer::DrawTexts(World& world, const Camera& cam, const Matrix4x4& 
         const int a = static_cast<int>(t->anchor);
         const float ox = (a % 3) * 0.5f * r.width, oy = (a / 3) * 0.5f * r.height;
         const float k = t->characterSize / font->LineHeight();
-        const Matrix4x4 model =
-            Matrix4x4::TRS(t->transform().position(), t->transform().rotation(), t->transform().lossyScale());
+        Vector3 pos;
+        Quaternion rot;
+        RenderPose(world, t->transform(), alpha, pos, rot);
+        const Matrix4x4 model = Matrix4x4::TRS(pos, rot, t->transform().lossyScale());
         textVerts_.clear();
         for (const PlacedGlyph& g : glyphs_) {
             const GlyphEntry* e = atlas_->Get(*font, g.codepoint);
@@ -400,7 +394,6 @@ void WorldRenderer::DrawTexts(World& world, const Camera& cam, const Matrix4x4& 
 }
 
 void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) {
-    (void)alpha;
     ++frame_;
     drawCalls_ = instanceCount_ = 0;
     screenW_ = screenW;
@@ -440,7 +433,7 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
     }
     for (const Camera* cam : cameras_) {
         const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
-        Collect(world, *cam, light, viewProj);
+        Collect(world, *cam, light, viewProj, alpha);
         upload_.clear();
         BuildBatches(opaque_, false, opaqueBatches_);
         BuildBatches(transparent_, true, transparentBatches_);
@@ -493,7 +486,7 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glDepthMask(GL_FALSE);
         DrawBatches(transparentBatches_, false);
         glDisable(GL_CULL_FACE);  // text reads from both sides
-        DrawTexts(world, *cam, viewProj);
+        DrawTexts(world, *cam, alpha);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

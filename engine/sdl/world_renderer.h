@@ -59,10 +59,10 @@ private:
     };
 
     GpuMesh* MeshFor(const MeshPtr& mesh);
-    void Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj);
+    void Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj, float alpha);
     void BuildBatches(std::vector<Item>& items, bool transparent, std::vector<Batch>& out);
     void DrawBatches(const std::vector<Batch>& batches, bool depthOnly);
-    void DrawTexts(World& world, const Camera& cam, const Matrix4x4& viewProj);
+    void DrawTexts(World& world, const Camera& cam, float alpha);
     void EnsureDepthTarget(int w, int h);
     void PurgeMeshes();
 

@@ -1,6 +1,6 @@
 // Turns the desktop's device events into the engine's input: one pointer event per tap whatever
 // device made it, keys that tap the play area, and the keys that act as the phone's back key.
-// Works on plain event records (desktop.cpp fills them from SDL's events), so it is testable
+// Works on plain event records (engine/sdl/desktop.cpp fills them from SDL's events), so it is testable
 // without a window.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "engine/sdl/input_map.h"
+#include "engine/input_map.h"
 
 namespace sb {
 
