@@ -60,9 +60,39 @@ UiNode RootNode(const Canvas& canvas, Vector2 screen) {
     return n;
 }
 
+void Scan(const GameObject& go, ObjectParts& p) {
+    for (std::size_t i = 0; i < go.componentCount(); ++i) {
+        Component* c = go.componentAt(i);
+        if (!c->alive()) continue;
+        auto* u = dynamic_cast<UiComponent*>(c);
+        if (!u) continue;
+        switch (u->uiKind()) {
+            case UiComponent::Kind::Layout:
+                if (!p.rect) p.rect = static_cast<const RectTransform*>(u);
+                break;
+            case UiComponent::Kind::Canvas:
+                if (!p.canvas) p.canvas = static_cast<const Canvas*>(u);
+                break;
+            case UiComponent::Kind::Group: p.groups = true; break;
+            case UiComponent::Kind::Graphic:
+                if (!p.graphic) p.graphic = static_cast<Graphic*>(u);
+                ++p.graphics;
+                break;
+            case UiComponent::Kind::Shadow:
+                if (!p.shadow && u->enabled()) p.shadow = static_cast<const Shadow*>(u);
+                break;
+            case UiComponent::Kind::MeshEffect: p.effects = true; break;
+        }
+    }
+}
+
 UiNode ChildNode(const UiNode& parent, const GameObject& child) {
+    return ChildNode(parent, child.transform(), child.GetComponent<RectTransform>());
+}
+
+UiNode ChildNode(const UiNode& parent, const Transform& t, const RectTransform* rt) {
     Vector2 amin{0, 0}, amax{1, 1}, pivot{0.5f, 0.5f}, sizeDelta{0, 0}, pos{0, 0};
-    if (const RectTransform* rt = child.GetComponent<RectTransform>()) {
+    if (rt) {
         amin = rt->anchorMin();
         amax = rt->anchorMax();
         pivot = rt->pivot();
@@ -76,14 +106,13 @@ UiNode ChildNode(const UiNode& parent, const GameObject& child) {
     const Vector2 size = span + sizeDelta;
     const Vector2 at{a0.x + span.x * pivot.x + pos.x, a0.y + span.y * pivot.y + pos.y};
 
-    const Transform& t = child.transform();
     const Vector3 scale = t.localScale();
-    const float angle = t.localRotation().EulerAngles().z * 3.14159265358979f / 180.0f;
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    Affine2 local;
-    if (angle == 0) {
-        local = {scale.x, 0, 0, scale.y, at.x, at.y};
-    } else {
+    const Quaternion q = t.localRotation();
+    Affine2 local{scale.x, 0, 0, scale.y, at.x, at.y};
+    if (q.x != 0 || q.y != 0 || q.z != 0) {
+        // Only the turn about the screen's axis shows on a flat canvas.
+        const float angle = q.EulerAngles().z * 3.14159265358979f / 180.0f;
+        const float cs = std::cos(angle), sn = std::sin(angle);
         local = {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, at.x, at.y};
     }
     UiNode n;
@@ -516,24 +545,30 @@ private:
     World& world_;
 };
 
-// Visits every graphic that is drawn, in drawing order (back to front), with its node and the
-// canvas-group state that applies to it.
+// Visits every graphic that is drawn, in drawing order (back to front), with the parts of its
+// object, its node and the canvas-group state that applies to it.
 template <class Visit>
-void VisitTree(GameObject& go, const UiNode& node, const UiGroupState& groups, Visit& visit) {
-    for (std::size_t i = 0; i < go.componentCount(); ++i) {
-        Component* c = go.componentAt(i);
-        if (!c->alive() || !c->enabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c)) visit(*g, node, groups);
+void VisitTree(GameObject& go, const ui::ObjectParts& parts, const UiNode& node, const UiGroupState& groups,
+               Visit& visit) {
+    if (parts.graphics == 1) {
+        if (parts.graphic->enabled()) visit(*parts.graphic, parts, node, groups);
+    } else if (parts.graphics > 1) {
+        for (std::size_t i = 0; i < go.componentCount(); ++i) {
+            Component* c = go.componentAt(i);
+            if (!c->alive() || !c->enabled()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c)) visit(*g, parts, node, groups);
+        }
     }
     Transform& t = go.transform();
     for (std::size_t i = 0; i < t.childCount(); ++i) {
         GameObject& child = t.GetChild(i)->gameObject();
         if (!child.alive() || !child.activeSelf()) continue;
-        if (const Canvas* cv = child.GetComponent<Canvas>()) {
-            if (!cv->enabled() || cv->overrideSorting()) continue;  // hidden, or drawn at its own order
-        }
-        const UiNode childNode = ui::ChildNode(node, child);
-        VisitTree(child, childNode, ui::ApplyGroups(groups, child), visit);
+        ui::ObjectParts cp;
+        ui::Scan(child, cp);
+        if (cp.canvas && (!cp.canvas->enabled() || cp.canvas->overrideSorting()))
+            continue;  // hidden, or drawn at its own sort order
+        const UiNode childNode = ui::ChildNode(node, child.transform(), cp.rect);
+        VisitTree(child, cp, childNode, cp.groups ? ui::ApplyGroups(groups, child) : groups, visit);
     }
 }
 
@@ -578,7 +613,9 @@ void VisitAll(const std::vector<Canvas*>& canvases, Visit& visit) {
         UiGroupState groups;
         bool enabled = true;
         if (!ui::Resolve(c->gameObject(), node, &groups, &enabled) || !enabled) continue;
-        VisitTree(c->gameObject(), node, groups, visit);
+        ui::ObjectParts parts;
+        ui::Scan(c->gameObject(), parts);
+        VisitTree(c->gameObject(), parts, node, groups, visit);
     }
 }
 
@@ -587,7 +624,7 @@ void VisitAll(const std::vector<Canvas*>& canvases, Visit& visit) {
 Graphic* UiSystem::Raycast(Vector2 screen) const {
     SortCanvases();
     Graphic* top = nullptr;
-    auto visit = [&](Graphic& g, const UiNode& node, const UiGroupState& groups) {
+    auto visit = [&](Graphic& g, const ui::ObjectParts&, const UiNode& node, const UiGroupState& groups) {
         if (!g.raycastTarget() || !groups.blocksRaycasts) return;
         Affine2 inv;
         if (node.toScreen.Invert(inv) && node.rect.Contains(inv.Apply(screen))) top = &g;
@@ -599,7 +636,7 @@ Graphic* UiSystem::Raycast(Vector2 screen) const {
 void UiSystem::RaycastAll(Vector2 screen, std::vector<Graphic*>& out) const {
     SortCanvases();
     const std::size_t start = out.size();
-    auto visit = [&](Graphic& g, const UiNode& node, const UiGroupState& groups) {
+    auto visit = [&](Graphic& g, const ui::ObjectParts&, const UiNode& node, const UiGroupState& groups) {
         if (!g.raycastTarget() || !groups.blocksRaycasts) return;
         Affine2 inv;
         if (node.toScreen.Invert(inv) && node.rect.Contains(inv.Apply(screen))) out.push_back(&g);
@@ -612,30 +649,16 @@ namespace {
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-bool HasMeshEffect(const GameObject& go) {
-    for (std::size_t i = 0; i < go.componentCount(); ++i)
-        if (go.componentAt(i)->alive() && dynamic_cast<const MeshEffect*>(go.componentAt(i))) return true;
-    return false;
-}
-
-const Shadow* EnabledShadow(const GameObject& go) {
-    for (std::size_t i = 0; i < go.componentCount(); ++i) {
-        const Component* c = go.componentAt(i);
-        if (c->alive() && c->enabled())
-            if (auto* s = dynamic_cast<const Shadow*>(c)) return s;
-    }
-    return nullptr;
-}
-
 class Emitter {
 public:
     Emitter(UiDrawList& list, std::vector<UiVertex>& mesh) : list_(list), mesh_(mesh) {}
 
-    void operator()(Graphic& g, const UiNode& node, const UiGroupState& groups) {
+    void operator()(Graphic& g, const ui::ObjectParts& parts, const UiNode& node, const UiGroupState& groups) {
         const GameObject& go = g.gameObject();
-        Color col = Mul(g.color(), g.tintColor());
+        const Color tint = g.tintColor();
+        Color col = Mul(g.color(), tint);
         col.a *= groups.alpha;
-        const Shadow* shadow = EnabledShadow(go);
+        const Shadow* shadow = parts.shadow;
         Color shadowCol{};
         if (shadow) {
             shadowCol = shadow->effectColor();
@@ -646,16 +669,17 @@ public:
         const Affine2& m = node.toScreen;
         const Vector2 shadowShift = shadow ? m.ApplyDir(shadow->effectDistance()) : Vector2{};
 
-        auto* text = dynamic_cast<Text*>(&g);
-        auto* image = dynamic_cast<Image*>(&g);
-        auto* raw = dynamic_cast<RawImage*>(&g);
-        const bool effects = HasMeshEffect(go);
+        auto* text = g.shape() == Graphic::Shape::Text ? static_cast<Text*>(&g) : nullptr;
+        auto* image = g.shape() == Graphic::Shape::Image ? static_cast<Image*>(&g) : nullptr;
+        auto* raw = g.shape() == Graphic::Shape::RawImage ? static_cast<RawImage*>(&g) : nullptr;
+        const bool effects = parts.effects;
         const bool plain = m.axisAligned() && !effects;
 
         if (text) {
             if (text->text().empty()) return;
             UiRect rect = ui::ScreenBounds(m, node.rect);
-            bool flipX = false, flipY = false;
+            // A negative scale mirrors the glyphs as it mirrors the box.
+            bool flipX = m.a < 0, flipY = m.d > 0;
             if (effects) {
                 // The text's box goes through the effects; the glyphs follow the box it becomes.
                 mesh_.clear();
@@ -709,7 +733,6 @@ public:
         g.PopulateMesh(node.rect, mesh_);
         ApplyEffects(go);
         if (mesh_.empty()) return;
-        const Color tint = g.tintColor();
         auto& out = list_.vertices();
         if (shadow) {
             const uint32_t first = static_cast<uint32_t>(out.size());
@@ -736,7 +759,8 @@ private:
         for (std::size_t i = 0; i < go.componentCount(); ++i) {
             Component* c = go.componentAt(i);
             if (!c->alive()) continue;
-            if (auto* e = dynamic_cast<MeshEffect*>(c)) e->ModifyMesh(mesh_);
+            auto* u = dynamic_cast<UiComponent*>(c);
+            if (u && u->uiKind() == UiComponent::Kind::MeshEffect) static_cast<MeshEffect*>(u)->ModifyMesh(mesh_);
         }
     }
     void Bounds(UiRect& b, const Affine2& m) const {

@@ -44,12 +44,25 @@ struct UiSystem::PointerState {
 
 namespace ui {
 
+// The UI components of one object, sorted out in one pass.
+struct ObjectParts {
+    const RectTransform* rect = nullptr;
+    const Canvas* canvas = nullptr;
+    const Shadow* shadow = nullptr;  // the first enabled one
+    Graphic* graphic = nullptr;      // the first one
+    int graphics = 0;
+    bool groups = false;
+    bool effects = false;
+};
+void Scan(const GameObject& go, ObjectParts& parts);
+
 // Screen size in pixels of the world the component lives in.
 Vector2 ScreenSize(const World& world);
 // The node of a root canvas: the whole screen.
 UiNode RootNode(const Canvas& canvas, Vector2 screen);
 // A child's node inside its parent's node, from its RectTransform (or filling the parent).
 UiNode ChildNode(const UiNode& parent, const GameObject& child);
+UiNode ChildNode(const UiNode& parent, const Transform& child, const RectTransform* rect);
 // The enabled canvas groups on `go` applied to the state inherited from above.
 UiGroupState ApplyGroups(UiGroupState inherited, const GameObject& go);
 // The node (and, when asked, the group state) of any object below a canvas, laid out now. False

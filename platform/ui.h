@@ -67,11 +67,26 @@ class Canvas;
 class Graphic;
 class UiSystem;
 
+// Base of the UI system's own components: the kind lets the system sort an object's components
+// in one pass while it lays out and draws every frame.
+class UiComponent : public Component {
+public:
+    enum class Kind : uint8_t { Layout, Canvas, Group, Graphic, Shadow, MeshEffect };
+    Kind uiKind() const { return kind_; }
+
+protected:
+    explicit UiComponent(Kind kind) : kind_(kind) {}
+
+private:
+    Kind kind_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-class RectTransform final : public Component {
+class RectTransform final : public UiComponent {
 public:
+    RectTransform() : UiComponent(Kind::Layout) {}
     Vector2 anchorMin() const { return anchorMin_; }
     void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
     Vector2 anchorMax() const { return anchorMax_; }
@@ -118,8 +133,9 @@ private:
 // The root of a drawn UI tree. Root canvases cover the screen; a canvas below another canvas is
 // laid out like any UI object and is drawn with its ancestor unless it overrides the sorting.
 // A disabled canvas hides its whole tree (no drawing, no raycasts).
-class Canvas final : public Component {
+class Canvas final : public UiComponent {
 public:
+    Canvas() : UiComponent(Kind::Canvas) {}
     enum class RenderMode : uint8_t { ScreenSpaceOverlay };
     enum class ScaleMode : uint8_t { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -169,8 +185,9 @@ private:
 // Fades and gates a UI subtree: alpha multiplies down the tree, `interactable` tells the widgets
 // below whether they may react (events still reach them), `blocksRaycasts` false lets pointers
 // pass through every graphic below. A group that ignores parent groups starts afresh.
-class CanvasGroup final : public Component {
+class CanvasGroup final : public UiComponent {
 public:
+    CanvasGroup() : UiComponent(Kind::Group) {}
     float alpha() const { return alpha_; }
     void SetAlpha(float a) { alpha_ = a; }
     bool interactable() const { return interactable_; }
@@ -209,8 +226,13 @@ public:
 
 // Something drawn under a canvas: a colour, whether pointers hit it, and a colour fade (the
 // cross-fade tint multiplies the colour and runs on its own clock, apart from `color`).
-class Graphic : public Component {
+class Graphic : public UiComponent {
 public:
+    // What the draw list can show without going through vertices.
+    enum class Shape : uint8_t { Custom, Image, RawImage, Text };
+    Graphic() : UiComponent(Kind::Graphic) {}
+    Shape shape() const { return shape_; }
+
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     bool raycastTarget() const { return raycastTarget_; }
@@ -236,9 +258,11 @@ public:
     bool HitTest(Vector2 screen) const;
 
 protected:
+    explicit Graphic(Shape shape) : UiComponent(Kind::Graphic), shape_(shape) {}
     static void AddQuad(std::vector<UiVertex>& out, UiRect r, UiRect uv, Color c);
 
 private:
+    Shape shape_ = Shape::Custom;
     Color color_ = Color::White();
     bool raycastTarget_ = true;
     // Tint fade: from `fadeFrom_` to `fadeTo_` over [fadeStart_, fadeStart_ + fadeDuration_].
@@ -251,6 +275,7 @@ private:
 
 class Image : public Graphic {
 public:
+    Image() : Graphic(Shape::Image) {}
     enum class Type : uint8_t { Simple, Filled };
     enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
 
@@ -298,6 +323,7 @@ private:
 // A texture shown as it is (the screenshot preview); the uv rectangle picks the part shown.
 class RawImage : public Graphic {
 public:
+    RawImage() : Graphic(Shape::RawImage) {}
     const Texture2D* texture() const { return texture_; }
     void SetTexture(const Texture2D* t) { texture_ = t; }
     UiRect uvRect() const { return uvRect_; }
@@ -312,6 +338,7 @@ private:
 
 class Text : public Graphic {
 public:
+    Text() : Graphic(Shape::Text) {}
     const std::string& text() const { return text_; }
     void SetText(std::string_view s) { text_.assign(s); }
     // Writes a composite format into the text, reusing its storage.
@@ -338,16 +365,18 @@ private:
 // A hook on a graphic's vertices: every mesh effect on the graphic's object gets the graphic's
 // triangle list (local space) after the graphic has filled it, in component order, each frame.
 // The hook is called whether or not the effect component is enabled; effects that care test it.
-class MeshEffect : public Component {
+class MeshEffect : public UiComponent {
 public:
+    MeshEffect() : UiComponent(Kind::MeshEffect) {}
     virtual void ModifyMesh(std::vector<UiVertex>& vertices) = 0;
 };
 
 // A drop shadow: the graphic drawn once more behind itself, moved by `effectDistance` (canvas
 // units, y up: (1, -1) is right and down) in `effectColor`. With `useGraphicAlpha` the shadow's
 // alpha is multiplied by the graphic's. Drawn only while enabled.
-class Shadow final : public Component {
+class Shadow final : public UiComponent {
 public:
+    Shadow() : UiComponent(Kind::Shadow) {}
     Color effectColor() const { return color_; }
     void SetEffectColor(Color c) { color_ = c; }
     Vector2 effectDistance() const { return distance_; }

@@ -423,6 +423,12 @@ TEST(UiDraw, MeshEffectsRewriteTheGraphicsVertices) {
     EXPECT_TRUE(l2[0].flipX);
     EXPECT_FALSE(l2[0].flipY);
     ExpectRect(l2[0].rect, {0, 0, 200, 50}, "mirrored text box");
+    // A negative scale mirrors too; mirroring twice shows the text the right way round.
+    label.transform().SetLocalScale({-1, 1, 1});
+    const sb::UiDrawList& l3 = DrawList(w);
+    ASSERT_EQ(l3.size(), 1u);
+    EXPECT_FALSE(l3[0].flipX);
+    ExpectRect(l3[0].rect, {-200, 0, 200, 50}, "mirrored about its top-left pivot");
 }
 
 TEST(UiDraw, CrossFadeTintsOverRealTimeApartFromTheColour) {
