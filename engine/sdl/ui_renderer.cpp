@@ -223,7 +223,7 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
 }
 
 void UiRenderer::Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
-                      Color color) {
+                      Color color, bool flipX, bool flipY) {
     SdlFont* font = fonts_->Get(face, static_cast<int>(std::lround(fontSize)));
     if (!font || text.empty()) return;
     glyphs_.clear();
@@ -231,9 +231,24 @@ void UiRenderer::Text(std::string_view text, FontFace face, float fontSize, cons
     for (const PlacedGlyph& g : glyphs_) {
         const GlyphEntry* e = atlas_->Get(*font, g.codepoint);
         if (!e) continue;
-        const float x0 = std::round(g.x), y0 = std::round(g.y);
-        Quad(x0, y0, x0 + static_cast<float>(e->width), y0 + static_cast<float>(e->height), e->u0, e->v0, e->u1, e->v1,
-             color, 2.0f, 0);
+        float x0 = std::round(g.x), y0 = std::round(g.y);
+        float x1 = x0 + static_cast<float>(e->width), y1 = y0 + static_cast<float>(e->height);
+        float u0 = e->u0, v0 = e->v0, u1 = e->u1, v1 = e->v1;
+        if (flipX) {  // mirrored about the box's centre, the glyph itself too
+            const float m = 2 * box.x + box.width;
+            const float nx0 = m - x1;
+            x1 = m - x0;
+            x0 = nx0;
+            std::swap(u0, u1);
+        }
+        if (flipY) {
+            const float m = 2 * box.y + box.height;
+            const float ny0 = m - y1;
+            y1 = m - y0;
+            y0 = ny0;
+            std::swap(v0, v1);
+        }
+        Quad(x0, y0, x1, y1, u0, v0, u1, v1, color, 2.0f, 0);
     }
 }
 
@@ -273,7 +288,8 @@ void UiRenderer::Draw(const UiDrawList& list) {
             case UiDrawCommand::Kind::Text: {
                 Use(atlas_->texture(), &c);
                 const int a = static_cast<int>(c.align);
-                Text(c.text, FaceOf(c.font), c.fontSize, {r.x, r.y, r.width, r.height}, Column(a), Row(a), c.color);
+                Text(c.text, FaceOf(c.font), c.fontSize, {r.x, r.y, r.width, r.height}, Column(a), Row(a), c.color,
+                     c.flipX, c.flipY);
                 break;
             }
         }

@@ -43,9 +43,9 @@ public:
     void DrawLabels(const Gui& gui);
     void End();
 
-    // Text in pixels at the top-left origin (used by both passes).
+    // Text in pixels at the top-left origin (used by both passes); flips mirror it inside the box.
     void Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
-              Color color);
+              Color color, bool flipX = false, bool flipY = false);
 
 private:
     struct Vertex {
