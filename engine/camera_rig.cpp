@@ -45,15 +45,37 @@ private:
     std::vector<CameraRig*> rigs_;
 };
 
-Vector3 OrbitalFollow::DesiredPosition(const Transform& target) const {
-    const float heading = heading_ == Heading::TargetForward ? YawOf(target.forward()) : 0.0f;
-    return target.position() + Quaternion::AngleAxis(heading + bias_, Vector3::Up()) * offset_;
+namespace {
+Vector3 DrawnPosition(const Component& rig, const Transform& t) {
+    Vector3 pos;
+    Quaternion rot;
+    World& w = rig.world();
+    if (w.physics().InterpolatedPose(t, w.internals().physicsAlpha, pos, rot)) return pos;
+    return t.position();
+}
+}  // namespace
+
+Vector3 CameraRig::FollowPoint() const {
+    const Transform* t = follow();
+    return t ? DrawnPosition(*this, *t) : Vector3{};
+}
+
+Vector3 CameraRig::LookAtPoint() const {
+    const Transform* t = lookAt();
+    return t ? DrawnPosition(*this, *t) : Vector3{};
+}
+
+Vector3 OrbitalFollow::DesiredPosition(const CameraRig& rig) const {
+    const Transform* target = rig.follow();
+    if (!target) return {};
+    const float heading = heading_ == Heading::TargetForward ? YawOf(target->forward()) : 0.0f;
+    return rig.FollowPoint() + Quaternion::AngleAxis(heading + bias_, Vector3::Up()) * offset_;
 }
 
 void OrbitalFollow::Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) {
     const Transform* target = rig.follow();
     if (!target) return;
-    const Vector3 desired = DesiredPosition(*target);
+    const Vector3 desired = DesiredPosition(rig);
     // Damp in the heading frame, so "along" and "across" mean the same whichever way the view faces.
     const float heading = heading_ == Heading::TargetForward ? YawOf(target->forward()) : 0.0f;
     const Quaternion frame = Quaternion::AngleAxis(heading + bias_, Vector3::Up());
@@ -67,7 +89,7 @@ void OrbitalFollow::Apply(const CameraRig& rig, RigPose& pose, float dt, bool sn
 void LookAtAim::Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) {
     const Transform* target = rig.lookAt();
     if (!target) return;
-    const Vector3 dir = target->position() + offset_ - pose.position;
+    const Vector3 dir = rig.LookAtPoint() + offset_ - pose.position;
     if (dir.SqrLength() < 1e-10f) return;
     const Quaternion want = LookRotation(dir);
     pose.rotation = Quaternion::Slerp(pose.rotation, want, Follow(dt, damping_, snap)).Normalized();

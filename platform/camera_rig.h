@@ -53,8 +53,8 @@ public:
     Vector3 damping() const { return damping_; }
     void SetDamping(Vector3 seconds) { damping_ = seconds; }
 
-    // Where the camera would be with no damping.
-    Vector3 DesiredPosition(const Transform& target) const;
+    // Where the camera would be with no damping (the rig's follow target must be set).
+    Vector3 DesiredPosition(const CameraRig& rig) const;
 
     void Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) override;
 
@@ -103,6 +103,11 @@ public:
     T* GetStage(std::size_t i = 0) const {
         return dynamic_cast<T*>(stage(i));
     }
+
+    // Where the targets are drawn this frame: a target moved by physics is drawn between its last
+    // two steps, so the camera follows that point and the target does not jitter on screen.
+    Vector3 FollowPoint() const;
+    Vector3 LookAtPoint() const;
 
     // The transform the rig positions; none: the rig's own.
     void SetDriven(Transform* camera) { driven_ = camera ? &camera->gameObject() : nullptr; }

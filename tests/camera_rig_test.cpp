@@ -141,6 +141,28 @@ TEST_F(RigTest, ATweenSwingsOffsetAndBiasEveryFrame) {
     EXPECT_EQ(orbit.headingBias(), 0);
 }
 
+TEST_F(RigTest, FollowsAFallingBodyWhereItIsDrawn) {
+    // Frames half a physics step long: a frame without a step draws the body halfway between its
+    // last two steps, and the camera must follow that point, not the body's transform.
+    world.time().fixedDeltaTime = 0.02f;
+    player.AddComponent<sb::Rigidbody>();
+    player.AddComponent<sb::BoxCollider>();
+    player.transform().SetPosition({0, 50, 0});
+    orbit.SetFollowOffset({0, 10, -10});
+    for (int i = 0; i < 4; ++i) world.Frame(0.01);  // falling for a few steps
+    for (int i = 0; i < 6; ++i) {
+        world.Frame(0.01);
+        const float alpha = i % 2 == 0 ? 0.5f : 0.0f;
+        Vector3 drawn;
+        sb::Quaternion rot;
+        ASSERT_TRUE(world.physics().InterpolatedPose(player.transform(), alpha, drawn, rot));
+        if (alpha > 0) {
+            EXPECT_GT(drawn.y - player.transform().position().y, 1e-4f);
+        }
+        EXPECT_NEAR(camera.transform().position().y - 10, drawn.y, 1e-4f) << i;
+    }
+}
+
 TEST_F(RigTest, DestroyedTargetLeavesTheCameraWhereItWas) {
     world.Frame(0.1);
     const Vector3 before = camera.transform().position();
