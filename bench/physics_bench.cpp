@@ -126,6 +126,42 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
+// A pooled effect piece (body and box) returned and taken again every step, and a pooled cube
+// (fixed box) the same: what leaving and rejoining the simulation costs.
+void BM_PooledPieceCycle(benchmark::State& state) {
+    btAlignedAllocSetCustom(&CountingAlloc, &CountingFree);
+    Scene scene;
+    sb::World& world = scene.world;
+    sb::GameObject& piece = world.CreateObject("Piece");
+    piece.transform().SetPosition({4, 3, 4});
+    piece.AddComponent<sb::Rigidbody>();
+    piece.AddComponent<sb::BoxCollider>().SetSize({0.3f, 0.3f, 0.3f});
+    sb::GameObject& cube = world.CreateObject("Cube");
+    cube.transform().SetPosition({20, 0, 0});
+    cube.AddComponent<sb::BoxCollider>().SetSize({2, 2, 2});
+    auto cycle = [&] {
+        piece.SetActive(false);
+        cube.SetActive(false);
+        piece.SetActive(true);
+        cube.SetActive(true);
+        piece.transform().SetPosition({4, 3, 4});
+        world.Frame(kDt);
+    };
+    for (int i = 0; i < 50; ++i) cycle();
+    const long long before = sb::bench::Allocations();
+    const long long btBefore = g_bulletAllocations.load();
+    long long cycles = 0;
+    for (auto _ : state) {
+        cycle();
+        ++cycles;
+    }
+    const double n = static_cast<double>(cycles);
+    state.counters["allocs_per_cycle"] = static_cast<double>(sb::bench::Allocations() - before) / n;
+    state.counters["bullet_allocs_per_cycle"] = static_cast<double>(g_bulletAllocations.load() - btBefore) / n;
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+BENCHMARK(BM_PooledPieceCycle)->Unit(benchmark::kMicrosecond);
+
 // A ground test as the game makes it every step: four short rays down with a layer mask.
 void BM_GroundRays(benchmark::State& state) {
     Scene scene;

@@ -129,7 +129,8 @@ struct Collider::State {
     btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
     btCollisionObject object;  // used when the collider is not part of a body's compound
     bool registered = false;
-    bool inWorld = false;
+    bool added = false;    // `object` is in the Bullet world (kept there, parked, while unused)
+    bool inWorld = false;  // `object` is in use: not parked
     Rigidbody* body = nullptr;  // the body it belongs to (in its compound, or a trigger under it)
     int compoundIndex = -1;
     std::size_t index = 0;  // in PhysicsWorld::colliders
@@ -149,6 +150,7 @@ struct Rigidbody::State {
     btRigidBody body{btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &compound)};
     std::vector<Collider*> members;  // same order as the compound's children
     bool registered = false;
+    bool added = false;  // in the Bullet world (kept there, parked, while disabled)
     bool massDirty = false;
     std::size_t index = 0;
     uint32_t syncedVersion = 0;  // transform version the Bullet body was last set from or wrote
@@ -174,6 +176,7 @@ struct PhysicsWorld {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
             const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
             const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+            if (!InUse(o0) || !InUse(o1)) return false;
             const Rigidbody* b0 = OwnerBody(o0);
             const Rigidbody* b1 = OwnerBody(o1);
             if ((!b0 && !b1) || b0 == b1) return false;
@@ -223,7 +226,10 @@ struct PhysicsWorld {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         dispatcher.setNearCallback(&NearCallback);
         dynamics.setGravity(ToBt(gravity));
-        dynamics.setForceUpdateAllAabbs(false);  // fixed colliders are updated when they move
+        // Every object's bounds are refreshed each step (Bullet's default), fixed ones too: an
+        // object left alone for two steps moves to the broadphase's fixed tree and back when it
+        // moves again, and each move allocates a tree node.
+        dynamics.setForceUpdateAllAabbs(true);
         // A landing body sinks up to one step of its fall into the ground before contacts exist:
         // push it out within a few steps (rather than over a third of a second) and without the
         // bounce that correcting through the velocity gives.
@@ -242,6 +248,11 @@ struct PhysicsWorld {
         const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         if (!o0->hasContactResponse() || !o1->hasContactResponse()) return;
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
+
+    static bool InUse(const btCollisionObject* o) {
+        if (o->getUserIndex() == kBodyObject) return static_cast<Rigidbody*>(o->getUserPointer())->state_->registered;
+        return static_cast<Collider*>(o->getUserPointer())->state_->inWorld;
     }
 
     static Rigidbody* OwnerBody(const btCollisionObject* o) {
@@ -335,6 +346,36 @@ struct PhysicsWorld {
         rb.state_->body.setGravity(rb.useGravity_ && !rb.kinematic_ ? ToBt(gravity) : btVector3(0, 0, 0));
     }
 
+    // Leaving and rejoining the Bullet world allocates (broadphase proxies, tree nodes, stacks),
+    // and pooled objects do it all the time: an object that leaves is parked instead, far below
+    // the world, out of every pair, until it comes back or is destroyed.
+    static btTransform ParkingPlace(const Object& o) {
+        return btTransform(btQuaternion::getIdentity(), btVector3(float(o.instanceId() % 1024) * 16.0f, -100000.0f, 0));
+    }
+
+    void Park(btCollisionObject& o, const Object& owner) {
+        o.setWorldTransform(ParkingPlace(owner));
+        o.setInterpolationWorldTransform(o.getWorldTransform());
+        dynamics.updateSingleAabb(&o);
+        broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(), &dispatcher);
+    }
+
+    // Removes the object for good (its memory is about to go).
+    void Forget(Rigidbody& rb) {
+        RemoveBody(rb);
+        Rigidbody::State& st = *rb.state_;
+        if (st.added) dynamics.removeRigidBody(&st.body);
+        st.added = false;
+        bodyByTransform.erase(&rb.transform());
+    }
+
+    void Forget(Collider& c) {
+        RemoveCollider(c);
+        Collider::State& st = *c.state_;
+        if (st.added) dynamics.removeCollisionObject(&st.object);
+        st.added = false;
+    }
+
     void AddBody(Rigidbody& rb) {
         Rigidbody::State& st = *rb.state_;
         if (st.registered) return;
@@ -359,8 +400,12 @@ struct PhysicsWorld {
         bodies.push_back(&rb);
         bodyByTransform[&t] = &rb;
         st.layer = rb.gameObject().layer();
-        dynamics.addRigidBody(&b, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        if (!st.added) {
+            dynamics.addRigidBody(&b, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+            st.added = true;
+        }
         b.forceActivationState(DISABLE_DEACTIVATION);
+        dynamics.updateSingleAabb(&b);
         ApplyGravity(rb);
         st.syncedVersion = st.stepVersion = t.version();
         st.pos0 = st.pos1 = p;
@@ -383,13 +428,16 @@ struct PhysicsWorld {
         btRigidBody& b = st.body;
         rb.velocity_ = FromBt(b.getLinearVelocity());
         rb.angularVelocity_ = FromBt(b.getAngularVelocity());
-        dynamics.removeRigidBody(&b);
         st.registered = false;
+        b.forceActivationState(DISABLE_SIMULATION);
+        b.setLinearVelocity(btVector3(0, 0, 0));
+        b.setAngularVelocity(btVector3(0, 0, 0));
+        b.clearForces();
+        Park(b, rb);
         Rigidbody* last = bodies.back();
         bodies[st.index] = last;
         last->state_->index = st.index;
         bodies.pop_back();
-        bodyByTransform.erase(&rb.transform());
         for (std::size_t i = 0; i < colliders.size(); ++i)
             if (colliders[i]->state_->body == &rb) Reattach(*colliders[i]);
     }
@@ -441,10 +489,15 @@ struct PhysicsWorld {
         o.setCollisionFlags(flags);
         o.setWorldTransform(ToBt(st.pos, st.rot));
         o.setInterpolationWorldTransform(o.getWorldTransform());
-        dynamics.addCollisionObject(&o, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        st.inWorld = true;
+        if (!st.added) {
+            dynamics.addCollisionObject(&o, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+            st.added = true;
+        } else {
+            dynamics.updateSingleAabb(&o);
+        }
         // Fixed colliders are not swept every step; Sync updates their bounds when they move.
         o.forceActivationState(ISLAND_SLEEPING);
-        st.inWorld = true;
     }
 
     void Detach(Collider& c) {
@@ -462,8 +515,8 @@ struct PhysicsWorld {
             st.compoundIndex = -1;
             UpdateMass(rb);
         } else if (st.inWorld) {
-            dynamics.removeCollisionObject(&st.object);
             st.inWorld = false;
+            Park(st.object, c);
         }
         st.body = nullptr;
     }
@@ -868,7 +921,7 @@ struct PhysicsWorld {
         const Rigidbody* rb = nullptr;
         for (; cur; cur = cur->parent()) {
             const auto it = bodyByTransform.find(cur);
-            if (it != bodyByTransform.end()) {
+            if (it != bodyByTransform.end() && it->second->state_->registered) {
                 rb = it->second;
                 break;
             }
@@ -921,12 +974,12 @@ struct PhysicsWorld {
 // Collider
 
 Collider::~Collider() {
-    if (state_->registered) world().physics().impl_->RemoveCollider(*this);
+    if (state_->registered || state_->added) world().physics().impl_->Forget(*this);
 }
 
 void Collider::OnEnabled() { world().physics().impl_->AddCollider(*this); }
 void Collider::OnDisabled() { world().physics().impl_->RemoveCollider(*this); }
-void Collider::OnDestroyed() { world().physics().impl_->RemoveCollider(*this); }
+void Collider::OnDestroyed() { world().physics().impl_->Forget(*this); }
 
 void Collider::ShapeChanged() { state_->dirty = true; }
 
@@ -958,12 +1011,12 @@ void BoxCollider::SetSize(Vector3 s) {
 // Rigidbody
 
 Rigidbody::~Rigidbody() {
-    if (state_->registered) world().physics().impl_->RemoveBody(*this);
+    if (state_->registered || state_->added) world().physics().impl_->Forget(*this);
 }
 
 void Rigidbody::OnEnabled() { world().physics().impl_->AddBody(*this); }
 void Rigidbody::OnDisabled() { world().physics().impl_->RemoveBody(*this); }
-void Rigidbody::OnDestroyed() { world().physics().impl_->RemoveBody(*this); }
+void Rigidbody::OnDestroyed() { world().physics().impl_->Forget(*this); }
 
 void Rigidbody::SetMass(float m) {
     mass_ = std::max(m, 0.0001f);

@@ -297,6 +297,13 @@ TEST_F(PhysicsTest, ACubeMovedByItsTransformIsHitWhereItStands) {
     EXPECT_FALSE(Ray({10, 5, 0}, {0, -1, 0}, 10, sb::kAllLayers & ~sb::LayerBit(kPlayer)));
     Steps(20);
     EXPECT_LT(piece.transform().position().y, 1.0f);
+    // Taken from the pool again, further down: it is there again, and catches the piece.
+    cube.transform().SetPosition({10, -4, 0});
+    cube.SetActive(true);
+    ASSERT_TRUE(Ray({10, 5, 0}, {0, -1, 0}, 10, mask, &hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-4f);
+    Steps(100);
+    EXPECT_NEAR(piece.transform().position().y, -1.75f, 0.02f);
 }
 
 TEST_F(PhysicsTest, ColliderOnAChildMovesWithItsBody) {
