@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "characters/PlayerManager.h"
+#include "content/screens_hud.h"
 #include "content/screens_ui.h"
 #include "screens/GPopup.h"
 #include "services/GAudioDefine.h"
@@ -86,20 +88,20 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
     ui::Label(w, sub.transform(), "Text", "placeholder screen", 44, Color{1, 1, 1, 0.7f});
 
     GameObject& card = w.CreateObject("Card", &content);
-    ui::Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {860, 1080});
+    ui::Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {860, 1140});
     ui::Panel(w, card.transform(), "Back", tint, 48);
     Transform& c = card.transform();
     GStateManager* m = &mgr;
     const std::string target = other;
-    ActionButton(w, c, "Concurrent", "Both animate", 380, Kind::Shadow, ui::Palette::kAccent,
+    ActionButton(w, c, "Concurrent", "Both animate", 425, Kind::Shadow, ui::Palette::kAccent,
                  ui::Palette::kAccentShadow, [m, target] { m->ConcurrentLoad(target); });
-    ActionButton(w, c, "Transition", "Fade across", 200, Kind::Shadow, ui::Palette::kCool, ui::Palette::kCoolShadow,
+    ActionButton(w, c, "Transition", "Fade across", 255, Kind::Shadow, ui::Palette::kCool, ui::Palette::kCoolShadow,
                  [m, target] { m->TransitionLoad(target); });
-    ActionButton(w, c, "Load", "Swap at once", 20, Kind::Tween, Color{0.45f, 0.75f, 0.42f, 1}, Color{},
+    ActionButton(w, c, "Load", "Swap at once", 85, Kind::Tween, Color{0.45f, 0.75f, 0.42f, 1}, Color{},
                  [m, target] { m->Load(target); });
-    ActionButton(w, c, "OpenPopup", "Open popup", -160, Kind::Tween, Color{0.62f, 0.45f, 0.85f, 1}, Color{},
+    ActionButton(w, c, "OpenPopup", "Open popup", -85, Kind::Tween, Color{0.62f, 0.45f, 0.85f, 1}, Color{},
                  [m] { m->Popup("Popup"); });
-    ActionButton(w, c, "Hint", "Hint overlay", -340, Kind::ColorTint, Color{0.3f, 0.32f, 0.4f, 1}, Color{}, [m] {
+    ActionButton(w, c, "Hint", "Hint overlay", -255, Kind::ColorTint, Color{0.3f, 0.32f, 0.4f, 1}, Color{}, [m] {
         GOverlay* o = m->FindOverlayByName("TouchToStart");
         if (!o) return;
         if (o->canvas()->enabled())
@@ -107,6 +109,19 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
         else
             m->ShowOverlay("TouchToStart", false);
     });
+    // The score overlay pops on every point; hidden, it first appears and counts down from the old score.
+    ActionButton(w, c, "Score", "Score +1", -425, Kind::Shadow, Color{0.95f, 0.8f, 0.25f, 1},
+                 Color{0.6f, 0.45f, 0.1f, 1}, [m] {
+                     PlayerManager* pm = PlayerManager::instance();
+                     ScoreOverlay* o = m->GetOverlay<ScoreOverlay>("Score");
+                     if (!pm || !o) return;
+                     if (!o->canvas()->enabled()) {
+                         m->ShowOverlay("Score", false);
+                         o->AnimScoreToCurrent(0.5f);
+                         pm->ResetScore();
+                     }
+                     pm->IncreaseScore(1);
+                 });
     GameObject& hint = w.CreateObject("Keys", &content);
     ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
     ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});
@@ -122,6 +137,7 @@ void BuildScene(World& w) {
     bgGo.AddComponent<GBackgroundCamera>().m_TweenTime = 1.5f;
 
     BuildAudio(w);
+    PlayerManager& pm = w.CreateObject("PlayerManager").AddComponent<PlayerManager>();
 
     GStateManager& mgr = ui::Manager(w, "Alpha", 0.35f);
     DemoScreen& a = PlaceholderScreen(w, mgr, "Alpha", "SCREEN A", "Beta", Color{0.1f, 0.16f, 0.3f, 0.85f});
@@ -158,6 +174,8 @@ void BuildScene(World& w) {
     ui::Place(tag, {0.5f, 0}, {0.5f, 0}, {0, 300}, {700, 120});
     ui::Panel(w, tag.transform(), "Back", Color{0, 0, 0, 0.45f}, 60);
     ui::Label(w, tag.transform(), "Text", "an overlay: Show / Hide", 46);
+
+    pm._scoreOverlay = &ui::ScoreBadge(w, mgr);
 }
 
 }  // namespace

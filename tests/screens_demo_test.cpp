@@ -4,6 +4,8 @@
 #include "content/content.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "characters/PlayerManager.h"
+#include "characters/ScoreOverlay.h"
 #include "screens/GStateManager.h"
 
 namespace {
@@ -81,6 +83,21 @@ TEST_F(DemoTest, MovesBetweenTheScreensInAllThreeWaysAndThePopupClosesOnTheBackK
     Click("Popup", "Close");
     Idle();
     EXPECT_EQ(mgr->currentPopup(), nullptr);
+}
+
+TEST_F(DemoTest, TheScoreButtonShowsTheScoreOverlayAndEveryPointPops) {
+    Idle();
+    auto* overlay = mgr->GetOverlay<ScoreOverlay>("Score");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->canvas()->enabled());
+    Click("Alpha", "Score");
+    EXPECT_TRUE(overlay->canvas()->enabled());
+    EXPECT_EQ(PlayerManager::instance()->score(), 1);
+    EXPECT_GT(overlay->m_textScoreRect->transform().localScale().x, 1.0f);
+    Frames(40);
+    Click("Alpha", "Score");
+    Frames(40);
+    EXPECT_EQ(overlay->m_TextScore->text(), "2");
 }
 
 }  // namespace

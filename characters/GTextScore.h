@@ -1,0 +1,30 @@
+// Shows the run's score in a UI text, following the player manager's score changes while enabled.
+#pragma once
+
+#include <string>
+
+#include "characters/PlayerEventLink.h"
+#include "platform/engine.h"
+
+namespace sb {
+class Text;
+}
+
+class GTextScore : public sb::Component {
+public:
+    static constexpr const char* DEFAULT_FORMAT = "{0}";
+    std::string m_Format;  // composite format, {0} = the score; "{0}" when empty
+
+    void UpdateText();
+
+protected:
+    void OnCreated() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+
+private:
+    sb::Text* m_Text = nullptr;
+    bool m_IsApplicationQuit = false;
+    PlayerEventLink m_Link;
+};

@@ -1,0 +1,31 @@
+// Shows the best score in a UI text, or the score itself while it beats the best.
+#pragma once
+
+#include <string>
+
+#include "characters/PlayerEventLink.h"
+#include "platform/engine.h"
+
+namespace sb {
+class Text;
+}
+
+class GTextTrackBest : public sb::Component {
+public:
+    static constexpr const char* DEFAULT_FORMAT = "{0}";
+    std::string m_NormalFormat;  // {0} = the best; "{0}" when empty
+    std::string m_NewFormat;     // {0} = the score beating the best; "{0}" when empty
+
+    void UpdateText();
+
+protected:
+    void OnCreated() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+
+private:
+    sb::Text* m_Text = nullptr;
+    bool m_IsApplicationQuit = false;
+    PlayerEventLink m_Link;
+};
