@@ -141,7 +141,9 @@ void RenderRegistry::CamerasInRenderOrder(std::vector<Camera*>& out) const {
     out.clear();
     for (Camera* c : cameras_)
         if (c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable, and unlike std::stable_sort it never allocates (cameras are few).
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 // ---------------------------------------------------------------------------------------------
