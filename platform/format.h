@@ -17,6 +17,7 @@
 // as it stands, a lone '}' is copied as is, and a standard format that does not fit the argument
 // (D or X on a floating value, an unknown letter with digits) writes the value in its plain form.
 // The functions then return false; the output is complete either way.
+// Text arguments are viewed, not copied: they must not view the output string itself.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui_draw.h"
+#include "engine/world_internals.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -434,6 +436,47 @@ TEST_F(UiEvents, WidgetsHearOfChangesInTheGroupsAboveThem) {
     group.SetEnabled(false);
     EXPECT_EQ(w.changes, 2);
     EXPECT_TRUE(w.allowed);
+}
+
+}  // namespace
+
+namespace {
+
+// Notes the frame phases around the UI: what the pointer did before OnFrame, and a text changed
+// in OnLateFrame.
+class Phases : public sb::Component, public sb::PointerDownHandler {
+public:
+    bool pressed = false;
+    bool pressedBeforeFrame = false;
+    sb::Text* text = nullptr;
+    void OnPointerDown(sb::PointerEventData&) override { pressed = true; }
+
+protected:
+    void OnFrame() override { pressedBeforeFrame = pressed; }
+    void OnLateFrame() override { text->SetFormat("late {0}", world().time().frameCount); }
+};
+
+TEST(UiFrame, PointersAreDispatchedBeforeFrameHooksAndDrawingFollowsLateHooks) {
+    sb::ApplicationInfo info;
+    info.screenWidth = 1080;
+    info.screenHeight = 1920;
+    World world(info);
+    GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    GameObject& area = world.CreateObject("Area", &canvas.transform());
+    area.AddComponent<sb::RectTransform>().Stretch();
+    Phases& p = area.AddComponent<Phases>();
+    p.text = &area.AddComponent<sb::Text>();
+    world.Frame(1.0 / 60);  // first-active hooks run
+
+    world.input().BeginFrame();
+    world.input().FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
+    world.Frame(1.0 / 60);
+    EXPECT_TRUE(p.pressedBeforeFrame);
+    const sb::UiDrawList* list = world.internals().uiDrawList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].text, "late " + std::to_string(world.time().frameCount));
 }
 
 }  // namespace
