@@ -10,6 +10,7 @@
 
 #include "characters/PlayerManager.h"
 #include "platform/engine.h"
+#include "platform/haptics.h"
 #include "platform/tween.h"
 #include "run/AutoMap.h"
 #include "run/GPoolManager.h"
@@ -107,5 +108,27 @@ struct RunWorld {
 };
 
 inline bool Near(sb::Vector3 a, sb::Vector3 b, float eps = 1e-3f) { return sb::Vector3::Distance(a, b) < eps; }
+
+}  // namespace runtest
+
+namespace runtest {
+
+// Haptics that remember what they were asked to play.
+struct RecordingHaptics final : sb::Haptics {
+    std::vector<sb::HapticType> played;
+    void Play(sb::HapticType t) override { played.push_back(t); }
+    bool supported() const override { return true; }
+    int Count(sb::HapticType t) const {
+        int n = 0;
+        for (auto p : played) n += p == t;
+        return n;
+    }
+};
+
+struct InstallHapticsFor {
+    sb::Haptics* previous;
+    explicit InstallHapticsFor(sb::Haptics& h) : previous(sb::InstallHaptics(&h)) {}
+    ~InstallHapticsFor() { sb::InstallHaptics(previous); }
+};
 
 }  // namespace runtest

@@ -1,0 +1,111 @@
+// The end-of-run screenshot: the square crop of any screen shape, one capture at a time, waiting
+// for a pending capture, and the share file written once per capture.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/share.h"
+#include "services/GSocialManager.h"
+
+namespace {
+
+TEST(RunScreenshot, TheCropIsTheLargestSquareBelowTheTopMargin) {
+    struct Case {
+        int w, h, t;
+        GSocialManager::Crop crop;
+    };
+    const Case cases[] = {
+        {1080, 1920, 480, {1080, 0, 360}},  // tall: full width
+        {1536, 1600, 400, {1200, 168, 0}},  // wide: centred, down to the bottom
+        {540, 960, 240, {540, 0, 180}},
+    };
+    for (const Case& c : cases) {
+        const GSocialManager::Crop got = GSocialManager::CropFor(c.w, c.h, c.t);
+        EXPECT_EQ(got.side, c.crop.side) << c.w << "x" << c.h;
+        EXPECT_EQ(got.x, c.crop.x) << c.w << "x" << c.h;
+        EXPECT_EQ(got.y, c.crop.y) << c.w << "x" << c.h;
+    }
+}
+
+struct RecordingSheet final : sb::ShareSheet {
+    std::vector<std::string> paths;
+    void Share(const sb::ShareRequest& r, sb::InplaceFunction<void(sb::ShareResult)> done) override {
+        paths.push_back(r.filePath);
+        if (done) done(sb::ShareResult::Shared);
+    }
+};
+
+struct ScreenshotWorld {
+    std::string dir = ::testing::TempDir() + "/shot_" + std::to_string(::getpid());
+    sb::World world;
+    GSocialManager* social = nullptr;
+    ScreenshotWorld() : world(Info()) {
+        sb::GameObject& cam = world.CreateObject("Camera");
+        cam.AddComponent<sb::Camera>().backgroundColor = sb::Color(1, 0, 0);
+        social = &world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
+        world.Frame(1.0 / 60);
+    }
+    sb::ApplicationInfo Info() {
+        ::mkdir(dir.c_str(), 0755);
+        std::remove((dir + "/share_screenshot.png").c_str());
+        sb::ApplicationInfo info;
+        info.dataPath = dir;
+        info.screenWidth = 1080;
+        info.screenHeight = 1920;
+        return info;
+    }
+};
+
+TEST(RunScreenshot, OneCaptureAtATimeAndWaitersRunAfterIt) {
+    ScreenshotWorld s;
+    EXPECT_EQ(s.social->topScreenShot, 480) << "converted from the 800-pixel reference once";
+    int first = 0, second = 0, waited = 0;
+    s.social->WaitScreenShot([&] { ++waited; });
+    EXPECT_EQ(waited, 1) << "nothing pending: at once";
+    s.social->SaveScreenShot([&] { ++first; });
+    s.social->SaveScreenShot([&] { ++second; });
+    s.social->WaitScreenShot([&] { waited += first == 1 ? 10 : 100; });
+    EXPECT_EQ(first, 0);
+    s.world.Frame(1.0 / 60);
+    s.world.Frame(1.0 / 60);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0) << "dropped while the first was pending";
+    EXPECT_EQ(waited, 11) << "the waiter ran after the capture";
+    ASSERT_TRUE(s.social->screenshotTexture());
+    EXPECT_EQ(s.social->screenshotTexture()->width(), 1080);
+    EXPECT_EQ(s.social->screenshotTexture()->height(), 1080);
+    EXPECT_EQ(s.social->fullScreenshotTexture()->width(), 1080);
+    EXPECT_EQ(s.social->fullScreenshotTexture()->height(), 1920);
+    // Headless the picture is the camera's clear colour.
+    EXPECT_EQ(s.social->screenshotTexture()->pixels()[0], 255);
+    EXPECT_EQ(s.social->screenshotTexture()->pixels()[1], 0);
+}
+
+TEST(RunScreenshot, TheFullPictureIsWrittenOncePerCaptureAndShared) {
+    ScreenshotWorld s;
+    RecordingSheet sheet;
+    sb::ShareSheet* previous = sb::InstallShareSheet(&sheet);
+    const std::string file = s.dir + "/share_screenshot.png";
+    s.social->SaveScreenShot(nullptr);
+    s.world.Frame(1.0 / 60);
+    int completed = 0;
+    s.social->Share([&] { ++completed; });
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    std::remove(file.c_str());
+    s.social->Share(nullptr);
+    EXPECT_NE(::stat(file.c_str(), &st), 0) << "the same capture is not written again";
+    s.social->SaveScreenShot(nullptr);
+    s.world.Frame(1.0 / 60);
+    s.social->Share(nullptr);
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << "a new capture is written again";
+    EXPECT_EQ(completed, 1);
+    ASSERT_EQ(sheet.paths.size(), 3u);
+    EXPECT_EQ(sheet.paths[0], file);
+    sb::InstallShareSheet(previous);
+}
+
+}  // namespace
