@@ -2,21 +2,12 @@
 
 #include <cstdio>
 
+#include "characters/ScoreOverlay.h"
 #include "platform/prefs.h"
 #include "services/GPGSIds.h"
 #include "services/GooglePlayerServiceMgr.h"
-#if __has_include("characters/ScoreOverlay.h")
-#include "characters/ScoreOverlay.h"
-#define SB_HAVE_SCORE_OVERLAY 1
-#endif
 
 namespace {
-
-void DoAnimAddScoreOf([[maybe_unused]] ScoreOverlay& overlay) {
-#if SB_HAVE_SCORE_OVERLAY
-    overlay.DoAnimAddScore();
-#endif
-}
 
 // "SKIN_" followed by the index in decimal, without a sign or leading zeros.
 struct SkinKey {
@@ -56,7 +47,7 @@ void PlayerManager::ResetScore() { SetScore(0); }
 void PlayerManager::IncreaseScore(int amount) {
     SetScore(m_Score + amount);
     // The overlay is a screen's; scenes without screens have none, and the score still counts.
-    if (_scoreOverlay) DoAnimAddScoreOf(*_scoreOverlay);
+    if (_scoreOverlay) _scoreOverlay->DoAnimAddScore();
 }
 
 void PlayerManager::IncreaseGem(int amount) { SetGem(m_Gem + amount); }
