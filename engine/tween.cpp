@@ -746,19 +746,20 @@ void TweenEngine::End(uint32_t index, bool complete) {
     if (cb) cb();
 }
 
+void TweenEngine::MarkGone(uint32_t index) {
+    // Every handle to the tween or to one of its parts, however deep, reads as gone from here on.
+    TweenSlot& s = SlotAt(index);
+    if (s.state == State::Alive) {
+        s.state = State::Done;
+        ++s.generation;
+    }
+    for (uint32_t c = s.firstChild; c != kNone; c = SlotAt(c).next) MarkGone(c);
+}
+
 void TweenEngine::Retire(uint32_t index) {
     TweenSlot& s = SlotAt(index);
     if (s.state != State::Alive) return;
-    // Every handle to the tween or one of its parts reads as gone from here on.
-    s.state = State::Done;
-    ++s.generation;
-    for (uint32_t c = s.firstChild; c != kNone; c = SlotAt(c).next) {
-        TweenSlot& part = SlotAt(c);
-        if (part.state == State::Alive) {
-            part.state = State::Done;
-            ++part.generation;
-        }
-    }
+    MarkGone(index);
     // Inside Update the slot may still be on the stack; it is released once the pass is over.
     if (updating_)
         retired_.push_back(index);

@@ -139,11 +139,18 @@ public:
     Sequence Insert(float atSeconds, Tween tween) const;
     Sequence AppendInterval(float seconds) const;
     Sequence AppendCallback(Callback callback) const;
+    // The handle's options, kept as a sequence so that building can go on after them.
+    Sequence SetDelay(float seconds) const { return Keep(Tween::SetDelay(seconds)); }
+    Sequence SetUnscaled(bool unscaled = true) const { return Keep(Tween::SetUnscaled(unscaled)); }
+    Sequence OnComplete(Callback callback) const { return Keep(Tween::OnComplete(std::move(callback))); }
+    Sequence SetTarget(const void* target) const { return Keep(Tween::SetTarget(target)); }
+    Sequence SetLink(const Object* object) const { return Keep(Tween::SetLink(object)); }
 
 private:
     friend class TweenEngine;
     using Tween::Tween;
     Sequence Add(Tween tween, int where, float at) const;
+    Sequence Keep(Tween) const { return *this; }
 };
 
 class TweenEngine {
@@ -256,6 +263,7 @@ private:
     void FinishNow(uint32_t index);           // end values, the parts' callbacks first
     void End(uint32_t index, bool complete);  // ends a top-level tween or sequence
     void Retire(uint32_t index);
+    void MarkGone(uint32_t index);
     void CompactActive();
     void Release(uint32_t index);
     bool Matches(const TweenSlot& s, const void* target) const;

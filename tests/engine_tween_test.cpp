@@ -226,6 +226,31 @@ TEST_F(TweenTest, SequenceWaitsThenRunsItsPartsInOrder) {
     EXPECT_EQ(tw.activeCount(), 0u);
 }
 
+TEST_F(TweenTest, SequenceInsideASequence) {
+    sb::Transform& other = world.CreateObject("Other").transform();
+    const Tween shrink = tw.Scale(t, 0.0f, 0.5f).SetEase(Ease::Linear);
+    const Tween rise = tw.MoveY(other, 2, 0.5f).SetEase(Ease::Linear);
+    const sb::Sequence inner = tw.CreateSequence().Append(shrink).Append(rise);
+    int done = 0;
+    const sb::Sequence outer = tw.CreateSequence().AppendInterval(1).Append(inner).OnComplete([&] { ++done; });
+    EXPECT_FLOAT_EQ(outer.duration(), 2.0f);
+    Run(12);  // 1.2 s
+    EXPECT_NEAR(t.localScale().x, 0.6f, 1e-3f);
+    ExpectVec(other.position(), {});
+    Run(6);  // 1.8 s
+    EXPECT_NEAR(other.position().y, 1.2f, 1e-3f);
+    EXPECT_FALSE(shrink.active());
+    EXPECT_TRUE(rise.active());
+    // The inner part's target ends the outer sequence; every handle inside reads gone.
+    EXPECT_EQ(tw.Kill(&other), 1);
+    EXPECT_FALSE(outer.active());
+    EXPECT_FALSE(inner.active());
+    EXPECT_FALSE(rise.active());
+    Run(5);
+    EXPECT_EQ(done, 0);
+    EXPECT_NEAR(other.position().y, 1.2f, 1e-3f);
+}
+
 TEST_F(TweenTest, KillingAPartsTargetKillsItsSequence) {
     // A cube whose removal sequence is pending goes back to the pool and is placed again: cancelling
     // its tweens must also cancel the pending shrink, or the placed cube would vanish.
