@@ -1,6 +1,5 @@
 #include "screens/GOverlay.h"
 
-#include "platform/engine/animation.h"
 #include "platform/ui.h"
 
 void GOverlay::OnCreated() {
@@ -36,8 +35,8 @@ bool GOverlay::OnAnimationEvent(std::string_view operation) {
     return false;
 }
 
-void GOverlay::PlayState(std::string_view state) {
-    if (m_Animator) m_Animator->Play(state);
+void GOverlay::PlayState(int stateHash) {
+    if (m_Animator) m_Animator->Play(stateHash);
 }
 
 void GOverlay::SetCanvasEnabled(bool on) {

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/engine/animation.h"
 
 namespace sb {
-class Animator;
 class Canvas;
 }  // namespace sb
 
@@ -22,14 +22,15 @@ public:
 
     sb::Canvas* canvas() const { return m_Canvas; }
 
-    static constexpr const char* s_IdleStateHash = "Idle";
-    static constexpr const char* s_ShowStateHash = "Show";
-    static constexpr const char* s_HideStateHash = "Hide";
+    // The animation states every overlay has, computed once.
+    static inline const int s_IdleStateHash = sb::Animator::StringToHash("Idle");
+    static inline const int s_ShowStateHash = sb::Animator::StringToHash("Show");
+    static inline const int s_HideStateHash = sb::Animator::StringToHash("Hide");
 
 protected:
     void OnCreated() override;
     bool OnAnimationEvent(std::string_view operation) override;
-    void PlayState(std::string_view state);
+    void PlayState(int stateHash);
     void SetCanvasEnabled(bool on);
 
     sb::Animator* m_Animator = nullptr;

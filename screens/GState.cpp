@@ -1,6 +1,5 @@
 #include "screens/GState.h"
 
-#include "platform/engine/animation.h"
 #include "platform/ui.h"
 #include "services/GAudioManager.h"
 
@@ -67,7 +66,7 @@ void GState::PlayBGM(const GStateBGM& instruction) {
 
 sb::Canvas* GState::canvas() const { return GetComponentInChildren<sb::Canvas>(true); }
 
-void GState::PlayState(std::string_view state) {
+void GState::PlayState(int stateHash) {
     if (!m_Animator) m_Animator = GetComponent<sb::Animator>();
-    if (m_Animator) m_Animator->Play(state);
+    if (m_Animator) m_Animator->Play(stateHash);
 }

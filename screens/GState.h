@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/engine/animation.h"
 #include "screens/GStateBGM.h"
 #include "screens/GStateColor.h"
 #include "screens/GStateOverrideBGM.h"
 
 namespace sb {
-class Animator;
 class Canvas;
 }  // namespace sb
 
@@ -52,14 +52,15 @@ public:
     // True when `stateName` is a name (not none) equal to `name`.
     static bool Is(const char* stateName, std::string_view name) { return stateName && name == stateName; }
 
-    static constexpr const char* s_ShowStateHash = "Show";
-    static constexpr const char* m_HideStateHash = "Hide";
+    // The animation states every screen has, computed once.
+    static inline const int s_ShowStateHash = sb::Animator::StringToHash("Show");
+    static inline const int m_HideStateHash = sb::Animator::StringToHash("Hide");
 
 protected:
     void OnCreated() override;
     bool OnAnimationEvent(std::string_view operation) override;
-    // Starts the named state of the screen's animation controller from its beginning.
-    void PlayState(std::string_view state);
+    // Starts a state of the screen's animation controller from its beginning.
+    void PlayState(int stateHash);
 
     GStateManager* m_Manager = nullptr;
     sb::Animator* m_Animator = nullptr;

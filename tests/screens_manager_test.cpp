@@ -17,6 +17,13 @@ struct ManagerTest : ScreensFixture {
         Frames(3);  // the menu's show animation has ended
         Mark();
     }
+    // Starts the named move (any of the five) to `target`.
+    void Move(std::string_view move, const char* target) {
+        if (move == "Load") mgr->Load(target);
+        if (move == "ConcurrentLoad") mgr->ConcurrentLoad(target);
+        if (move == "TransitionLoad") mgr->TransitionLoad(target);
+        if (move == "Popup") mgr->Popup(target);
+    }
     void OpenPause() {
         mgr->Popup("Pause");
         UntilIdle();
@@ -199,15 +206,11 @@ TEST_F(ManagerTest, LoadSwapsWithinTheCallWithoutAnimationsSortOrdersOrColour) {
 
 // Each load closes an open popup at once: Exit(none, false), no OnHide, no focus for the screen below.
 TEST_F(ManagerTest, EveryLoadClosesAnOpenPopupAtOnce) {
-    using Move = void (GStateManager::*)(std::string_view);
-    const std::pair<const char*, Move> moves[] = {{"Load", &GStateManager::Load},
-                                                  {"ConcurrentLoad", &GStateManager::ConcurrentLoad},
-                                                  {"TransitionLoad", &GStateManager::TransitionLoad}};
-    for (const auto& [label, move] : moves) {
-        SCOPED_TRACE(label);
+    for (const char* move : {"Load", "ConcurrentLoad", "TransitionLoad"}) {
+        SCOPED_TRACE(move);
         OpenPause();
         const char* target = mgr->current() == "Menu" ? "Game" : "Menu";
-        (mgr->*move)(target);
+        Move(move, target);
         ASSERT_FALSE(rec.lines.empty());
         EXPECT_EQ(rec.lines.front(), "0 Pause.Exit(none,0)");
         EXPECT_FALSE(Active(pause));
@@ -257,9 +260,8 @@ TEST_F(ManagerTest, TheBackKeyGoesToTheScreenOrOnlyToThePopupAndNeverWhileBusy) 
 }
 
 TEST_F(ManagerTest, AnUnknownScreenNameChangesNothingAndLeavesTheManagerIdle) {
-    for (auto move : {&GStateManager::Popup, &GStateManager::ConcurrentLoad, &GStateManager::TransitionLoad,
-                      &GStateManager::Load}) {
-        (mgr->*move)("menu");  // names are case-sensitive
+    for (const char* move : {"Popup", "ConcurrentLoad", "TransitionLoad", "Load"}) {
+        Move(move, "menu");  // names are case-sensitive
         EXPECT_FALSE(mgr->isBusy());
     }
     Frames(3);
