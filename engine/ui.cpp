@@ -41,9 +41,15 @@ float ScaleFor(const Canvas& canvas, Vector2 screen) {
         return canvas.constantScaleFactor() > 0 ? canvas.constantScaleFactor() : 1;
     const Vector2 ref = canvas.referenceResolution();
     if (ref.x <= 0 || ref.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    const float rw = screen.x / ref.x, rh = screen.y / ref.y;
+    switch (canvas.screenMatchMode()) {
+        case Canvas::ScreenMatchMode::Expand: return std::min(rw, rh);
+        case Canvas::ScreenMatchMode::Shrink: return std::max(rw, rh);
+        case Canvas::ScreenMatchMode::MatchWidthOrHeight: break;
+    }
     const float m = std::clamp(canvas.matchWidthOrHeight(), 0.0f, 1.0f);
-    const float lw = std::log2(screen.x / ref.x);
-    const float lh = std::log2(screen.y / ref.y);
+    const float lw = std::log2(rw);
+    const float lh = std::log2(rh);
     return std::exp2(lw + (lh - lw) * m);
 }
 

@@ -149,10 +149,15 @@ public:
     void SetOverrideSorting(bool on) { overrideSorting_ = on; }
 
     // Scaling of a root canvas: constant (scaleFactor) or with the screen against a reference
-    // resolution, blending the width and height ratios logarithmically by `matchWidthOrHeight`
-    // (0 follows the width, 1 the height).
+    // resolution. MatchWidthOrHeight blends the width and height ratios logarithmically by
+    // `matchWidthOrHeight` (0 follows the width, 1 the height); Expand takes the smaller ratio, so
+    // the whole reference area stays visible at any aspect (the canvas grows the other way);
+    // Shrink takes the larger, so the canvas never exceeds the reference area.
+    enum class ScreenMatchMode : uint8_t { MatchWidthOrHeight, Expand, Shrink };
     ScaleMode scaleMode() const { return scaleMode_; }
     void SetScaleMode(ScaleMode m) { scaleMode_ = m; }
+    ScreenMatchMode screenMatchMode() const { return matchMode_; }
+    void SetScreenMatchMode(ScreenMatchMode m) { matchMode_ = m; }
     Vector2 referenceResolution() const { return referenceResolution_; }
     void SetReferenceResolution(Vector2 r) { referenceResolution_ = r; }
     float matchWidthOrHeight() const { return match_; }
@@ -176,6 +181,7 @@ private:
     int sortOrder_ = 0;
     bool overrideSorting_ = false;
     ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
+    ScreenMatchMode matchMode_ = ScreenMatchMode::MatchWidthOrHeight;
     Vector2 referenceResolution_{1080, 1920};
     float match_ = 0.5f;
     float scaleFactor_ = 1;

@@ -3,6 +3,7 @@
 // groups, shadows, texts, fills, mesh effects).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -80,7 +81,15 @@ TEST(UiLayout, CanvasScalesWithTheScreenAgainstItsReference) {
     for (const Case& c : cases) {
         World w(Screen(c.w, c.h));
         GameObject& go = MakeCanvas(w, "Canvas", 0, c.match);
-        EXPECT_NEAR(go.GetComponent<Canvas>()->scaleFactor(), c.scale, 1e-4) << c.w << "x" << c.h << " match " << c.match;
+        Canvas& canvas = *go.GetComponent<Canvas>();
+        EXPECT_NEAR(canvas.scaleFactor(), c.scale, 1e-4) << c.w << "x" << c.h << " match " << c.match;
+        // Expand keeps the whole reference area on screen, Shrink fills the screen with it.
+        const float rw = c.w / 1080.0f, rh = c.h / 1920.0f;
+        canvas.SetScreenMatchMode(Canvas::ScreenMatchMode::Expand);
+        EXPECT_NEAR(canvas.scaleFactor(), std::min(rw, rh), 1e-4) << c.w << "x" << c.h << " expand";
+        canvas.SetScreenMatchMode(Canvas::ScreenMatchMode::Shrink);
+        EXPECT_NEAR(canvas.scaleFactor(), std::max(rw, rh), 1e-4) << c.w << "x" << c.h << " shrink";
+        canvas.SetScreenMatchMode(Canvas::ScreenMatchMode::MatchWidthOrHeight);
         // The root canvas covers the screen in canvas units.
         GameObject& full = w.CreateObject("Full", &go.transform());
         RectTransform& rt = full.AddComponent<RectTransform>();
