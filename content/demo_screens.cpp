@@ -168,13 +168,7 @@ void BuildScene(World& w) {
     // Closing gives the screen below its music back.
     for (DemoScreen* s : {&a, &b}) s->overrideBGM = {{"Popup", {eGStateBGMType::Resume, 0}}};
 
-    GOverlay& hint = ui::Overlay<GOverlay>(w, mgr, "TouchToStart", false);
-    Transform& hc = *hint.transform().Find("Content");
-    GameObject& tag = w.CreateObject("Tag", &hc);
-    ui::Place(tag, {0.5f, 0}, {0.5f, 0}, {0, 300}, {700, 120});
-    ui::Panel(w, tag.transform(), "Back", Color{0, 0, 0, 0.45f}, 60);
-    ui::Label(w, tag.transform(), "Text", "an overlay: Show / Hide", 46);
-
+    ui::TapHint(w, mgr, "an overlay: Show / Hide");
     pm._scoreOverlay = &ui::ScoreBadge(w, mgr);
 }
 

@@ -41,4 +41,13 @@ ScoreOverlay& ScoreBadge(World& w, GStateManager& manager) {
     return overlay;
 }
 
+GOverlay& TapHint(World& w, GStateManager& manager, std::string_view text) {
+    GOverlay& hint = Overlay<GOverlay>(w, manager, "TouchToStart", false);
+    GameObject& tag = w.CreateObject("Tag", hint.transform().Find("Content"));
+    Place(tag, {0.5f, 0}, {0.5f, 0}, {0, 300}, {760, 120});
+    Panel(w, tag.transform(), "Back", Color{0, 0, 0, 0.45f}, 60);
+    Label(w, tag.transform(), "Text", text, 46);
+    return hint;
+}
+
 }  // namespace sb::content::screens

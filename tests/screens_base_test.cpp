@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "screens/GFadeEffect.h"
 #include "screens/GOverlay.h"
@@ -125,6 +126,37 @@ TEST_F(StateTest, WithoutAnAudioManagerTheInstructionIsSkipped) {
     state->bgm = {eGStateBGMType::New, 1};
     state->Enter("Menu", true);
     EXPECT_TRUE(state->isAnimating());
+}
+
+TEST_F(StateTest, EffectsPlayByTableIndexAndAnIndexOutsideTheTableIsIgnored) {
+    sb::AudioSource& sfx = world.CreateObject("SFX").AddComponent<sb::AudioSource>();
+    audio->m_SFX = &sfx;
+    audio->sfxData = {{"crash", Tone("crash"), 1.0f}, {"gem", Tone("gem"), 0.5f}};
+    audio->PlaySFX(1);
+    EXPECT_EQ(sfx.voiceCount(), 1);
+    audio->PlaySFX(2);
+    audio->PlaySFX(-1);
+    EXPECT_EQ(sfx.voiceCount(), 1);
+    audio->PlayBGM(7);
+    EXPECT_EQ(audio->currentBGMIndex(), -1);
+    EXPECT_EQ(Music(), "silent");
+}
+
+TEST(AudioStandIn, TheMuteSwitchIsSavedAndSilencesTheMasterOutput) {
+    struct Case {
+        int stored;
+        bool muted;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
+        sb::World world;
+        world.prefs().SetInt("Audio.Mute", c.stored);
+        GAudioManager& audio = world.CreateObject("Audio").AddComponent<GAudioManager>();
+        EXPECT_EQ(audio.IsMute(), c.muted) << c.stored;
+        EXPECT_EQ(world.audio().masterVolume(), c.muted ? 0.0f : 1.0f);
+        audio.ToggleMute();
+        EXPECT_EQ(world.prefs().GetInt("Audio.Mute", -1), c.muted ? 0 : 1);
+        EXPECT_EQ(world.audio().masterVolume(), c.muted ? 1.0f : 0.0f);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
