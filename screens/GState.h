@@ -57,6 +57,7 @@ public:
     static inline const int m_HideStateHash = sb::Animator::StringToHash("Hide");
 
 protected:
+    // Takes the animation controller; screens that add their own creation steps call it first.
     void OnCreated() override;
     bool OnAnimationEvent(std::string_view operation) override;
     // Starts a state of the screen's animation controller from its beginning.

@@ -267,6 +267,25 @@ TEST_F(ButtonTest, ShadowSlidesTheGraphicOntoItsShadowAndBack) {
     EXPECT_NEAR(position().x, 10.0f, 1e-4f);
 }
 
+TEST_F(ButtonTest, ANewTargetGraphicBringsItsOwnShadowAndRestPose) {
+    Build(Kind::Shadow);
+    sb::GameObject& other = world.CreateObject("Icon", &button->transform());
+    sb::RectTransform& rt = other.AddComponent<sb::RectTransform>();
+    rt.SetAnchoredPosition({-5, 5});
+    sb::Image& icon = other.AddComponent<sb::Image>();
+    sb::Shadow& iconShadow = other.AddComponent<sb::Shadow>();
+    iconShadow.SetEffectDistance({2, -3});
+    button->SetTargetGraphic(&icon);
+    EXPECT_EQ(button->image(), &icon);
+    Pointer(sb::PointerPhase::Move, Inside());
+    Pointer(sb::PointerPhase::Down, Inside());
+    Frames(5);
+    EXPECT_NEAR(rt.anchoredPosition().x, -3.0f, 1e-4f);
+    EXPECT_NEAR(rt.anchoredPosition().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(iconShadow.effectDistance().x, 0.0f, 1e-4f);
+    EXPECT_EQ(position(), (sb::Vector2{10, 20}));  // the old graphic stays where it was
+}
+
 TEST_F(ButtonTest, SpriteSwapShowsTheStateSpriteAndNothingRestoresTheOwn) {
     Build(Kind::SpriteSwap);
     const sb::Sprite own{"own"}, pressed{"pressed"}, disabled{"disabled"};
