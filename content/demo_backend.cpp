@@ -61,6 +61,14 @@ private:
 // The screen overlay: a label line from the immediate-mode pass and a UI panel with an icon.
 class DemoOverlay final : public Component {
 protected:
+    void OnFrame() override {
+        // Taps and back keys, counted on screen: one click or touch must count once.
+        const Input& in = world().input();
+        for (const PointerEvent& e : in.pointerEvents())
+            if (e.phase == PointerPhase::Down && e.button == 0) ++taps_;
+        taps_ += in.keyTaps();
+        if (in.backKeyUp()) ++backs_;
+    }
     void OnLateFrame() override {
         WorldInternals& in = world().internals();
         if (in.uiDrawList && in.uiDrawList != &list_) return;  // a real UI system draws instead
@@ -96,14 +104,14 @@ protected:
     }
     void OnGui(Gui& gui) override {
         const Time& t = world().time();
-        std::snprintf(line_, sizeof line_, "Desktop backend  frame %llu  %.0f fps",
+        std::snprintf(line_, sizeof line_, "Desktop backend  frame %llu  %.0f fps\ntaps %d  back %d",
                       static_cast<unsigned long long>(t.frameCount),
-                      t.unscaledDeltaTime > 0 ? 1.0 / t.unscaledDeltaTime : 0.0);
+                      t.unscaledDeltaTime > 0 ? 1.0 / t.unscaledDeltaTime : 0.0, taps_, backs_);
         GuiStyle style;
         style.fontSize = static_cast<int>(22.0f * static_cast<float>(world().app().screenHeight()) / 960.0f);
         style.color = Color::Hex(0x1d2b3a);
         style.alignment = TextAnchor::UpperCenter;
-        gui.DrawLabel({0, 16, static_cast<float>(world().app().screenWidth()), 40}, line_, style);
+        gui.DrawLabel({0, 12, static_cast<float>(world().app().screenWidth()), 60}, line_, style);
     }
     void OnDisabled() override {
         WorldInternals& in = world().internals();
@@ -112,7 +120,8 @@ protected:
 
 private:
     UiDrawList list_;
-    char line_[96] = {};
+    char line_[128] = {};
+    int taps_ = 0, backs_ = 0;
 };
 
 MaterialPtr Lit(const char* name, uint32_t rgb) {

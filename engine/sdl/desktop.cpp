@@ -17,6 +17,7 @@
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"
+#include "platform/haptics.h"
 
 namespace sb {
 
@@ -161,6 +162,26 @@ public:
     }
 };
 
+// Haptic patterns as gamepad rumble, while a gamepad that rumbles is connected. Whatever client
+// was installed before keeps getting every call too.
+class GamepadHaptics final : public Haptics {
+public:
+    std::vector<SDL_GameController*>* pads = nullptr;
+    Haptics* previous = nullptr;
+
+    void Play(HapticType type) override {
+        if (previous) previous->Play(type);
+        const bool light = type == HapticType::LightImpact;
+        for (SDL_GameController* p : *pads)
+            SDL_GameControllerRumble(p, light ? 0x2800 : 0x5000, light ? 0x5000 : 0x9000, light ? 25 : 45);
+    }
+    bool supported() const override {
+        for (SDL_GameController* p : *pads)
+            if (SDL_GameControllerHasRumble(p)) return true;
+        return previous && previous->supported();
+    }
+};
+
 }  // namespace
 
 struct DesktopHost::Impl {
@@ -177,6 +198,21 @@ struct DesktopHost::Impl {
     GlBackend backend;
     InputMapper mapper;
     std::vector<SDL_GameController*> pads;
+    GamepadHaptics rumble;
+    bool rumbleInstalled = false;
+
+    void UpdateRumble() {
+        bool any = false;
+        for (SDL_GameController* p : pads) any = any || SDL_GameControllerHasRumble(p);
+        if (any && !rumbleInstalled) {
+            rumble.pads = &pads;
+            rumble.previous = InstallHaptics(&rumble);
+            rumbleInstalled = true;
+        } else if (!any && rumbleInstalled) {
+            if (&haptics() == &rumble) InstallHaptics(rumble.previous);  // unless replaced since
+            rumbleInstalled = false;
+        }
+    }
     bool vsync = false;
     bool minimised = false;
     double last = 0;
@@ -211,6 +247,7 @@ struct DesktopHost::Impl {
         fonts.reset();
         for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
         pads.clear();
+        UpdateRumble();
         if (context) SDL_GL_DeleteContext(context);
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
@@ -357,13 +394,17 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                 }
                 break;
             case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) d.pads.push_back(p);
+                if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
+                    d.pads.push_back(p);
+                    d.UpdateRumble();
+                }
                 break;
             case SDL_CONTROLLERDEVICEREMOVED:
                 for (std::size_t i = 0; i < d.pads.size(); ++i)
                     if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(d.pads[i])) == e.cdevice.which) {
                         SDL_GameControllerClose(d.pads[i]);
                         d.pads.erase(d.pads.begin() + static_cast<std::ptrdiff_t>(i));
+                        d.UpdateRumble();
                         break;
                     }
                 break;
