@@ -216,7 +216,10 @@ Tween Tween::OnComplete(Callback callback) const {
 Tween Tween::SetTarget(const void* target) const {
     if (TweenSlot* s = Live()) {
         s->target = target;
-        if (s->parent != kNone) return *this;
+        if (s->parent != kNone) {
+            engine_->RefreshSequenceEntry(engine_->RootOf(index_));
+            return *this;
+        }
         if (s->kind == Kind::Sequence)
             engine_->RefreshSequenceEntry(index_);
         else

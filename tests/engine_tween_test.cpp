@@ -275,6 +275,14 @@ TEST_F(TweenTest, KillingAPartsTargetKillsItsSequence) {
         EXPECT_FALSE(two.active());
     }
 
+    // A target given to a part after it joined still counts.
+    float value = 0;
+    const Tween part = tw.Value(0.0f, 1.0f, 1.0f, [&value](float x) { value = x; });
+    const sb::Sequence withValue = tw.CreateSequence().Append(part);
+    part.SetTarget(&value);
+    EXPECT_EQ(tw.Kill(&value), 1);
+    EXPECT_FALSE(withValue.active());
+
     // Killed with completion, every remaining part jumps to its end and calls back in order.
     std::vector<int> order;
     tw.CreateSequence()
