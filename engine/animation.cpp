@@ -333,11 +333,11 @@ std::string_view Animator::currentStateName(int layer) const {
     return controller_->layer(layer).states[static_cast<std::size_t>(l.state)].name;
 }
 
-void Animator::SamplePose(int layer) const {
+bool Animator::SamplePose(int layer) const {
     const LayerState& l = layers_[static_cast<std::size_t>(layer)];
-    if (l.state < 0) return;
+    if (l.state < 0) return false;
     const auto& st = controller_->layer(layer).states[static_cast<std::size_t>(l.state)];
-    if (!st.clip) return;
+    if (!st.clip) return false;
     const double len = st.clip->length();
     double t = l.time;
     if (len <= 0)
@@ -347,6 +347,7 @@ void Animator::SamplePose(int layer) const {
     else
         t = std::min(t, len);
     st.clip->Sample(gameObject(), static_cast<float>(t));
+    return true;
 }
 
 bool Animator::FireEvents(int layer, double from, double to, uint32_t serial) {
@@ -409,6 +410,7 @@ void Animator::TakeTransition(int layer) {
 void Animator::Advance(float dt) {
     if (!controller_) return;
     const AnimatorController* ctl = controller_.get();
+    bool wrote = false;
     for (int i = 0; i < layerCount(); ++i) {
         LayerState& l = layers_[static_cast<std::size_t>(i)];
         if (l.state < 0) continue;
@@ -418,7 +420,7 @@ void Animator::Advance(float dt) {
         const double to = std::max(0.0, from + step);
         l.time = to;
         const uint32_t serial = serial_;
-        SamplePose(i);
+        wrote = SamplePose(i) || wrote;
         if (step >= 0 && !FireEvents(i, from, to, serial)) {
             if (controller_.get() != ctl) return;  // a handler gave the animator another controller
             continue;                              // a handler started another state
@@ -427,6 +429,7 @@ void Animator::Advance(float dt) {
         l.includeStart = false;
         TakeTransition(i);
     }
+    if (wrote && propertiesApplied_.HasListeners()) propertiesApplied_.Raise();
 }
 
 }  // namespace sb

@@ -240,6 +240,26 @@ TEST_F(AnimationTest, SetterMaterialAndChildTracks) {
     EXPECT_EQ(mat->GetColor("_TintColor"), sb::Color::White());  // the shared material is untouched
 }
 
+TEST_F(AnimationTest, ListenersHearOfEveryUpdateThatWroteAPose) {
+    // A button shows its own state again over what its animation wrote.
+    int applied = 0;
+    float scaleSeen = -1;
+    anim.propertiesApplied().Add([&] {
+        ++applied;
+        scaleSeen = go.transform().localScale().x;
+    });
+    anim.Play("Show");
+    EXPECT_EQ(applied, 0);  // Play's own pose is not an update
+    Run(2);
+    EXPECT_EQ(applied, 2);
+    EXPECT_NEAR(scaleSeen, 0.4f, 1e-4f);  // raised after the pose was written
+    auto c = std::make_shared<AnimatorController>();
+    c->AddState("Empty", nullptr);
+    anim.SetController(c);
+    Run(2);
+    EXPECT_EQ(applied, 2);  // a state without a clip writes nothing
+}
+
 TEST_F(AnimationTest, ReenablingStartsOverInTheDefaultState) {
     anim.Play("Pulse");
     Run(3);

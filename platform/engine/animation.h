@@ -226,6 +226,10 @@ public:
     float normalizedTime(int layer = 0) const { return GetCurrentAnimatorStateInfo(layer).normalizedTime; }
     int layerCount() const { return static_cast<int>(layers_.size()); }
 
+    // Raised after each update in which the animator wrote a pose to its objects' properties, for
+    // components that must show their own state again over what the animation wrote.
+    Event<>& propertiesApplied() { return propertiesApplied_; }
+
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
@@ -239,7 +243,7 @@ private:
     };
     void Advance(float dt);  // the update phase
     void Enter(int layer, int state, float normalizedTime);
-    void SamplePose(int layer) const;
+    bool SamplePose(int layer) const;                                     // false when the state has no clip
     bool FireEvents(int layer, double from, double to, uint32_t serial);  // false once the state changed
     void TakeTransition(int layer);
     void ResetToDefaults();
@@ -252,6 +256,7 @@ private:
     bool playedWhileDisabled_ = false;
     bool enabledNow_ = false;  // between OnEnabled and OnDisabled
     bool warnedNoReceiver_ = false;
+    Event<> propertiesApplied_;
     uint32_t serial_ = 0;  // counts state changes, so events notice a change made by a handler
 };
 
