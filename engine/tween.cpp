@@ -257,7 +257,9 @@ Sequence Sequence::Add(Tween tween, int where, float at) const {
     TweenSlot* part = tween.Live();
     if (!seq || !part || tween.engine_ != engine_ || tween.index_ == index_) return *this;
     // A part must be a fresh, free-standing tween; anything else would run twice or lose its place.
-    if (part->parent != kNone || part->started || part->elapsed > 0 || seq->started || seq->elapsed > 0) {
+    bool cycle = false;  // a sequence cannot hold one of the sequences that hold it
+    for (uint32_t up = seq->parent; up != kNone; up = engine_->SlotAt(up).parent) cycle = cycle || up == tween.index_;
+    if (cycle || part->parent != kNone || part->started || part->elapsed > 0 || seq->started || seq->elapsed > 0) {
         Log::Warning("Tween: only a tween that has not run yet can join a sequence that has not run yet");
         return *this;
     }

@@ -241,6 +241,19 @@ TEST_F(TweenTest, SequenceInsideASequence) {
     EXPECT_NEAR(other.position().y, 1.2f, 1e-3f);
     EXPECT_FALSE(shrink.active());
     EXPECT_TRUE(rise.active());
+    // Neither a running tween nor a sequence's own holder can join it.
+    sb::Log::SetQuiet(true);
+    const sb::Sequence late = tw.CreateSequence();
+    late.Append(rise).Append(outer);
+    sb::Log::SetQuiet(false);
+    EXPECT_FLOAT_EQ(late.duration(), 0.0f);
+    EXPECT_TRUE(outer.active());
+    sb::Log::SetQuiet(true);
+    const sb::Sequence a = tw.CreateSequence(), b = tw.CreateSequence();
+    a.Append(b);
+    b.Append(a);  // would hold itself
+    sb::Log::SetQuiet(false);
+    EXPECT_FLOAT_EQ(b.duration(), 0.0f);
     // The inner part's target ends the outer sequence; every handle inside reads gone.
     EXPECT_EQ(tw.Kill(&other), 1);
     EXPECT_FALSE(outer.active());
