@@ -1,6 +1,20 @@
 #include "services/GSocialManager.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/share.h"
+
+namespace {
+
+// A texture for the next capture: a new one, unless nobody else holds the last one, which is then
+// reused (each capture replaces its pixels, so a run's end costs no allocation once warm).
+std::shared_ptr<sb::Texture2D> Fresh(std::shared_ptr<sb::Texture2D>& last) {
+    if (last && last.use_count() == 1) return std::move(last);
+    return std::make_shared<sb::Texture2D>();
+}
+
+}  // namespace
 
 void GSocialManager::OnFirstActive() {
     topScreenShot = static_cast<int>(static_cast<float>(sb::Screen::height()) / 800.0f * static_cast<float>(topScreenShot));
@@ -31,14 +45,28 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
     const int w = sb::Screen::width(), h = sb::Screen::height();
     const Crop crop = CropFor(w, h, topScreenShot);
     m_SaveToDisk = false;
-    auto full = std::make_shared<sb::Texture2D>(w, h, sb::TextureFormat::RGB24);
+    std::shared_ptr<sb::Texture2D> full = Fresh(m_FullScreenshotTexture);
+    full->Resize(w, h, sb::TextureFormat::RGB24);
     sb::CaptureScreen(world(), sb::ScreenRect{0, 0, w, h}, *full);
     full->Apply();
     m_FullScreenshotTexture = std::move(full);
     // The crop's bottom edge is `crop.y` from the bottom, so its top edge lies `h - crop.y - side`
-    // (the top margin) below the top of the screen.
-    auto square = std::make_shared<sb::Texture2D>(crop.side, crop.side, sb::TextureFormat::RGB24);
-    if (crop.side > 0) sb::CaptureScreen(world(), sb::ScreenRect{crop.x, h - crop.y - crop.side, crop.side, crop.side}, *square);
+    // (the top margin) below the top of the screen. It is cut from the full picture.
+    std::shared_ptr<sb::Texture2D> square = Fresh(m_ScreenshotTexture);
+    const int side = std::max(crop.side, 0);
+    square->Resize(side, side, sb::TextureFormat::RGB24);
+    const sb::Texture2D& src = *m_FullScreenshotTexture;
+    const int top = h - crop.y - side;
+    if (side > 0 && src.width() == w && src.height() == h && crop.x >= 0 && top >= 0 && crop.x + side <= w &&
+        top + side <= h) {
+        const std::size_t rowBytes = static_cast<std::size_t>(side) * 3;
+        for (int row = 0; row < side; ++row) {
+            const std::size_t from = (static_cast<std::size_t>(top + row) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(crop.x)) * 3;
+            std::memcpy(square->pixels().data() + static_cast<std::size_t>(row) * rowBytes, src.pixels().data() + from,
+                        rowBytes);
+        }
+    }
     square->Apply();
     m_ScreenshotTexture = std::move(square);
     m_Busy = false;

@@ -84,6 +84,21 @@ TEST(RunScreenshot, OneCaptureAtATimeAndWaitersRunAfterIt) {
     EXPECT_EQ(s.social->screenshotTexture()->pixels()[1], 0);
 }
 
+TEST(RunScreenshot, APictureSomeoneStillShowsIsNotOverwrittenByTheNextCapture) {
+    ScreenshotWorld s;
+    s.social->SaveScreenShot(nullptr);
+    s.world.Frame(1.0 / 60);
+    const std::shared_ptr<sb::Texture2D> shown = s.social->screenshotTexture();
+    const uint32_t version = shown->version();
+    s.world.FindObject("Camera")->GetComponent<sb::Camera>()->backgroundColor = sb::Color(0, 0, 1);
+    s.social->SaveScreenShot(nullptr);
+    s.world.Frame(1.0 / 60);
+    EXPECT_NE(s.social->screenshotTexture(), shown);
+    EXPECT_EQ(shown->version(), version);
+    EXPECT_EQ(shown->pixels()[0], 255) << "the shown picture keeps the first capture";
+    EXPECT_EQ(s.social->screenshotTexture()->pixels()[2], 255) << "the new one has the second";
+}
+
 TEST(RunScreenshot, TheFullPictureIsWrittenOncePerCaptureAndShared) {
     ScreenshotWorld s;
     RecordingSheet sheet;

@@ -1,0 +1,105 @@
+// The whole running game scene, headless, played by the autopilot: CPU time per frame (median and
+// 99th percentile over a long run) and heap allocations per frame once the pools are warm.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "bench/alloc_counter.h"
+#include "content/content.h"
+#include "platform/engine.h"
+#include "run/GPoolManager.h"
+#include "run/GameManager.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// Instances the pool has made so far (handed out or free), and those handed out now.
+std::size_t PoolInstances() {
+    std::size_t n = 0;
+    for (const auto& p : GPoolManager::instance()->pools()) n += p->spawnedCount() + p->freeCount();
+    return n;
+}
+std::size_t LiveInstances() {
+    std::size_t n = 0;
+    for (const auto& p : GPoolManager::instance()->pools()) n += p->spawnedCount();
+    return n;
+}
+
+// The largest numbers of pooled objects seen at once: handed out, free, and made.
+struct Peaks {
+    std::size_t live = 0, free = 0, made = 0;
+    // True when this frame set a new peak (lists of objects may have grown their storage).
+    bool Update() {
+        const std::size_t l = LiveInstances(), m = PoolInstances(), f = m - l;
+        const bool grew = l > live || f > free || m > made;
+        live = std::max(live, l);
+        free = std::max(free, f);
+        made = std::max(made, m);
+        return grew;
+    }
+};
+
+void Step(sb::World& world, sb::Autopilot& pilot) {
+    world.input().BeginFrame();
+    pilot.BeforeFrame();
+    world.Frame(kFrame);
+}
+
+void BM_RunFrame(benchmark::State& state) {
+    sb::Log::SetQuiet(true);
+    sb::World world({}, 1);
+    sb::content::Register(world);
+    world.LoadScene("Game");
+    sb::Autopilot pilot(world, 1);
+    // Warm up: several whole runs, so the pools, tweens and routine frames reach their size.
+    const long warm = state.range(0);
+    Peaks peaks;
+    for (long i = 0; i < warm; ++i) {
+        Step(world, pilot);
+        peaks.Update();
+    }
+
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    long frames = 0, framesWithAllocs = 0, growthFrames = 0, running = 0;
+    long long steadyAllocs = 0;  // in frames without a new peak of the pool
+    const long long before = sb::bench::Allocations();
+    for (auto _ : state) {
+        const long long a = sb::bench::Allocations();
+        const auto t0 = std::chrono::steady_clock::now();
+        Step(world, pilot);
+        const auto t1 = std::chrono::steady_clock::now();
+        const long long made = sb::bench::Allocations() - a;
+        if (made != 0) ++framesWithAllocs;
+        // A new peak: new instances, or more of them handed out or free at once than ever (the
+        // pool's, the renderer's and the physics' lists grow their storage then).
+        if (peaks.Update()) ++growthFrames;
+        else steadyAllocs += made;
+        micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        ++frames;
+        if (GameManager::instance()->state == eGameState::NORMAL) ++running;
+    }
+    const long long allocs = sb::bench::Allocations() - before;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
+    // A run longer than every earlier one keeps more obstacles than ever (they stay until the run
+    // is cleared): those frames make new instances, and the clearing after it returns more to the
+    // pool than ever. Every other frame should allocate nothing.
+    state.counters["peak_frames"] = static_cast<double>(growthFrames);
+    state.counters["allocs_other_frames"] = static_cast<double>(steadyAllocs);
+    state.counters["running_share"] = static_cast<double>(running) / static_cast<double>(frames);
+    sb::Log::SetQuiet(false);
+}
+// Warm-up frames as the argument; 60000 measured frames (over a quarter of an hour of play).
+BENCHMARK(BM_RunFrame)->Arg(60000)->Iterations(60000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
