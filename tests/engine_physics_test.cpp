@@ -3,6 +3,7 @@
 // that follow their transforms, the layer matrix, paused time and render interpolation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,22 +93,29 @@ TEST_F(PhysicsTest, FallDistanceFollowsGravityStepByStep) {
         Vector3 gravity;
         bool useGravity;
         int steps;
+        bool kinematic;
     };
-    const Case cases[] = {{{0, -9.81f, 0}, true, 25}, {{0, -20, 0}, true, 10}, {{0, -9.81f, 0}, false, 25}};
+    const Case cases[] = {{{0, -9.81f, 0}, true, 25, false},
+                          {{0, -20, 0}, true, 10, false},
+                          {{0, -9.81f, 0}, false, 25, false},
+                          {{0, -9.81f, 0}, true, 25, true}};
     for (const Case& c : cases) {
         World w;
         w.time().fixedDeltaTime = kDt;
         w.physics().SetGravity(c.gravity);
         GameObject& g = w.CreateObject("Falling");
         g.transform().SetPosition({0, 100, 0});
-        g.AddComponent<Rigidbody>().SetUseGravity(c.useGravity);
+        auto& rb = g.AddComponent<Rigidbody>();
+        rb.SetUseGravity(c.useGravity);
+        rb.SetKinematic(c.kinematic);
         g.AddComponent<BoxCollider>();
         for (int i = 0; i < c.steps; ++i) w.Frame(kDt);
         // Velocity first, then position: after n steps the drop is g dt^2 n (n + 1) / 2.
         const float n = float(c.steps);
-        const float drop = c.useGravity ? -c.gravity.y * kDt * kDt * n * (n + 1) / 2 : 0.0f;
+        const bool falls = c.useGravity && !c.kinematic;
+        const float drop = falls ? -c.gravity.y * kDt * kDt * n * (n + 1) / 2 : 0.0f;
         EXPECT_NEAR(g.transform().position().y, 100 - drop, 1e-3f) << c.steps << " steps, gravity " << c.gravity.y;
-        EXPECT_NEAR(g.GetComponent<Rigidbody>()->velocity().y, c.useGravity ? c.gravity.y * kDt * n : 0, 1e-3f);
+        EXPECT_NEAR(rb.velocity().y, falls ? c.gravity.y * kDt * n : 0, 1e-3f);
     }
     EXPECT_EQ(world.physics().gravity(), Vector3(0, -9.81f, 0));
 }
@@ -230,6 +238,31 @@ TEST_F(PhysicsTest, ARunnerMovedEachStepCrossesAStepDownGapByFalling) {
     Steps(5);
     EXPECT_NEAR(runner.transform().position().y, 0.0f, 0.005f);  // standing on the lower cubes
     EXPECT_EQ(runner.transform().position().x, 0.0f);
+}
+
+// Built as the templates build it (collider first, body second), the character runs over a row of
+// cubes that touch face to face: no bump at the seams, no sinking, always on the ground.
+TEST_F(PhysicsTest, ARunnerGlidesOverTheSeamsOfAdjacentCubes) {
+    for (int i = 0; i < 12; ++i) Box("Ground", {2.0f * float(i), 0, 0}, {2, 2, 2});
+    GameObject& runner = world.CreateObject("Player");
+    runner.transform().SetPosition({0, 1.5f, 0});
+    runner.SetLayer(kPlayer);
+    auto& box = runner.AddComponent<BoxCollider>();
+    auto& rb = runner.AddComponent<Rigidbody>();
+    EXPECT_EQ(box.attachedRigidbody(), &rb);
+    rb.SetConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ |
+                      RigidbodyConstraints::FreezeRotation);
+    runner.AddComponent<Mover>().velocity = {8, 0, 0};
+    float lowest = 10, highest = -10;
+    for (int i = 0; i < 120; ++i) {  // 19.2 units, across nine seams
+        Steps(1);
+        const Vector3 p = runner.transform().position();
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+        EXPECT_TRUE(Ray(p, {0, -1, 0}, 0.6f, sb::LayerBit(kGround))) << "step " << i;
+    }
+    EXPECT_NEAR(lowest, 1.5f, 0.01f);
+    EXPECT_NEAR(highest, 1.5f, 0.01f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,6 +418,20 @@ TEST_F(TouchTest, AContactHookRunsWithTheOtherColliderAndANormalTowardsIt) {
     EXPECT_EQ(check.seen.thisCollider, runner->GetComponent<BoxCollider>());
     EXPECT_FALSE(check.seen.isTrigger);
     EXPECT_NEAR(check.seen.normal.x, 1.0f, 1e-4f);
+}
+
+TEST_F(TouchTest, AnObstacleTweenedIntoAStandingRunnerTouchesIt) {
+    Build(100, 100);
+    runner->GetComponent<Mover>()->velocity = {};
+    Steps(3);
+    ASSERT_TRUE(runnerLog->lines.empty());
+    obstacle->transform().SetPosition({0.9f, 1.5f, 0});  // as a tween moves it, between frames
+    Steps(1);
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle"}));
+    EXPECT_EQ(obstacleLog->lines, (Lines{"contact:Player"}));
+    obstacle->transform().SetLocalScale({0, 0, 0});  // shrunk away
+    Steps(1);
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle", "contactEnd:Obstacle"}));
 }
 
 TEST_F(TouchTest, ABodyRestingOnACubeTouchesItOnceWithoutFlicker) {
