@@ -5,7 +5,10 @@
 // - A Collider on an object with an enabled Rigidbody, or under one (the nearest ancestor with an
 //   enabled Rigidbody), is part of that body. A collider with no body above it is a fixed collider
 //   that follows its transform: whatever moves the transform (a tween, game code) moves the
-//   collider, and the move takes effect at the next physics step or query.
+//   collider, and the move takes effect at the next physics step or query. Which body a collider
+//   belongs to is settled when it (or the body) becomes active and enabled: a collider re-parented
+//   while enabled keeps its body until it is disabled and enabled again. A box scaled to nothing
+//   on some axis neither touches nor is hit by rays.
 // - Triggers and colliders with contactResponse() false never push anything; they only report.
 //   Use no contact response for hazards that a body moved by the game runs into.
 // - Contacts are reported between two colliders when at least one of them belongs to a body, both
