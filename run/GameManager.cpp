@@ -141,7 +141,10 @@ sb::Material* GameManager::FogMaterial() const {
 
 void GameManager::SetFogPlaneColor(sb::Color c) {
     if (sb::Material* m = FogMaterial())
-        world().tweens().MaterialColor(*m, "_TintColor", c, GameDefines::TIME_DECORATION_TWEEN);
+        world()
+            .tweens()
+            .MaterialColor(*m, "_TintColor", c, GameDefines::TIME_DECORATION_TWEEN)
+            .SetLink(&fogPlane->gameObject());  // the material lives in a renderer under the plane
 }
 
 void GameManager::ChangeMap() {

@@ -394,6 +394,18 @@ TEST_F(TweenTest, MaterialColourByPropertyName) {
     Run(4);
     EXPECT_EQ(fog.GetColor("_TintColor"), (sb::Color{1, 1, 0, 0}));
     EXPECT_EQ(fog.GetColor("_Color"), (sb::Color{1, 0, 0, 1}));
+    // A renderer's own material goes with its object: a tween linked to the object ends with it.
+    sb::GameObject& plane = world.CreateObject("FogPlane");
+    sb::MeshRenderer& r = world.CreateObject("Plane", &plane.transform()).AddComponent<sb::MeshRenderer>();
+    int done = 0;
+    const Tween linked =
+        tw.MaterialColor(r.material(), "_TintColor", {0, 0, 0, 0}, 0.5f).SetLink(&plane).OnComplete([&] { ++done; });
+    Run(1);
+    world.Destroy(&plane);
+    Run(10);  // under the address sanitizer, a write to the freed material would show here
+    EXPECT_FALSE(linked.active());
+    EXPECT_EQ(done, 0);
+
     // A property name too long to keep is refused and logged, not cut short.
     std::vector<std::string> lines;
     sb::Log::SetQuiet(true);
