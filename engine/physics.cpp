@@ -219,6 +219,7 @@ struct PhysicsWorld {
     std::vector<Touch> touching, found;
     std::vector<Event> events, pendingEnds;
     bool stepBegun = false;
+    bool pairsStale = false;
 
     explicit PhysicsWorld(World& w) : world(w) {
         for (uint32_t& r : rows) r = kAllLayers;
@@ -619,6 +620,7 @@ struct PhysicsWorld {
     }
 
     void Sync(bool afterWrite) {
+        if (pairsStale) RemakePairs();
         if (!afterWrite)
             for (Rigidbody* rb : bodies) SyncBody(*rb);
         for (Collider* c : colliders) SyncCollider(*c, afterWrite);
@@ -950,7 +952,7 @@ struct PhysicsWorld {
     }
 
     void SetLayerCollision(int a, int b, bool collide) {
-        if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+        if (a < 0 || a >= 32 || b < 0 || b >= 32 || LayersCollide(a, b) == collide) return;
         if (collide) {
             rows[a] |= 1u << b;
             rows[b] |= 1u << a;
@@ -958,7 +960,13 @@ struct PhysicsWorld {
             rows[a] &= ~(1u << b);
             rows[b] &= ~(1u << a);
         }
-        // Pairs are filtered when the broadphase makes them: make them again.
+        pairsStale = true;
+    }
+
+    // Pairs are filtered when the broadphase makes them: after a change of the matrix, make them
+    // again (once, however many entries changed).
+    void RemakePairs() {
+        pairsStale = false;
         for (Rigidbody* rb : bodies) ReaddBody(*rb);
         for (Collider* c : colliders) {
             Collider::State& st = *c->state_;
