@@ -8,6 +8,7 @@
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
 #include "run/Map.h"
+#include "services/GBackgroundCamera.h"
 #include "services/GSocialManager.h"
 #include "services/GooglePlayerServiceMgr.h"
 
@@ -41,6 +42,7 @@ void BuildGameScene(World& world, Scene&) {
     bgCam.backgroundColor = Color::Hex(0xd7e6f2);
     bgCam.clearFlags = CameraClearFlags::SolidColor;
     bgCam.cullingMask = 0;
+    background.AddComponent<GBackgroundCamera>();
 
     GameObject& mainCamera = world.CreateObject("Main Camera");
     mainCamera.SetTag("MainCamera");
