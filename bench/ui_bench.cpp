@@ -90,13 +90,17 @@ void BM_UiBuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_UiBuildDrawList)->Arg(8)->Arg(32);
 
+// Taps with the mouse (range 1 = 0) or with a new finger id each time, as touch screens number them.
 void BM_UiPointerTap(benchmark::State& state) {
     Screen s(static_cast<int>(state.range(0)));
     sb::UiSystem& ui = sb::UiSystem::Of(s.world);
+    const bool fingers = state.range(1) != 0;
+    int finger = 100;
     auto tap = [&](float x, float y) {
-        ui.ProcessPointer({sb::PointerPhase::Down, {x, y}, 0, 0});
-        ui.ProcessPointer({sb::PointerPhase::Move, {x + 2, y + 1}, 0, 0});
-        ui.ProcessPointer({sb::PointerPhase::Up, {x + 2, y + 1}, 0, 0});
+        const int id = fingers ? ++finger : 0;
+        ui.ProcessPointer({sb::PointerPhase::Down, {x, y}, 0, id});
+        ui.ProcessPointer({sb::PointerPhase::Move, {x + 2, y + 1}, 0, id});
+        ui.ProcessPointer({sb::PointerPhase::Up, {x + 2, y + 1}, 0, id});
     };
     for (int i = 0; i < 3; ++i) tap(40, 40);
     const long long before = sb::bench::Allocations();
@@ -109,7 +113,7 @@ void BM_UiPointerTap(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(sb::bench::Allocations() - before) / static_cast<double>(ops));
     state.SetItemsProcessed(ops);
 }
-BENCHMARK(BM_UiPointerTap)->Arg(8)->Arg(32);
+BENCHMARK(BM_UiPointerTap)->Args({8, 0})->Args({32, 0})->Args({32, 1});
 
 void BM_UiFormat(benchmark::State& state) {
     std::string out;
