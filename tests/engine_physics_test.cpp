@@ -31,7 +31,7 @@ constexpr int kPickups = 10;
 class ContactLog : public Component {
 public:
     std::vector<std::string> lines;
-    // When set, the object deactivates itself on touching an object with this tag.
+    // When set, the object deactivates itself when a touch with an object of this tag begins.
     std::string dieOn;
 
 protected:
@@ -40,7 +40,10 @@ protected:
         if (!dieOn.empty() && c.tag() == dieOn) gameObject().SetActive(false);
     }
     void OnContactEnd(const Contact& c) override { lines.push_back("contactEnd:" + c.tag()); }
-    void OnTriggerContact(const Contact& c) override { lines.push_back("trigger:" + c.tag()); }
+    void OnTriggerContact(const Contact& c) override {
+        lines.push_back("trigger:" + c.tag());
+        if (!dieOn.empty() && c.tag() == dieOn) gameObject().SetActive(false);
+    }
     void OnTriggerContactEnd(const Contact& c) override { lines.push_back("triggerEnd:" + c.tag()); }
 };
 
@@ -477,6 +480,31 @@ TEST_F(TouchTest, DeactivatingATouchingObjectEndsItsTouchesForTheOtherSide) {
     Steps(2);
     EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player", "triggerEnd:Player", "trigger:Player"}));
     EXPECT_EQ(runnerLog->lines, (Lines{"trigger:Gem", "trigger:Gem"}));
+}
+
+// A gem that returns itself to the pool inside its trigger hook, and is placed again ahead.
+TEST_F(TouchTest, AGemThatLeavesInItsOwnHookEndsTheTouchOnceAndCanBeTouchedAgain) {
+    Build(100, 3);
+    gemLog->dieOn = "Player";
+    Steps(20);  // the runner reaches the gem on the way
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player"}));
+    EXPECT_EQ(runnerLog->lines, (Lines{"trigger:Gem", "triggerEnd:Gem"}));
+    gem->transform().SetPosition({6, 1.5f, 0});
+    gem->SetActive(true);
+    Steps(30);
+    EXPECT_EQ(gemLog->lines, (Lines{"trigger:Player", "trigger:Player"}));
+    EXPECT_EQ(runnerLog->lines, (Lines{"trigger:Gem", "triggerEnd:Gem", "trigger:Gem", "triggerEnd:Gem"}));
+}
+
+TEST_F(TouchTest, TurningACollidersTriggerOnWhileTouchingSwitchesTheKindOfTouch) {
+    Build(100, 100);
+    runner->GetComponent<Mover>()->velocity = {};
+    obstacle->transform().SetPosition({0.5f, 1.5f, 0});
+    Steps(2);
+    obstacle->GetComponent<BoxCollider>()->SetTrigger(true);
+    Steps(2);
+    EXPECT_EQ(runnerLog->lines, (Lines{"contact:Obstacle", "contactEnd:Obstacle", "trigger:Obstacle"}));
+    EXPECT_EQ(obstacleLog->lines, (Lines{"contact:Player", "contactEnd:Player", "trigger:Player"}));
 }
 
 TEST_F(TouchTest, DestroyingATouchingObjectDropsTheEndHookInsteadOfPointingAtIt) {
