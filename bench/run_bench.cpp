@@ -54,7 +54,9 @@ void BM_RunFrame(benchmark::State& state) {
     sb::World world({}, 1);
     sb::content::Register(world);
     world.LoadScene("Game");
-    sb::Autopilot pilot(world, 1);
+    sb::Autopilot::Settings settings;
+    settings.mistakeChance = static_cast<float>(state.range(1)) / 1000.0f;
+    sb::Autopilot pilot(world, 1, settings);
     // Warm up: several whole runs, so the pools, tweens and routine frames reach their size.
     const long warm = state.range(0);
     Peaks peaks;
@@ -95,10 +97,14 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["peak_frames"] = static_cast<double>(growthFrames);
     state.counters["allocs_other_frames"] = static_cast<double>(steadyAllocs);
     state.counters["running_share"] = static_cast<double>(running) / static_cast<double>(frames);
+    state.counters["pooled_objects"] = static_cast<double>(PoolInstances());
     sb::Log::SetQuiet(false);
 }
-// Warm-up frames as the argument; 60000 measured frames (over a quarter of an hour of play).
-BENCHMARK(BM_RunFrame)->Arg(60000)->Iterations(60000)->Unit(benchmark::kMicrosecond);
+// Arguments: warm-up frames, and the pilot's chance in thousandths of misjudging a corner: 15, the
+// default, plays long runs (scores in the hundreds, hundreds of obstacles kept until the run is
+// cleared); 60 plays runs of a few dozen points, like a casual player. 60000 measured frames
+// (over a quarter of an hour of play) each.
+BENCHMARK(BM_RunFrame)->Args({60000, 15})->Args({60000, 60})->Iterations(60000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
