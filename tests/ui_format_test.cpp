@@ -152,3 +152,40 @@ TEST(UiFormat, AReusedStringKeepsItsStorage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formats built from the characters that matter to the parser, from a fixed seed: whatever they
+// are, formatting ends, text outside items passes through, and a format without braces comes
+// out unchanged. Run under the sanitizers this also catches reads past the format's end.
+TEST(UiFormat, ArbitraryFormatsEndAndKeepTheirPlainText) {
+    const char alphabet[] = "{}{}{}0#.,:;-%'\"\\E9aX ,0123";
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::string format, out, plain;
+    for (int round = 0; round < 3000; ++round) {
+        format.clear();
+        const int len = static_cast<int>(next() % 24);
+        for (int i = 0; i < len; ++i) format.push_back(alphabet[next() % (sizeof alphabet - 1)]);
+        const FormatArg args[] = {int64_t{-1234567}, 0.5f, 9.99e15, "txt"};
+        out.clear();
+        sb::AppendFormat(out, format, args, 4);
+        // Literal text before the first brace is copied as it stands.
+        const std::size_t brace = format.find_first_of("{}");
+        EXPECT_EQ(out.compare(0, brace == std::string::npos ? format.size() : brace, format, 0,
+                              brace == std::string::npos ? format.size() : brace),
+                  0)
+            << format;
+        if (brace == std::string::npos) {
+            EXPECT_EQ(out, format);
+        }
+        // Each numeric format alone is also total.
+        plain.clear();
+        for (const FormatArg& a : args) sb::AppendNumber(plain, a, format);
+    }
+}
+
+}  // namespace
