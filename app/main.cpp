@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     sb::Session session(options);
     if (!session.Init(error)) {
         std::fprintf(stderr, "switchback: %s\n", error.c_str());
-        return 1;
+        return session.initFailureCode();
     }
     if (options.headless) {
         while (session.Step(sb::Session::kHeadlessFrame)) {

@@ -48,6 +48,16 @@ int PrintPrefs(const Options& options) {
 }
 
 bool Session::Init(std::string& error) {
+    // The script is read first: a bad one stops the session before anything is created.
+    if (!options_.inputScript.empty()) {
+        script_ = std::make_unique<InputScript>();
+        if (!script_->Load(options_.inputScript, error)) {
+            script_.reset();
+            initFailureCode_ = 2;
+            return false;
+        }
+    }
+    initFailureCode_ = 1;
     const std::string dir = DataFolder(options_);
     if (!MakeDirectories(dir)) {
         error = "cannot create the data folder " + dir;
@@ -75,6 +85,7 @@ bool Session::Init(std::string& error) {
 bool Session::Step(double realDeltaTime) {
     if (options_.headless) world_->input().BeginFrame();  // a window backend feeds and clears input itself
     if (autopilot_) autopilot_->BeforeFrame();
+    if (script_) script_->BeforeFrame(*world_, world_->time().unscaledTime + realDeltaTime);
     world_->Frame(realDeltaTime);
     report_.Observe(*world_);
     if (world_->app().quitRequested()) return false;

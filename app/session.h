@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/autopilot.h"
+#include "app/input_script.h"
 #include "app/options.h"
 #include "app/run_report.h"
 #include "platform/engine.h"
@@ -19,6 +20,9 @@ public:
 
     // Prepares the data folder and log, builds the world and loads the first scene.
     bool Init(std::string& error);
+    // The exit code for a failed Init: 2 when the command line named bad input (an input script
+    // that cannot be read or has a malformed line), 1 otherwise.
+    int initFailureCode() const { return initFailureCode_; }
     World& world() { return *world_; }
     const Options& options() const { return options_; }
 
@@ -37,6 +41,8 @@ private:
     Options options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<InputScript> script_;
+    int initFailureCode_ = 1;
     RunReport report_;
 };
 
