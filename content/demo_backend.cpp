@@ -153,10 +153,11 @@ void Build(World& w, Scene&) {
     cam.depthTexture = true;
 
     GameObject& sun = w.CreateObject("Sun");
-    sun.transform().SetEulerAngles({55, 35, 0});
+    sun.transform().SetEulerAngles({50, -20, 0});
     Light& light = sun.AddComponent<Light>();
     light.color = Color::Hex(0xfff4e0);
     light.intensity = 0.75f;
+    light.shadows = true;
     RenderSettings::Of(w).ambientLight = Color(0.42f, 0.45f, 0.52f);
 
     // The track: runs of tiles turning between +z and +x.

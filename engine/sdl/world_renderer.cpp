@@ -20,11 +20,13 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 uniform int uVertexColor;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 out float vLit;
+out vec4 vShadow;
 void main() {
     mat4 m = mat4(iModel0, iModel1, iModel2, iModel3);
     // The inverse transpose of rotation x scale is rotation x inverse scale: divide by scale squared.
@@ -33,7 +35,9 @@ void main() {
     vUV = aUV;
     vColor = uVertexColor != 0 ? iColor * aColor : iColor;
     vLit = iParams.x;
-    gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+    vec4 world = m * vec4(aPos, 1.0);
+    vShadow = uShadowMatrix * world;
+    gl_Position = uViewProj * world;
 }
 )";
 
@@ -42,6 +46,10 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 in float vLit;
+in vec4 vShadow;
+uniform int uShadows;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
 uniform int uMode;  // 0 lit, 1 unlit, 2 glyph coverage, 3 depth only
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -70,7 +78,17 @@ void main() {
     }
     if (uMode == 0) {
         float nd = max(dot(normalize(vNormal), uLightDir), 0.0);
-        c.rgb *= uAmbient + uLightColor * (nd * vLit);
+        float lit = 1.0;
+        vec3 sc = vShadow.xyz / vShadow.w;
+        if (uShadows != 0 && nd > 0.0 && sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
+            // Four filtered comparisons around the point: soft-edged, no acne at grazing angles.
+            float bias = 0.0015 + 0.003 * (1.0 - nd);
+            lit = 0.25 * (texture(uShadowMap, vec3(sc.xy + vec2(-0.5, -0.5) * uShadowTexel, sc.z - bias)) +
+                          texture(uShadowMap, vec3(sc.xy + vec2(0.5, -0.5) * uShadowTexel, sc.z - bias)) +
+                          texture(uShadowMap, vec3(sc.xy + vec2(-0.5, 0.5) * uShadowTexel, sc.z - bias)) +
+                          texture(uShadowMap, vec3(sc.xy + vec2(0.5, 0.5) * uShadowTexel, sc.z - bias)));
+        }
+        c.rgb *= uAmbient + uLightColor * (nd * vLit * lit);
     }
     if (uSoftness > 0.0) {
         float scene = ViewDepth(texture(uDepth, gl_FragCoord.xy / uScreen).r);
@@ -120,6 +138,8 @@ WorldRenderer::~WorldRenderer() {
     if (white_) glDeleteTextures(1, &white_);
     if (depthFbo_) glDeleteFramebuffers(1, &depthFbo_);
     if (depthTex_) glDeleteTextures(1, &depthTex_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
 }
 
 bool WorldRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textures) {
@@ -140,6 +160,10 @@ bool WorldRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& te
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uNearFar_ = glGetUniformLocation(program_, "uNearFar");
     uOrtho_ = glGetUniformLocation(program_, "uOrtho");
+    uShadowMatrix_ = glGetUniformLocation(program_, "uShadowMatrix");
+    uShadows_ = glGetUniformLocation(program_, "uShadows");
+    uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
+    uShadowTexel_ = glGetUniformLocation(program_, "uShadowTexel");
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &textVao_);
     glGenBuffers(1, &textVbo_);
@@ -339,6 +363,110 @@ void WorldRenderer::EnsureDepthTarget(int w, int h) {
     depthH_ = h;
 }
 
+void WorldRenderer::UploadInstances() {
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(upload_.size() * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max<GLsizeiptr>(bytes, 2 * instanceCapacity_);
+        glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, upload_.data());
+}
+
+bool WorldRenderer::RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha) {
+    const float reach = std::max(1.0f, RenderRegistry::Of(world).settings.shadowDistance);
+    // The point the camera looks at on the ground (y = 0), or a little ahead of it.
+    const Vector3 eye = focus.transform().position(), fwd = focus.transform().forward();
+    Vector3 centre = eye + fwd * (reach * 0.75f);
+    if (fwd.y < -0.05f) {
+        const float t = -eye.y / fwd.y;
+        if (t > 0 && t < 4 * reach) centre = eye + fwd * t;
+    }
+    const Vector3 dir = light.direction();
+    const Matrix4x4 lightView =
+        Matrix4x4::TRS(centre - dir * (3 * reach), light.transform().rotation(), Vector3::One()).Inverse();
+    // Snap to whole shadow texels so that edges do not crawl as the camera moves.
+    const float texel = 2 * reach / kShadowSize;
+    const Vector3 c = lightView.MultiplyPoint(centre);
+    Matrix4x4 snap;
+    snap.m[12] = std::round(c.x / texel) * texel - c.x;
+    snap.m[13] = std::round(c.y / texel) * texel - c.y;
+    const Matrix4x4 viewProj = Matrix4x4::Orthographic(reach, 1, 0.1f, 6 * reach) * (snap * lightView);
+
+    casters_.clear();
+    const Frustum frustum(viewProj);
+    for (MeshRenderer* r : RenderRegistry::Of(world).renderers()) {
+        const GameObject& go = r->gameObject();
+        if (!r->castShadows() || !go.activeInHierarchy() || !light.Lights(go) || !r->mesh()) continue;
+        const Material* mat = r->activeMaterial();
+        if ((mat && mat->kind() == MaterialKind::Transparent) || r->mesh()->indices().empty()) continue;
+        Vector3 pos;
+        Quaternion rot;
+        RenderPose(world, r->transform(), alpha, pos, rot);
+        const Vector3 scale = r->transform().lossyScale();
+        const Matrix4x4 model = Matrix4x4::TRS(pos, rot, scale);
+        const Bounds& b = r->mesh()->bounds();
+        if (!frustum.Sphere(model.MultiplyPoint(b.center()), (Vector3::Scale(b.size(), scale) * 0.5f).Length()))
+            continue;
+        Item it{};
+        it.mesh = MeshFor(r->mesh());
+        it.texture = white_;
+        std::memcpy(it.inst.model, model.m, sizeof model.m);
+        casters_.push_back(it);
+    }
+    if (casters_.empty()) return false;
+    if (!shadowFbo_) {
+        glGenFramebuffers(1, &shadowFbo_);
+        glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("Shadow map unavailable: the sun casts no shadows");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &shadowFbo_);
+            shadowFbo_ = 0;
+            return false;
+        }
+    }
+    upload_.clear();
+    BuildBatches(casters_, false, casterBatches_);
+    UploadInstances();
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // thin and open meshes cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
+    glUniform1i(uShadows_, 0);
+    glUniform1i(uMode_, 3);
+    DrawBatches(casterBatches_, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenW_, screenH_);
+    // Clip space to texture space: x, y and depth from -1..1 to 0..1.
+    Matrix4x4 bias;
+    bias.m[0] = bias.m[5] = bias.m[10] = 0.5f;
+    bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
+    shadowMatrix_ = bias * viewProj;
+    return true;
+}
+
 void WorldRenderer::DrawTexts(World& world, const Camera& cam, float alpha) {
     for (TextMesh* t : RenderRegistry::Of(world).texts()) {
         const GameObject& go = t->gameObject();
@@ -431,19 +559,27 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glUniform3f(uLightDir_, 0, 1, 0);
         glUniform3f(uLightColor_, 0, 0, 0);
     }
+    // The sun's shadows, around what the main camera (else the last one drawn) looks at.
+    bool shadows = false;
+    if (light && light->shadows) {
+        const Camera* focus = Camera::main();
+        if (!focus) focus = cameras_.back();
+        shadows = RenderShadowMap(world, *light, *focus, alpha);
+    }
+    glUniform1i(uShadows_, shadows ? 1 : 0);
+    glUniform1i(uShadowMap_, 2);
+    glUniform2f(uShadowTexel_, 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, shadowMatrix_.m);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+    glActiveTexture(GL_TEXTURE0);
     for (const Camera* cam : cameras_) {
         const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
         Collect(world, *cam, light, viewProj, alpha);
         upload_.clear();
         BuildBatches(opaque_, false, opaqueBatches_);
         BuildBatches(transparent_, true, transparentBatches_);
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>(upload_.size() * sizeof(Instance));
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        if (bytes > instanceCapacity_) {
-            instanceCapacity_ = std::max<GLsizeiptr>(bytes, 2 * instanceCapacity_);
-            glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-        }
-        if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, upload_.data());
+        UploadInstances();
 
         glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
         glUniform2f(uNearFar_, cam->nearClipPlane, cam->farClipPlane);

@@ -64,6 +64,9 @@ private:
     void DrawBatches(const std::vector<Batch>& batches, bool depthOnly);
     void DrawTexts(World& world, const Camera& cam, float alpha);
     void EnsureDepthTarget(int w, int h);
+    // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
+    bool RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha);
+    void UploadInstances();
     void PurgeMeshes();
 
     FontLibrary* fonts_ = nullptr;
@@ -73,6 +76,12 @@ private:
     GLint uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uMode_ = -1, uVertexColor_ = -1,
           uTex_ = -1, uDepth_ = -1, uSoftness_ = -1, uScreen_ = -1, uNearFar_ = -1, uOrtho_ = -1;
     GLuint depthFbo_ = 0, depthTex_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    static constexpr int kShadowSize = 2048;
+    GLint uShadowMatrix_ = -1, uShadows_ = -1, uShadowMap_ = -1, uShadowTexel_ = -1;
+    Matrix4x4 shadowMatrix_;
+    std::vector<Item> casters_;
+    std::vector<Batch> casterBatches_;
     int depthW_ = 0, depthH_ = 0;
     int screenW_ = 0, screenH_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;

@@ -385,6 +385,9 @@ private:
 // Scene-wide lighting of a world.
 struct RenderSettings {
     Color ambientLight = Color(0.45f, 0.45f, 0.5f);
+    // With a shadow-casting sun: shadows are drawn this far (world units) around the point the
+    // main camera looks at.
+    float shadowDistance = 20;
     static RenderSettings& Of(World& world);
 };
 
