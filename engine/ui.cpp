@@ -627,6 +627,13 @@ void VisitAll(const std::vector<Canvas*>& canvases, Visit& visit) {
 
 }  // namespace
 
+bool UiSystem::ScreenRectOf(const GameObject& go, UiRect& out) {
+    UiNode n;
+    if (!ui::Resolve(go, n)) return false;
+    out = ui::ScreenBounds(n.toScreen, n.rect);
+    return true;
+}
+
 Graphic* UiSystem::Raycast(Vector2 screen) const {
     SortCanvases();
     Graphic* top = nullptr;

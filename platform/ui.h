@@ -566,8 +566,12 @@ public:
     Graphic* Raycast(Vector2 screen) const;
     // Every graphic hit there, topmost first.
     void RaycastAll(Vector2 screen, std::vector<Graphic*>& out) const;
-    // True while the pointer (any pointer for -1) is over a UI graphic.
+    // True while the pointer (any pointer for -1) is over a UI graphic. Hover follows pointer
+    // events: nothing is tested again while a pointer stands still.
     bool IsPointerOverGameObject(int pointerId = -1) const;
+    // The screen rectangle (pixels, top-left origin) of any object under a canvas, with or without
+    // a RectTransform: where a scripted click on that object lands. False outside a canvas.
+    static bool ScreenRectOf(const GameObject& go, UiRect& out);
     // Dispatches one pointer event now (the input phase does this for the frame's events).
     void ProcessPointer(const PointerEvent& e);
 

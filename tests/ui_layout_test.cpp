@@ -170,10 +170,17 @@ TEST(UiLayout, LocalPointsAreYUpFromThePivotAndRoundTrip) {
     EXPECT_NEAR(back.x, 200, 1e-3);
     EXPECT_NEAR(back.y, 200, 1e-3);
 
+    // An object without a RectTransform fills its parent.
+    GameObject& plain = w.CreateObject("Plain", &view.transform());
+    UiRect r;
+    ASSERT_TRUE(sb::UiSystem::ScreenRectOf(plain, r));
+    ExpectRect(r, {50, 100, 300, 200}, "fills the viewport");
+
     // Outside any canvas there is no screen point; a zero scale has no inverse.
     GameObject& loose = w.CreateObject("Loose");
     RectTransform& lr = loose.AddComponent<RectTransform>();
     EXPECT_FALSE(lr.ScreenPointToLocalPoint({1, 1}, p));
+    EXPECT_FALSE(sb::UiSystem::ScreenRectOf(loose, r));
     view.transform().SetLocalScale({0, 1, 1});
     EXPECT_FALSE(rt.ScreenPointToLocalPoint({1, 1}, p));
 }
