@@ -30,7 +30,6 @@ void RunReport::Attach(World&) {
     gm->OnLost.Add([this] {
         if (const GameManager* g = GameManager::instance()) pendingCause_ = CauseOfDeath(*g);
     });
-    attached_ = true;
 }
 
 void RunReport::Observe(World& world) {

@@ -32,7 +32,6 @@ private:
     std::vector<RunRecord> runs_;
     RunRecord current_;
     bool running_ = false;   // a run is being recorded
-    bool attached_ = false;
     int lastState_ = 0;
     int startLoot_ = 0;
     int startGems_ = 0;

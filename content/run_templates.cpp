@@ -168,11 +168,11 @@ struct ThemeSpec {
 const ThemeSpec kThemes[] = {
     {"ForestMap", "Forest", {Color::Hex(0x7a5536), Color::Hex(0x79c45a)}, Color::Hex(0x5f4129), Color::Hex(0xbfe3b0),
      models::PineTree, models::Stump, models::BigTree},
-    {"DesertMap", "Desert", {Color::Hex(0xc9955a), Color::Hex(0xf1cf8e)}, Color::Hex(0xa9763f), Color::Hex(0xf6dcae),
+    {"DesertMap", "Desert", {Color::Hex(0xc9955a), Color::Hex(0xf1cf8e)}, Color::Hex(0xa9763f), Color::Hex(0xcfe6e0),
      models::Cactus, models::Rock, models::Pyramid},
     {"CityMap", "City", {Color::Hex(0x6d778a), Color::Hex(0xb4bccb)}, Color::Hex(0x4f5868), Color::Hex(0xc3cfe0),
      models::TrafficCone, models::Hydrant, models::Towers},
-    {"WinterMap", "Winter", {Color::Hex(0x9ec3dc), Color::Hex(0xfafdff)}, Color::Hex(0x7aa6c4), Color::Hex(0xe4f1fa),
+    {"WinterMap", "Winter", {Color::Hex(0x9ec3dc), Color::Hex(0xfafdff)}, Color::Hex(0x7aa6c4), Color::Hex(0xbcd5e8),
      models::Snowman, models::IceBlock, models::SnowMountain},
     {"XmasMap", "Xmas", {Color::Hex(0xb8323a), Color::Hex(0xf4f4f4)}, Color::Hex(0x8c2530), Color::Hex(0xf3d5cf),
      models::Present, models::SmallXmasTree, models::BigXmasTree},
