@@ -110,7 +110,8 @@ UiNode ChildNode(const UiNode& parent, const Transform& t, const RectTransform* 
     const Vector2 a1{pr.x + amax.x * pr.width, pr.y + amax.y * pr.height};
     const Vector2 span = a1 - a0;
     const Vector2 size = span + sizeDelta;
-    const Vector2 at{a0.x + span.x * pivot.x + pos.x, a0.y + span.y * pivot.y + pos.y};
+    const Vector3 offset = t.localPosition();
+    const Vector2 at{a0.x + span.x * pivot.x + pos.x + offset.x, a0.y + span.y * pivot.y + pos.y + offset.y};
 
     const Vector3 scale = t.localScale();
     const Quaternion q = t.localRotation();

@@ -10,8 +10,9 @@
 // Layout. `RectTransform` is a component that holds an object's layout data (anchors, pivot, size,
 // anchored position) and places the object inside its parent's rectangle. The object's Transform
 // still supplies the local scale (x, y) and the rotation about z, applied around the pivot to the
-// object and its children, so scale tweens on a UI object's transform work as they do in the world.
-// The Transform's local position is not used by UI layout: move UI objects by `anchoredPosition`.
+// object and its children, and its local position (x, y), added to the laid-out place as an offset
+// in canvas units (y up). So the tweens and animation clips that move, scale or turn a UI object's
+// transform work as they do in the world, while the layout itself stays in the RectTransform.
 // An object under a canvas without a RectTransform fills its parent's rectangle.
 //
 // Frames. Pointer events are dispatched in the input phase (step 1 of the frame); every active and

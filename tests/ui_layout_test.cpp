@@ -146,6 +146,12 @@ TEST(UiLayout, ChildrenFollowTheirParentsRectScaleAndRotation) {
     corner.transform().SetLocalScale({2, 2, 1});
     ExpectRect(c.screenRect(), {440, 960, 100, 100}, "child scaled about its pivot");
 
+    // The local position moves the object (and its children) by canvas units, y up, on top of
+    // its layout: what a slide-in clip keys.
+    panel.transform().SetLocalPosition({30, -120, 0});
+    ExpectRect(c.screenRect(), {440 + 30, 960 + 120, 100, 100}, "panel moved right and down");
+    panel.transform().SetLocalPosition({0, 0, 0});
+
     // A quarter turn of the panel (counter-clockwise on screen) takes its lower-left corner to
     // the lower right.
     panel.transform().SetLocalScale({1, 1, 1});
