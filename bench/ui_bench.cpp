@@ -19,7 +19,10 @@ public:
     }
 };
 
-class Tap : public sb::Component, public sb::PointerDownHandler, public sb::PointerUpHandler, public sb::PointerClickHandler {
+class Tap : public sb::Component,
+            public sb::PointerDownHandler,
+            public sb::PointerUpHandler,
+            public sb::PointerClickHandler {
 public:
     int clicks = 0;
     void OnPointerDown(sb::PointerEventData&) override {}

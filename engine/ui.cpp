@@ -43,9 +43,12 @@ float ScaleFor(const Canvas& canvas, Vector2 screen) {
     if (ref.x <= 0 || ref.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
     const float rw = screen.x / ref.x, rh = screen.y / ref.y;
     switch (canvas.screenMatchMode()) {
-        case Canvas::ScreenMatchMode::Expand: return std::min(rw, rh);
-        case Canvas::ScreenMatchMode::Shrink: return std::max(rw, rh);
-        case Canvas::ScreenMatchMode::MatchWidthOrHeight: break;
+        case Canvas::ScreenMatchMode::Expand:
+            return std::min(rw, rh);
+        case Canvas::ScreenMatchMode::Shrink:
+            return std::max(rw, rh);
+        case Canvas::ScreenMatchMode::MatchWidthOrHeight:
+            break;
     }
     const float m = std::clamp(canvas.matchWidthOrHeight(), 0.0f, 1.0f);
     const float lw = std::log2(rw);
@@ -79,7 +82,9 @@ void Scan(const GameObject& go, ObjectParts& p) {
             case UiComponent::Kind::Canvas:
                 if (!p.canvas) p.canvas = static_cast<const Canvas*>(u);
                 break;
-            case UiComponent::Kind::Group: p.groups = true; break;
+            case UiComponent::Kind::Group:
+                p.groups = true;
+                break;
             case UiComponent::Kind::Graphic:
                 if (!p.graphic) p.graphic = static_cast<Graphic*>(u);
                 ++p.graphics;
@@ -87,7 +92,9 @@ void Scan(const GameObject& go, ObjectParts& p) {
             case UiComponent::Kind::Shadow:
                 if (!p.shadow && u->enabled()) p.shadow = static_cast<const Shadow*>(u);
                 break;
-            case UiComponent::Kind::MeshEffect: p.effects = true; break;
+            case UiComponent::Kind::MeshEffect:
+                p.effects = true;
+                break;
         }
     }
 }
@@ -531,8 +538,8 @@ void EventTrigger::Raise(UiEventType type, UiEventData& e) {
 
 struct UiSystem::DrawState {
     UiDrawList list;
-    std::vector<UiVertex> mesh;      // a graphic's vertices in local space
-    std::vector<Canvas*> roots;      // canvases drawn this frame, in order
+    std::vector<UiVertex> mesh;  // a graphic's vertices in local space
+    std::vector<Canvas*> roots;  // canvases drawn this frame, in order
 };
 
 namespace {
@@ -693,7 +700,7 @@ public:
             if (text->text().empty()) return;
             UiRect rect = ui::ScreenBounds(m, node.rect);
             // A negative scale mirrors the glyphs as it mirrors the box.
-            bool flipX = m.a < 0, flipY = m.d > 0;
+            bool flipX = m.a<0, flipY = m.d> 0;
             if (effects) {
                 // The text's box goes through the effects; the glyphs follow the box it becomes.
                 mesh_.clear();
@@ -714,8 +721,8 @@ public:
             if (col.a > 0) AddText(*text, rect, col, size, flipX, flipY);
             return;
         }
-        const bool radial = image && image->type() == Image::Type::Filled &&
-                            image->fillMethod() == Image::FillMethod::Radial360;
+        const bool radial =
+            image && image->type() == Image::Type::Filled && image->fillMethod() == Image::FillMethod::Radial360;
         if (plain && image && !radial) {
             UiRect local, uv;
             image->FilledRects(node.rect, local, uv);

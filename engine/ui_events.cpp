@@ -63,8 +63,7 @@ bool Execute(GameObject* go, Data& data, Call call) {
     return any;
 }
 
-#define SB_SEND(Handler, Method, go, data) \
-    Execute<Handler>((go), (data), [](Handler& h, auto& d) { h.Method(d); })
+#define SB_SEND(Handler, Method, go, data) Execute<Handler>((go), (data), [](Handler& h, auto& d) { h.Method(d); })
 
 PointerButton ButtonOf(int b) {
     return b == 1 ? PointerButton::Right : (b == 2 ? PointerButton::Middle : PointerButton::Left);

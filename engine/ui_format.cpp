@@ -173,7 +173,9 @@ void ToDecimal(const FormatArg& a, Decimal& x) {
 
 void AppendPlain(std::string& out, const FormatArg& a) {
     switch (a.kind) {
-        case FormatArg::Kind::Text: out.append(a.s); return;
+        case FormatArg::Kind::Text:
+            out.append(a.s);
+            return;
         case FormatArg::Kind::Int: {
             Decimal x;
             FromInt(a.i, x);
@@ -253,7 +255,8 @@ bool AppendStandard(std::string& out, const FormatArg& a, std::string_view f) {
             AppendGeneral(out, x, precision);
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     AppendPlain(out, a);
     return false;
@@ -476,7 +479,8 @@ bool AppendFormat(std::string& out, std::string_view f, const FormatArg* args, s
         skipSpaces();
         std::size_t index = 0;
         const std::size_t digitsAt = j;
-        while (j < n && f[j] >= '0' && f[j] <= '9' && j - digitsAt < 7) index = index * 10 + static_cast<std::size_t>(f[j++] - '0');
+        while (j < n && f[j] >= '0' && f[j] <= '9' && j - digitsAt < 7)
+            index = index * 10 + static_cast<std::size_t>(f[j++] - '0');
         if (j == digitsAt || (j < n && f[j] >= '0' && f[j] <= '9')) good = false;
         skipSpaces();
         int width = 0;

@@ -39,13 +39,13 @@ struct FormatArg {
 
     FormatArg() = default;
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    FormatArg(T v) : kind(Kind::Int), i(static_cast<int64_t>(v)) {}  // NOLINT: implicit by design
+    FormatArg(T v) : kind(Kind::Int), i(static_cast<int64_t>(v)) {}   // NOLINT: implicit by design
     FormatArg(bool v) : kind(Kind::Text), s(v ? "True" : "False") {}  // NOLINT
-    FormatArg(float v) : kind(Kind::Float), d(v) {}                  // NOLINT
-    FormatArg(double v) : kind(Kind::Double), d(v) {}                // NOLINT
-    FormatArg(std::string_view v) : kind(Kind::Text), s(v) {}        // NOLINT
-    FormatArg(const char* v) : kind(Kind::Text), s(v ? v : "") {}    // NOLINT
-    FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}      // NOLINT
+    FormatArg(float v) : kind(Kind::Float), d(v) {}                   // NOLINT
+    FormatArg(double v) : kind(Kind::Double), d(v) {}                 // NOLINT
+    FormatArg(std::string_view v) : kind(Kind::Text), s(v) {}         // NOLINT
+    FormatArg(const char* v) : kind(Kind::Text), s(v ? v : "") {}     // NOLINT
+    FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}       // NOLINT
 };
 
 // Appends `format` with its items replaced to `out`. Returns false when the format was malformed.

@@ -40,7 +40,17 @@ namespace sb {
 
 enum class UiFont : uint8_t { Body, Display, Icon };  // regular text, bold numbers, the icon font
 
-enum class UiAlign : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class UiAlign : uint8_t {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct UiVertex {
     Vector2 position;  // local canvas units for mesh effects; screen pixels in the draw list
@@ -92,7 +102,10 @@ public:
     void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
     Vector2 anchorMax() const { return anchorMax_; }
     void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
-    void SetAnchors(Vector2 min, Vector2 max) { anchorMin_ = min; anchorMax_ = max; }
+    void SetAnchors(Vector2 min, Vector2 max) {
+        anchorMin_ = min;
+        anchorMax_ = max;
+    }
     Vector2 pivot() const { return pivot_; }
     void SetPivot(Vector2 v) { pivot_ = v; }
     // The size beyond the distance between the anchors (the whole size when the anchors meet).
@@ -403,8 +416,16 @@ private:
 enum class PointerButton : uint8_t { Left, Right, Middle };
 
 enum class UiEventType : uint8_t {
-    PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick,
-    BeginDrag, Drag, EndDrag, Select, Deselect
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    BeginDrag,
+    Drag,
+    EndDrag,
+    Select,
+    Deselect
 };
 
 // What every event hands its handlers.
@@ -419,11 +440,11 @@ struct PointerEventData : UiEventData {
     Vector2 delta;          // since the previous event of this pointer
     Vector2 pressPosition;  // where the button went down
     PointerButton button = PointerButton::Left;
-    int pointerId = 0;      // the mouse is 0; each finger has its own id
-    Ref<GameObject> pointerEnter;      // the object under the pointer (the raycast hit)
-    Ref<GameObject> pointerPress;      // the object that took the press (pointer up goes there)
-    Ref<GameObject> rawPointerPress;   // the object hit by the press
-    Ref<GameObject> pointerDrag;       // the object that takes the drag
+    int pointerId = 0;                // the mouse is 0; each finger has its own id
+    Ref<GameObject> pointerEnter;     // the object under the pointer (the raycast hit)
+    Ref<GameObject> pointerPress;     // the object that took the press (pointer up goes there)
+    Ref<GameObject> rawPointerPress;  // the object hit by the press
+    Ref<GameObject> pointerDrag;      // the object that takes the drag
     bool eligibleForClick = false;
     bool dragging = false;
     int clickCount = 0;
@@ -577,8 +598,8 @@ public:
     void ProcessPointer(const PointerEvent& e);
 
     // ---- engine side
-    void ProcessInput();     // the frame's pointer events (input phase)
-    void BuildDrawList();    // every enabled canvas into the draw list (after the late hooks)
+    void ProcessInput();   // the frame's pointer events (input phase)
+    void BuildDrawList();  // every enabled canvas into the draw list (after the late hooks)
     // Canvases enabled now, for drawing and raycasts; kept sorted by the engine.
     std::vector<Canvas*>& canvases() { return canvases_; }
     uint32_t NextCanvasSequence() { return ++canvasSequence_; }

@@ -132,13 +132,10 @@ TEST_F(UiEvents, RaycastTakesTheTopCanvasThenTheLastDrawnGraphic) {
         Vector2 at;
         GameObject* want;
     } cases[] = {
-        {0, 1, {50, 50}, &b},
-        {2, 1, {50, 50}, &a},
+        {0, 1, {50, 50}, &b},        {2, 1, {50, 50}, &a},
         {5, 5, {50, 50}, &b},  // equal orders: the canvas enabled first draws first, below
-        {0, 1, {540, 540}, &child},
-        {0, 1, {510, 510}, &sibling},  // a later sibling lies over the earlier one's child
-        {0, 1, {590, 590}, &parent},
-        {0, 1, {800, 800}, nullptr},
+        {0, 1, {540, 540}, &child},  {0, 1, {510, 510}, &sibling},  // a later sibling lies over the earlier one's child
+        {0, 1, {590, 590}, &parent}, {0, 1, {800, 800}, nullptr},
     };
     for (const Case& c : cases) {
         low.GetComponent<Canvas>()->SetSortOrder(c.lowOrder);

@@ -33,7 +33,7 @@ TEST(UiFormat, NumericFormatsOverIntegersAndFloatingValues) {
         // zero placeholders and decimals
         {"{0:0.0}", 3.14159, "3.1"},
         {"{0:0.0}", 5, "5.0"},
-        {"{0:0.0}", 0.05, "0.1"},   // half away from zero
+        {"{0:0.0}", 0.05, "0.1"},  // half away from zero
         {"{0:0.0}", -0.05, "-0.1"},
         {"{0:0.0}", -0.04, "0.0"},  // rounds to zero: no minus sign
         {"{0:0.00}", 1.005, "1.01"},
@@ -110,15 +110,15 @@ TEST(UiFormat, MalformedFormatsAreCopiedAndReported) {
         const char* format;
         const char* want;
     } cases[] = {
-        {"{1}", "{1}"},                      // missing argument
-        {"a {0", "a {0"},                    // no closing brace
-        {"{x} {0}", "{x} 5"},                // not an index; the rest still formats
+        {"{1}", "{1}"},        // missing argument
+        {"a {0", "a {0"},      // no closing brace
+        {"{x} {0}", "{x} 5"},  // not an index; the rest still formats
         {"{-1}", "{-1}"},
-        {"{0,abc}", "{0,abc}"},              // not a width
+        {"{0,abc}", "{0,abc}"},                                // not a width
         {"{99999999999999999999}", "{99999999999999999999}"},  // absurd index
-        {"a } b {0}", "a } b 5"},            // lone closing brace
+        {"a } b {0}", "a } b 5"},                              // lone closing brace
         {"{}", "{}"},
-        {"{0:Q}", "5"},                      // unknown standard format: the plain value
+        {"{0:Q}", "5"},  // unknown standard format: the plain value
         {"{0:0.0", "{0:0.0"},
         {"{", "{"},
         {"}", "}"},

@@ -73,8 +73,8 @@ TEST(UiLayout, CanvasScalesWithTheScreenAgainstItsReference) {
         {1080, 1920, 0.5f, 1.0f},  // the reference itself
         {540, 960, 0.5f, 0.5f},    // same aspect: both ratios agree
         {540, 960, 0.0f, 0.5f},
-        {1920, 1080, 0.0f, 1920.0f / 1080},                         // landscape, width decides
-        {1920, 1080, 1.0f, 1080.0f / 1920},                         // landscape, height decides
+        {1920, 1080, 0.0f, 1920.0f / 1080},                              // landscape, width decides
+        {1920, 1080, 1.0f, 1080.0f / 1920},                              // landscape, height decides
         {1920, 1080, 0.5f, std::sqrt(1920.0f / 1080 * 1080.0f / 1920)},  // log blend: geometric mean
         {720, 1920, 0.5f, std::sqrt(720.0f / 1080)},
     };
@@ -107,16 +107,46 @@ TEST(UiLayout, AnchorsAndPivotsPlaceObjectsAtEverySize) {
         UiRect portrait;   // 540 x 960, scale 0.5
         UiRect landscape;  // 1600 x 960, scale 0.5
     } setups[] = {
-        {"top-right corner button", {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -30},
-         {540 - 110, 15, 100, 50}, {1600 - 110, 15, 100, 50}},
-        {"bottom-left with centre pivot", {0, 0}, {0, 0}, {0.5f, 0.5f}, {100, 100}, {100, 100},
-         {25, 960 - 75, 50, 50}, {25, 960 - 75, 50, 50}},
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200}, {0, 0},
-         {270 - 100, 480 - 50, 200, 100}, {800 - 100, 480 - 50, 200, 100}},
-        {"bottom banner stretched across", {0, 0}, {1, 0}, {0.5f, 0}, {-40, 160}, {0, 20},
-         {10, 960 - 90, 520, 80}, {10, 960 - 90, 1580, 80}},
-        {"right half, full height", {0.5f, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {0, 0},
-         {270, 0, 270, 960}, {800, 0, 800, 960}},
+        {"top-right corner button",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {200, 100},
+         {-20, -30},
+         {540 - 110, 15, 100, 50},
+         {1600 - 110, 15, 100, 50}},
+        {"bottom-left with centre pivot",
+         {0, 0},
+         {0, 0},
+         {0.5f, 0.5f},
+         {100, 100},
+         {100, 100},
+         {25, 960 - 75, 50, 50},
+         {25, 960 - 75, 50, 50}},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {400, 200},
+         {0, 0},
+         {270 - 100, 480 - 50, 200, 100},
+         {800 - 100, 480 - 50, 200, 100}},
+        {"bottom banner stretched across",
+         {0, 0},
+         {1, 0},
+         {0.5f, 0},
+         {-40, 160},
+         {0, 20},
+         {10, 960 - 90, 520, 80},
+         {10, 960 - 90, 1580, 80}},
+        {"right half, full height",
+         {0.5f, 0},
+         {1, 1},
+         {0, 0.5f},
+         {0, 0},
+         {0, 0},
+         {270, 0, 270, 960},
+         {800, 0, 800, 960}},
     };
     for (const Setup& s : setups) {
         for (int landscape = 0; landscape < 2; ++landscape) {
@@ -378,9 +408,8 @@ TEST(UiDraw, RadialFillCoversItsShareOfTheRectangle) {
     // By symmetry a radial fill from the top covers exactly these shares of a centred rectangle.
     struct Case {
         float w, h, fill, share;
-    } cases[] = {{100, 100, 0.125f, 0.125f}, {100, 100, 0.25f, 0.25f}, {100, 100, 0.5f, 0.5f},
-                 {100, 100, 1.0f, 1.0f},     {300, 100, 0.5f, 0.5f},    {300, 100, 1.0f, 1.0f},
-                 {100, 300, 0.25f, 0.25f}};
+    } cases[] = {{100, 100, 0.125f, 0.125f}, {100, 100, 0.25f, 0.25f}, {100, 100, 0.5f, 0.5f},  {100, 100, 1.0f, 1.0f},
+                 {300, 100, 0.5f, 0.5f},     {300, 100, 1.0f, 1.0f},   {100, 300, 0.25f, 0.25f}};
     for (const Case& c : cases)
         for (bool clockwise : {true, false}) {
             World w(Screen(1080, 1920));
