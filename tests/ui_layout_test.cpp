@@ -500,3 +500,37 @@ TEST(UiDraw, CrossFadeTintsOverRealTimeApartFromTheColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiDraw, TurnedGraphicsDrawAsTrianglesAndAreHitWhereTheyAre) {
+    World w(Screen(1080, 1920));
+    GameObject& canvas = MakeCanvas(w, "Canvas");
+    GameObject& bar = w.CreateObject("Bar", &canvas.transform());
+    Rect(bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 100}, {0, 0});
+    Image& img = bar.AddComponent<Image>();
+    bar.transform().SetLocalEulerAngles({0, 0, 90});  // now 100 wide, 400 tall on screen
+
+    const sb::UiDrawList& l = DrawList(w);
+    ASSERT_EQ(l.size(), 1u);
+    ASSERT_EQ(l[0].kind, UiDrawCommand::Kind::Mesh);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (uint32_t i = 0; i < l[0].vertexCount; ++i) {
+        const Vector2 p = l.vertices()[l[0].firstVertex + i].position;
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    EXPECT_NEAR(x0, 540 - 50, 1e-3);
+    EXPECT_NEAR(x1, 540 + 50, 1e-3);
+    EXPECT_NEAR(y0, 960 - 200, 1e-3);
+    EXPECT_NEAR(y1, 960 + 200, 1e-3);
+    EXPECT_NEAR(MeshArea(l, l[0]), 400 * 100, 1e-1);
+
+    sb::UiSystem& ui = sb::UiSystem::Of(w);
+    EXPECT_EQ(ui.Raycast({540, 960 + 150}), &img);     // inside the turned bar
+    EXPECT_EQ(ui.Raycast({540 + 150, 960}), nullptr);  // where it lay before the turn
+}
+
+}  // namespace
