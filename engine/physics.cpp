@@ -1124,7 +1124,7 @@ void Rigidbody::SetAngularDrag(float d) { angularDrag_ = std::max(d, 0.0f); }
 // ---------------------------------------------------------------------------------------------
 // Physics
 
-Physics::Physics(World& world) : world_(world), impl_(std::make_unique<PhysicsWorld>(world)) {}
+Physics::Physics(World& world) : impl_(std::make_unique<PhysicsWorld>(world)) {}
 Physics::~Physics() = default;
 
 Vector3 Physics::gravity() const { return impl_->gravity; }

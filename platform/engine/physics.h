@@ -245,7 +245,6 @@ private:
     friend class Collider;
     friend class Rigidbody;
     friend struct PhysicsWorld;
-    World& world_;
     std::unique_ptr<PhysicsWorld> impl_;
 };
 
