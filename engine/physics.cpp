@@ -152,6 +152,7 @@ struct Rigidbody::State {
     bool registered = false;
     bool added = false;  // in the Bullet world (kept there, parked, while disabled)
     bool massDirty = false;
+    bool fresh = false;  // joined after the current step's start: the step starts where it is
     std::size_t index = 0;
     uint32_t syncedVersion = 0;  // transform version the Bullet body was last set from or wrote
     uint32_t stepVersion = 0;    // transform version right after the last step's write
@@ -411,6 +412,7 @@ struct PhysicsWorld {
         st.syncedVersion = st.stepVersion = t.version();
         st.pos0 = st.pos1 = p;
         st.rot0 = st.rot1 = q;
+        st.fresh = true;
         if (!rb.kinematic_ && rb.pendingAngularImpulse_.SqrLength() > 0) {
             b.setAngularVelocity(b.getAngularVelocity() +
                                  (b.getInvInertiaTensorWorld() * ToBt(rb.pendingAngularImpulse_)) * b.getAngularFactor());
@@ -638,6 +640,7 @@ struct PhysicsWorld {
             const Transform& t = rb->transform();
             st.pos0 = t.position();
             st.rot0 = t.rotation();
+            st.fresh = false;
         }
         stepBegun = true;
     }
@@ -651,6 +654,13 @@ struct PhysicsWorld {
             const Transform& t = rb->transform();
             st.preStepPos = t.position();
             st.preStepRot = t.rotation();
+            if (st.fresh) {
+                // Taken from a pool and placed inside a physics-step hook: not a motion from
+                // wherever it was parked.
+                st.pos0 = st.preStepPos;
+                st.rot0 = st.preStepRot;
+                st.fresh = false;
+            }
             if (rb->kinematic_) continue;
             btRigidBody& b = st.body;
             const float invMass = 1.0f / rb->mass_;

@@ -615,6 +615,29 @@ TEST_F(PhysicsTest, InterpolatedPoseLiesBetweenTheLastTwoStepsAndSnapsAfterATele
     EXPECT_NEAR(pos.y, 20.0f, 1e-5f);
 }
 
+TEST_F(PhysicsTest, APieceTakenFromAPoolInsideAPhysicsStepIsNotDrawnComingFromItsOldPlace) {
+    // Spawns the piece once, inside a physics-step hook, as the character spawns its trail.
+    struct Spawner : Component {
+        GameObject* piece = nullptr;
+        void OnPhysicsStep() override {
+            if (!piece || piece->activeSelf()) return;
+            piece->SetActive(true);
+            piece->transform().SetPosition({5, 3, 0});
+        }
+    };
+    GameObject& piece = Body("Piece", {-20, 40, 0});
+    Steps(2);
+    piece.SetActive(false);  // back in the pool, far from where it comes out next
+    world.CreateObject("Spawner").AddComponent<Spawner>().piece = &piece;
+    Steps(1);
+    ASSERT_TRUE(piece.activeSelf());
+    Vector3 pos;
+    Quaternion rot;
+    ASSERT_TRUE(world.physics().InterpolatedPose(piece.transform(), 0.0f, pos, rot));
+    EXPECT_NEAR(pos.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(pos.y, 3.0f, 1e-5f);
+}
+
 TEST_F(PhysicsTest, MotionMadeInAPhysicsStepIsInterpolated) {
     GameObject& runner = Body("Player", {0, 0, 0});
     runner.GetComponent<Rigidbody>()->SetUseGravity(false);
