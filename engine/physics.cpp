@@ -129,8 +129,8 @@ struct Collider::State {
     btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
     btCollisionObject object;  // used when the collider is not part of a body's compound
     bool registered = false;
-    bool added = false;    // `object` is in the Bullet world (kept there, parked, while unused)
-    bool inWorld = false;  // `object` is in use: not parked
+    bool added = false;         // `object` is in the Bullet world (kept there, parked, while unused)
+    bool inWorld = false;       // `object` is in use: not parked
     Rigidbody* body = nullptr;  // the body it belongs to (in its compound, or a trigger under it)
     int compoundIndex = -1;
     std::size_t index = 0;  // in PhysicsWorld::colliders
@@ -142,7 +142,7 @@ struct Collider::State {
     Quaternion rot;
     Vector3 half;
     bool degenerate = false;  // scaled to nothing on some axis: no touches, no ray hits
-    btTransform local;  // in the body's frame, for compound members
+    btTransform local;        // in the body's frame, for compound members
 };
 
 struct Rigidbody::State {
@@ -336,8 +336,8 @@ struct PhysicsWorld {
             btVector3 inertia(0, 0, 0);
             if (st.compound.getNumChildShapes() > 0) shape->calculateLocalInertia(rb.mass_, inertia);
             b.setMassProps(rb.mass_, inertia);
-            b.setCollisionFlags(b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                                          btCollisionObject::CF_KINEMATIC_OBJECT));
+            b.setCollisionFlags(b.getCollisionFlags() &
+                                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
         }
         b.updateInertiaTensor();
         st.massDirty = false;
@@ -359,7 +359,8 @@ struct PhysicsWorld {
         o.setWorldTransform(ParkingPlace(owner));
         o.setInterpolationWorldTransform(o.getWorldTransform());
         dynamics.updateSingleAabb(&o);
-        broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(), &dispatcher);
+        broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(),
+                                                                                    &dispatcher);
     }
 
     // Removes the object for good (its memory is about to go).
@@ -415,7 +416,8 @@ struct PhysicsWorld {
         st.fresh = true;
         if (!rb.kinematic_ && rb.pendingAngularImpulse_.SqrLength() > 0) {
             b.setAngularVelocity(b.getAngularVelocity() +
-                                 (b.getInvInertiaTensorWorld() * ToBt(rb.pendingAngularImpulse_)) * b.getAngularFactor());
+                                 (b.getInvInertiaTensorWorld() * ToBt(rb.pendingAngularImpulse_)) *
+                                     b.getAngularFactor());
         }
         rb.pendingAngularImpulse_ = {};
         // Colliders at or under the body join it.
@@ -556,7 +558,8 @@ struct PhysicsWorld {
             }
             if (tc.announced) {
                 Collider* other = tc.a == &c ? tc.b : tc.a;
-                pendingEnds.push_back({Ref<Collider>(other), Ref<Collider>(&c), Kind::EndOneSided, tc.trigger, 0, 0, {}, {}});
+                pendingEnds.push_back(
+                    {Ref<Collider>(other), Ref<Collider>(&c), Kind::EndOneSided, tc.trigger, 0, 0, {}, {}});
             }
             touching.erase(touching.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -666,9 +669,9 @@ struct PhysicsWorld {
             const float invMass = 1.0f / rb->mass_;
             btVector3 v = b.getLinearVelocity() +
                           ToBt(rb->pendingForce_ * invMass + rb->pendingAcceleration_) * dt * b.getLinearFactor();
-            btVector3 w = b.getAngularVelocity() +
-                          (b.getInvInertiaTensorWorld() * ToBt(rb->pendingTorque_) + ToBt(rb->pendingAngularAcceleration_)) *
-                              dt * b.getAngularFactor();
+            btVector3 w = b.getAngularVelocity() + (b.getInvInertiaTensorWorld() * ToBt(rb->pendingTorque_) +
+                                                    ToBt(rb->pendingAngularAcceleration_)) *
+                                                       dt * b.getAngularFactor();
             rb->pendingForce_ = rb->pendingAcceleration_ = rb->pendingTorque_ = rb->pendingAngularAcceleration_ = {};
             if (rb->drag_ > 0) v /= 1.0f + rb->drag_ * dt;
             if (rb->angularDrag_ > 0) w /= 1.0f + rb->angularDrag_ * dt;
@@ -825,7 +828,8 @@ struct PhysicsWorld {
             events.push_back({Ref<Collider>(t.a), Ref<Collider>(t.b), Kind::End, t.trigger, t.ka, t.kb, {}, {}});
         };
         auto begin = [&](const Touch& t) {
-            events.push_back({Ref<Collider>(t.a), Ref<Collider>(t.b), Kind::Begin, t.trigger, t.ka, t.kb, t.point, t.normal});
+            events.push_back(
+                {Ref<Collider>(t.a), Ref<Collider>(t.b), Kind::Begin, t.trigger, t.ka, t.kb, t.point, t.normal});
         };
         while (i < touching.size() || j < found.size()) {
             if (j == found.size() || (i < touching.size() && touching[i] < found[j])) {
@@ -1105,17 +1109,29 @@ void Rigidbody::SetMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: pendingForce_ += force; break;
-        case ForceMode::Acceleration: pendingAcceleration_ += force; break;
-        case ForceMode::Impulse: SetVelocity(velocity() + force / mass_); break;
-        case ForceMode::VelocityChange: SetVelocity(velocity() + force); break;
+        case ForceMode::Force:
+            pendingForce_ += force;
+            break;
+        case ForceMode::Acceleration:
+            pendingAcceleration_ += force;
+            break;
+        case ForceMode::Impulse:
+            SetVelocity(velocity() + force / mass_);
+            break;
+        case ForceMode::VelocityChange:
+            SetVelocity(velocity() + force);
+            break;
     }
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: pendingTorque_ += torque; break;
-        case ForceMode::Acceleration: pendingAngularAcceleration_ += torque; break;
+        case ForceMode::Force:
+            pendingTorque_ += torque;
+            break;
+        case ForceMode::Acceleration:
+            pendingAngularAcceleration_ += torque;
+            break;
         case ForceMode::Impulse:
             if (state_->registered) {
                 const btRigidBody& b = state_->body;
@@ -1124,7 +1140,9 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
                 pendingAngularImpulse_ += torque;
             }
             break;
-        case ForceMode::VelocityChange: SetAngularVelocity(angularVelocity() + torque); break;
+        case ForceMode::VelocityChange:
+            SetAngularVelocity(angularVelocity() + torque);
+            break;
     }
 }
 

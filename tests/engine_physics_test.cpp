@@ -213,8 +213,8 @@ TEST_F(PhysicsTest, ARunnerMovedEachStepCrossesAStepDownGapByFalling) {
     for (int i = 0; i < 4; ++i) Box("Ground", {0, -1.5f, 7.0f + 2.0f * float(i)}, {2, 2, 2});
     GameObject& runner = Body("Player", {0, 1.5f, 0});
     runner.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezePositionX |
-                                                      RigidbodyConstraints::FreezePositionZ |
-                                                      RigidbodyConstraints::FreezeRotation);
+                                                     RigidbodyConstraints::FreezePositionZ |
+                                                     RigidbodyConstraints::FreezeRotation);
     runner.AddComponent<Mover>().velocity = {0, 0, 8};
     auto onGround = [&] {
         const Vector3 p = runner.transform().position();
@@ -274,7 +274,8 @@ TEST_F(PhysicsTest, ARunnerGlidesOverTheSeamsOfAdjacentCubes) {
 TEST_F(PhysicsTest, RaycastsHonourMasksDistancesAndStartingInside) {
     Box("Ground", {0, 0, 0}, {2, 2, 2}, kGround);        // top at y = 1
     Box("Gem", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, kPickups)  // spans y 2.75 .. 3.25
-        .GetComponent<BoxCollider>()->SetTrigger(true);
+        .GetComponent<BoxCollider>()
+        ->SetTrigger(true);
     Box("Deep", {0, -5, 0}, {2, 2, 2}, kGround);  // top at y = -4
     struct Case {
         const char* what;

@@ -52,13 +52,13 @@ constexpr float kContactHoldDistance = 0.01f;
 
 // One touch as a contact hook sees it. Valid only during the hook.
 struct Contact {
-    GameObject* gameObject = nullptr;   // the other object (the owner of `collider`)
-    Collider* collider = nullptr;       // the other object's collider
-    Collider* thisCollider = nullptr;   // the collider of the object that receives the hook
-    Vector3 point;                      // begin hooks: middle of the overlap of the two boxes' bounds
-    Vector3 normal;                     // begin hooks: unit, from this collider towards the other
+    GameObject* gameObject = nullptr;  // the other object (the owner of `collider`)
+    Collider* collider = nullptr;      // the other object's collider
+    Collider* thisCollider = nullptr;  // the collider of the object that receives the hook
+    Vector3 point;                     // begin hooks: middle of the overlap of the two boxes' bounds
+    Vector3 normal;                    // begin hooks: unit, from this collider towards the other
     bool isTrigger = false;
-    const std::string& tag() const;     // the other object's tag
+    const std::string& tag() const;  // the other object's tag
 };
 
 struct RaycastHit {
@@ -139,7 +139,10 @@ public:
     void SetSize(Vector3 s);
 
 private:
-    void LocalBox(Vector3& center, Vector3& size) const override { center = center_; size = size_; }
+    void LocalBox(Vector3& center, Vector3& size) const override {
+        center = center_;
+        size = size_;
+    }
     Vector3 center_;
     Vector3 size_ = Vector3::One();
 };
@@ -227,8 +230,7 @@ public:
     // The nearest collider (triggers included) on a layer in `layerMask` that the ray from `origin`
     // along `direction` enters within `maxDistance` (capped at 100000). A collider the ray starts
     // inside is not reported. Sees colliders where their transforms are now.
-    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
-                 RaycastHit* hit = nullptr);
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit = nullptr);
 
     // For the renderer. When `t` belongs to a dynamic (non-kinematic) body, or is under one, gives
     // the pose to draw it with: the body's pose interpolated between before and after the last
