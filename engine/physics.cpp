@@ -501,7 +501,7 @@ struct PhysicsWorld {
         } else {
             dynamics.updateSingleAabb(&o);
         }
-        // Fixed colliders are not swept every step; Sync updates their bounds when they move.
+        // Fixed colliders never wake: Bullet runs no narrow phase between two of them.
         o.forceActivationState(ISLAND_SLEEPING);
     }
 
@@ -585,7 +585,8 @@ struct PhysicsWorld {
         }
     }
 
-    // `inStep`: after the step's write, compound members only refresh their world boxes.
+    // `afterWrite`: after the step wrote the bodies' poses, compound members only refresh their
+    // world boxes (their place in the body did not change).
     void SyncCollider(Collider& c, bool afterWrite) {
         Collider::State& st = *c.state_;
         const uint32_t version = c.transform().version();
