@@ -243,6 +243,23 @@ TEST_F(PhysicsTest, ARunnerMovedEachStepCrossesAStepDownGapByFalling) {
     EXPECT_EQ(runner.transform().position().x, 0.0f);
 }
 
+// A continue puts the character back half inside a track cube, still carrying the fall that
+// killed it: it is pushed up onto the cube, not through it.
+TEST_F(PhysicsTest, ABodyPutBackHalfInsideACubeWithAFallingVelocityEndsOnTop) {
+    Box("Ground", {0, 0, 0}, {2, 2, 2});
+    GameObject& runner = Body("Player", {0, -30, 0}, {0.8f, 1, 0.8f});
+    auto& rb = *runner.GetComponent<Rigidbody>();
+    rb.SetConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ |
+                      RigidbodyConstraints::FreezeRotation);
+    rb.SetVelocity({0, -15, 0});
+    runner.SetActive(false);
+    runner.transform().SetPosition({0, 1, 0});
+    runner.SetActive(true);
+    Steps(25);
+    EXPECT_NEAR(runner.transform().position().y, 1.5f, 0.01f);
+    EXPECT_NEAR(rb.velocity().y, 0.0f, 0.05f);
+}
+
 // Built as the templates build it (collider first, body second), the character runs over a row of
 // cubes that touch face to face: no bump at the seams, no sinking, always on the ground.
 TEST_F(PhysicsTest, ARunnerGlidesOverTheSeamsOfAdjacentCubes) {
