@@ -225,12 +225,14 @@ void WorldInternals::RefreshComponent(Component& c) {
     if (should && !c.enabledRan_) {
         c.enabledRan_ = true;
         c.OnEnabled();
+        if (c.started_ && c.enabledRan_) HookOn(c);
         if (!c.started_ && !c.startQueued_) {
             c.startQueued_ = true;
             pendingStart.push_back(&c);
         }
     } else if (!should && c.enabledRan_) {
         c.enabledRan_ = false;
+        HookOff(c);
         c.OnDisabled();
         // Deactivating the object stops its routines; disabling the component alone does not.
         if (!c.owner_->activeInHierarchy()) scheduler.StopAllOf(&c);
@@ -251,6 +253,7 @@ void WorldInternals::DestroyTree(GameObject& go) {
         if (!c->alive()) continue;
         if (c->enabledRan_) {
             c->enabledRan_ = false;
+            HookOff(*c);
             c->OnDisabled();
         }
         scheduler.StopAllOf(c.get());
@@ -268,6 +271,7 @@ void WorldInternals::StartPending() {
         if (!c->alive() || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->OnFirstActive();
+        if (c->enabledRan_ && c->isActiveAndEnabled()) HookOn(*c);
     }
     pendingStart.clear();
 }
@@ -285,7 +289,63 @@ std::unique_ptr<GameObject> WorldInternals::TakeOwnership(GameObject& go) {
     return nullptr;
 }
 
+// The engine's versions of the repeating hooks: reaching one means the component does not use it.
+void Component::OnPhysicsStep() { hookUnused_ |= 1u << WorldInternals::kHookPhysicsStep; }
+void Component::OnFrame() { hookUnused_ |= 1u << WorldInternals::kHookFrame; }
+void Component::OnLateFrame() { hookUnused_ |= 1u << WorldInternals::kHookLateFrame; }
+void Component::OnGui(Gui&) { hookUnused_ |= 1u << WorldInternals::kHookGui; }
+
+void WorldInternals::HookOn(Component& c) {
+    c.hookActive_ = true;
+    if (c.hooked_) return;  // still in the lists from before (left and came back within a frame)
+    c.hooked_ = true;
+    if (hookWalks > 0)
+        hookJoins.push_back(&c);
+    else
+        JoinHooks(c);
+}
+
+void WorldInternals::HookOff(Component& c) {
+    if (!c.hookActive_) return;
+    c.hookActive_ = false;
+    hookListsDirty = true;
+}
+
+void WorldInternals::JoinHooks(Component& c) {
+    for (int h = 0; h < kHookCount; ++h) {
+        if (c.hookUnused_ & (1u << h)) continue;
+        auto& list = hookLists[h];
+        auto at = std::lower_bound(list.begin(), list.end(), c.order_,
+                                   [](const Component* e, uint32_t order) { return e->order_ < order; });
+        list.insert(at, &c);
+    }
+}
+
+void WorldInternals::MergeHookJoins() {
+    for (std::size_t i = 0; i < hookJoins.size(); ++i) JoinHooks(*hookJoins[i]);
+    hookJoins.clear();
+}
+
+void WorldInternals::CompactHooks() {
+    MergeHookJoins();
+    for (int h = 0; h < kHookCount; ++h) {
+        auto& list = hookLists[h];
+        const uint8_t bit = static_cast<uint8_t>(1u << h);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
+            if (c->hookActive_ && !(c->hookUnused_ & bit))
+                list[kept++] = c;
+            else if (!c->hookActive_)
+                c->hooked_ = false;  // out of every list once this pass is done
+        }
+        list.resize(kept);
+    }
+    hookListsDirty = false;
+}
+
 void WorldInternals::Purge() {
+    if (hookListsDirty) CompactHooks();  // before destroyed components are freed
     if (!needsPurge) return;
     needsPurge = false;
     components.erase(std::remove_if(components.begin(), components.end(), [](Component* c) { return !c->alive(); }),

@@ -220,11 +220,7 @@ void World::Frame(double realDeltaTime) {
             t.deltaTime = t.fixedDeltaTime;
             t.fixedTime += t.fixedDeltaTime;
             in.physics->BeginStep();
-            const std::size_t n = in.components.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                Component* c = in.components[i];
-                if (c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
-            }
+            in.WalkHook(WorldInternals::kHookPhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
             in.physics->Simulate(t.fixedDeltaTime);
             t.inPhysicsStep = false;
         }
@@ -235,36 +231,18 @@ void World::Frame(double realDeltaTime) {
     }
 
     // 4. Frame hooks, engine systems, tweens, routines, late hooks.
-    {
-        const std::size_t n = in.components.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = in.components[i];
-            if (c->started_ && c->isActiveAndEnabled()) c->OnFrame();
-        }
-    }
+    in.WalkHook(WorldInternals::kHookFrame, [](Component& c) { c.OnFrame(); });
     for (std::size_t i = 0; i < in.systems.size(); ++i) in.systems[i]->OnUpdatePhase(*this);
     in.audio->Update(t.unscaledDeltaTime);
     in.tweens->Update(t.deltaTime, t.unscaledDeltaTime);
     in.scheduler.Resume(t, false);
-    {
-        const std::size_t n = in.components.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = in.components[i];
-            if (c->started_ && c->isActiveAndEnabled()) c->OnLateFrame();
-        }
-    }
+    in.WalkHook(WorldInternals::kHookLateFrame, [](Component& c) { c.OnLateFrame(); });
     for (std::size_t i = 0; i < in.systems.size(); ++i) in.systems[i]->OnLatePhase(*this);
 
     // 5. Render, then the immediate-mode pass.
     if (in.backend) in.backend->Render(*this, in.physicsAlpha);
     in.gui->BeginPass();
-    {
-        const std::size_t n = in.components.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = in.components[i];
-            if (c->started_ && c->isActiveAndEnabled()) c->OnGui(*in.gui);
-        }
-    }
+    in.WalkHook(WorldInternals::kHookGui, [&in](Component& c) { c.OnGui(*in.gui); });
     if (in.backend) in.backend->DrawGui(*this, *in.gui);
 
     // 6. End of frame routines (capture), then present.

@@ -87,6 +87,36 @@ struct WorldInternals {
     std::vector<std::unique_ptr<SceneLoad>> loads;
 
     std::vector<Component*> components;  // registration order; entries of destroyed ones are purged
+
+    // The components whose repeating hooks run, one list per hook, in registration order. A frame
+    // walks only these, so parked pool objects and components without the hook cost nothing.
+    // Leaving is marked on the component (hookActive_ false, or an unused bit) and the lists are
+    // compacted at the end of the frame; a component that starts running while a list is being
+    // walked joins after that walk. Steady state allocates nothing: the vectors keep their size.
+    enum Hook : uint8_t { kHookPhysicsStep, kHookFrame, kHookLateFrame, kHookGui, kHookCount };
+    std::vector<Component*> hookLists[kHookCount];
+    std::vector<Component*> hookJoins;  // started running during a walk
+    int hookWalks = 0;                  // walks in progress
+    bool hookListsDirty = false;
+    void HookOn(Component& c);  // c is started, active and enabled
+    void HookOff(Component& c);
+    void JoinHooks(Component& c);
+    void MergeHookJoins();
+    void CompactHooks();
+    // Calls `call` on every component of hook list `h` that still runs it.
+    template <class F>
+    void WalkHook(Hook h, F&& call) {
+        ++hookWalks;
+        const std::vector<Component*>& list = hookLists[h];
+        const uint8_t bit = static_cast<uint8_t>(1u << h);
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (c->hookActive_ && !(c->hookUnused_ & bit)) call(*c);
+        }
+        --hookWalks;
+        if (hookWalks == 0) MergeHookJoins();
+    }
     std::vector<Component*> pendingStart;
     std::vector<Component*> deferred;  // components built inside BeginBuild/EndBuild
     int buildDepth = 0;

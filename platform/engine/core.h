@@ -208,15 +208,18 @@ protected:
     virtual void OnCreated() {}       // once, when the object is first active (inside instantiation)
     virtual void OnEnabled() {}       // each time the component becomes active and enabled
     virtual void OnFirstActive() {}   // once, at step 2 of the frame after it became active
-    virtual void OnPhysicsStep() {}   // every fixed step
-    virtual void OnFrame() {}         // every frame
-    virtual void OnLateFrame() {}     // every frame, after tweens and routines
+    // The four repeating hooks below cost nothing for components that do not override them: the
+    // engine's own versions tell it the hook is unused, and it stops calling them. So an override
+    // never calls the base version of these four.
+    virtual void OnPhysicsStep();     // every fixed step
+    virtual void OnFrame();           // every frame
+    virtual void OnLateFrame();       // every frame, after tweens and routines
     virtual void OnDisabled() {}      // each time it stops being active and enabled
     virtual void OnContact(const Contact&) {}         // a collider of this object began touching another
     virtual void OnContactEnd(const Contact&) {}      // ... and stopped touching it
     virtual void OnTriggerContact(const Contact&) {}  // a trigger touch began (either side a trigger)
     virtual void OnTriggerContactEnd(const Contact&) {}
-    virtual void OnGui(Gui&) {}          // immediate-mode label pass
+    virtual void OnGui(Gui&);            // immediate-mode label pass
     virtual void OnApplicationQuit() {}  // the application is about to quit
     virtual void OnDestroyed() {}        // the component or its object is destroyed
     // An animation event of this object's animator names an operation; components that offer it
@@ -235,6 +238,10 @@ private:
     bool started_ = false;
     bool enabledRan_ = false;  // OnEnabled ran and OnDisabled has not yet
     bool startQueued_ = false;
+    // Repeating-hook bookkeeping (see WorldInternals::hookLists).
+    bool hookActive_ = false;  // started, active and enabled: its repeating hooks run
+    bool hooked_ = false;      // sits in the hook lists (or is queued to join them)
+    uint8_t hookUnused_ = 0;   // bit per repeating hook that the component does not override
 };
 
 // ---------------------------------------------------------------------------------------------
