@@ -232,3 +232,83 @@ TEST(Transform, EulerAnglesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes its frame hook; can switch another object on or off from inside it.
+class FrameNote : public Component {
+public:
+    std::string tag;
+    GameObject* toggle = nullptr;
+    bool toggleTo = true;
+
+protected:
+    void OnFrame() override {
+        Note(tag);
+        if (toggle) toggle->SetActive(toggleTo);
+    }
+};
+
+// Overrides no repeating hook: the frame never reaches it, whatever it does otherwise.
+class Quiet : public Component {};
+
+TEST_F(EngineTest, ParkedAndReturningComponentsKeepTheirRegistrationOrder) {
+    GameObject* objects[3];
+    const char* tags[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        objects[i] = &world.CreateObject(tags[i]);
+        objects[i]->AddComponent<FrameNote>().tag = tags[i];
+        objects[i]->AddComponent<Quiet>();
+    }
+    world.Frame(1.0 / 60);
+    log.clear();
+
+    // Parked for a few frames, as a pooled object is, then back: it runs in its old place.
+    objects[0]->SetActive(false);
+    world.Frame(1.0 / 60);
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "c", "b", "c"}));
+    log.clear();
+    objects[0]->SetActive(true);
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+
+    // Off and on again within one frame: no gap, no double call.
+    log.clear();
+    objects[1]->SetActive(false);
+    objects[1]->SetActive(true);
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(EngineTest, AnObjectSwitchedOnDuringTheFrameWalkJoinsFromTheNextFrame) {
+    GameObject& late = world.CreateObject("late");
+    late.AddComponent<FrameNote>().tag = "late";
+    GameObject& first = world.CreateObject("first");
+    auto& switcher = first.AddComponent<FrameNote>();
+    switcher.tag = "first";
+    world.Frame(1.0 / 60);
+
+    // "late" was registered first, so it has run when "first" switches it off; the next frame
+    // leaves it out.
+    log.clear();
+    switcher.toggle = &late;
+    switcher.toggleTo = false;
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"late", "first"}));
+    log.clear();
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+
+    // Switched on during the walk after having left the lists: it joins after the walk.
+    log.clear();
+    switcher.toggleTo = true;
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+    log.clear();
+    switcher.toggle = nullptr;
+    world.Frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"late", "first"}));
+}
+
+}  // namespace

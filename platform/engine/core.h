@@ -210,7 +210,9 @@ protected:
     virtual void OnFirstActive() {}   // once, at step 2 of the frame after it became active
     // The four repeating hooks below cost nothing for components that do not override them: the
     // engine's own versions tell it the hook is unused, and it stops calling them. So an override
-    // never calls the base version of these four.
+    // never calls the base version of these four. A component that starts running while the
+    // engine walks one of these hooks (say, switched on from another's OnFrame) joins after that
+    // walk; one switched off stops at once.
     virtual void OnPhysicsStep();     // every fixed step
     virtual void OnFrame();           // every frame
     virtual void OnLateFrame();       // every frame, after tweens and routines
