@@ -49,6 +49,7 @@ void BM_DemoFrame(benchmark::State& state) {
     sb::content::Register(world);
     world.LoadScene("backend");
     AddCubes(world, static_cast<int>(state.range(2)));
+    if (sb::Light* sun = world.FindObjectOfType<sb::Light>()) sun->shadows = state.range(3) != 0;
     sb::DesktopHost host;
     sb::DesktopConfig config;
     config.width = w;
@@ -90,11 +91,13 @@ void BM_DemoFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DemoFrame)
-    ->ArgNames({"w", "h", "extra_cubes"})
-    ->Args({540, 960, 0})
-    ->Args({1080, 1920, 0})
-    ->Args({540, 960, 2000})
-    ->Args({1080, 1920, 2000})
+    ->ArgNames({"w", "h", "extra_cubes", "shadows"})
+    ->Args({540, 960, 0, 1})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({540, 960, 0, 0})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({540, 960, 2000, 1})
+    ->Args({1080, 1920, 2000, 1})
     ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 

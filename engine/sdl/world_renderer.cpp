@@ -49,7 +49,6 @@ in float vLit;
 in vec4 vShadow;
 uniform int uShadows;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
 uniform int uMode;  // 0 lit, 1 unlit, 2 glyph coverage, 3 depth only
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -81,12 +80,9 @@ void main() {
         float lit = 1.0;
         vec3 sc = vShadow.xyz / vShadow.w;
         if (uShadows != 0 && nd > 0.0 && sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
-            // Four filtered comparisons around the point: soft-edged, no acne at grazing angles.
+            // One filtered comparison: the linear filter blends the four nearest shadow texels.
             float bias = 0.0015 + 0.003 * (1.0 - nd);
-            lit = 0.25 * (texture(uShadowMap, vec3(sc.xy + vec2(-0.5, -0.5) * uShadowTexel, sc.z - bias)) +
-                          texture(uShadowMap, vec3(sc.xy + vec2(0.5, -0.5) * uShadowTexel, sc.z - bias)) +
-                          texture(uShadowMap, vec3(sc.xy + vec2(-0.5, 0.5) * uShadowTexel, sc.z - bias)) +
-                          texture(uShadowMap, vec3(sc.xy + vec2(0.5, 0.5) * uShadowTexel, sc.z - bias)));
+            lit = texture(uShadowMap, vec3(sc.xy, sc.z - bias));
         }
         c.rgb *= uAmbient + uLightColor * (nd * vLit * lit);
     }
@@ -163,7 +159,6 @@ bool WorldRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& te
     uShadowMatrix_ = glGetUniformLocation(program_, "uShadowMatrix");
     uShadows_ = glGetUniformLocation(program_, "uShadows");
     uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
-    uShadowTexel_ = glGetUniformLocation(program_, "uShadowTexel");
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &textVao_);
     glGenBuffers(1, &textVbo_);
@@ -568,7 +563,6 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
     }
     glUniform1i(uShadows_, shadows ? 1 : 0);
     glUniform1i(uShadowMap_, 2);
-    glUniform2f(uShadowTexel_, 1.0f / kShadowSize, 1.0f / kShadowSize);
     glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, shadowMatrix_.m);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);

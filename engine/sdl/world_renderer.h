@@ -77,8 +77,8 @@ private:
           uTex_ = -1, uDepth_ = -1, uSoftness_ = -1, uScreen_ = -1, uNearFar_ = -1, uOrtho_ = -1;
     GLuint depthFbo_ = 0, depthTex_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
-    static constexpr int kShadowSize = 2048;
-    GLint uShadowMatrix_ = -1, uShadows_ = -1, uShadowMap_ = -1, uShadowTexel_ = -1;
+    static constexpr int kShadowSize = 1024;
+    GLint uShadowMatrix_ = -1, uShadows_ = -1, uShadowMap_ = -1;
     Matrix4x4 shadowMatrix_;
     std::vector<Item> casters_;
     std::vector<Batch> casterBatches_;
