@@ -287,8 +287,22 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    d.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                                config.height, flags);
+    int width = std::max(1, config.width), height = std::max(1, config.height);
+    SDL_Rect usable{};
+    // The offscreen driver's "screen" is nominal: nothing to fit there.
+    if (config.fitToScreen && !config.fullscreen && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0 &&
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 40) {
+        const double k = std::min({1.0, static_cast<double>(usable.w) / width,
+                                   static_cast<double>(usable.h - 40) / height});  // room for the title bar
+        if (k < 1.0) {
+            width = std::max(1, static_cast<int>(width * k));
+            height = std::max(1, static_cast<int>(height * k));
+            Log::Info("Window shrunk to " + std::to_string(width) + "x" + std::to_string(height) +
+                      " to fit the screen");
+        }
+    }
+    d.window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!d.window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         d.Shutdown();

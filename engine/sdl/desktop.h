@@ -15,6 +15,9 @@ class Session;
 struct DesktopConfig {
     int width = 540, height = 960;  // window size in window coordinates
     bool fullscreen = false;
+    // Shrink the window (keeping its shape) when the screen cannot hold it; sizes asked for on
+    // the command line are kept as they are.
+    bool fitToScreen = true;
     bool vsync = true;
     // Frames per second when vsync is unavailable (or off); 0 runs as fast as it can.
     int frameCap = 60;

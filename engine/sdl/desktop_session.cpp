@@ -10,6 +10,7 @@ int RunDesktop(Session& session) {
     config.width = o.windowWidth;
     config.height = o.windowHeight;
     config.fullscreen = o.fullscreen;
+    config.fitToScreen = o.windowWidth == 540 && o.windowHeight == 960;  // the default size, not one asked for
     config.screenshotFile = o.screenshotFile;
     config.screenshotFrame = o.screenshotFrame;
     DesktopHost host;
