@@ -3,21 +3,14 @@
 // the game moves each step. Time per step and heap allocations per step, ours and Bullet's.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include <LinearMath/btAlignedAllocator.h>
-
 #include "bench/alloc_counter.h"
+#include "engine/bullet_memory.h"
 #include "platform/engine.h"
 
 namespace {
 
-std::atomic<long long> g_bulletAllocations{0};
-void* CountingAlloc(size_t n) {
-    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void CountingFree(void* p) { std::free(p); }
+// Blocks Bullet took from the system heap (its allocator keeps freed blocks for reuse).
+long long BulletAllocations() { return static_cast<long long>(sb::BulletSystemAllocations()); }
 
 constexpr float kDt = 0.02f;
 constexpr int kGround = 8;
@@ -103,13 +96,12 @@ struct Scene {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
-    btAlignedAllocSetCustom(&CountingAlloc, &CountingFree);
     Scene scene;
     sb::World& world = scene.world;
     // Warm up: pieces settle, the falling ones go round a few times, every buffer has grown.
     for (int i = 0; i < 600; ++i) world.Frame(kDt);
     const long long before = sb::bench::Allocations();
-    const long long btBefore = g_bulletAllocations.load();
+    const long long btBefore = BulletAllocations();
     const int touchesBefore = scene.counter->touches;
     long long steps = 0;
     for (auto _ : state) {
@@ -119,17 +111,15 @@ void BM_PhysicsStep(benchmark::State& state) {
     const double n = static_cast<double>(steps);
     state.counters["colliders"] = scene.colliders;
     state.counters["allocs_per_step"] = static_cast<double>(sb::bench::Allocations() - before) / n;
-    state.counters["bullet_allocs_per_step"] = static_cast<double>(g_bulletAllocations.load() - btBefore) / n;
+    state.counters["bullet_allocs_per_step"] = static_cast<double>(BulletAllocations() - btBefore) / n;
     state.counters["runner_touches_per_step"] = static_cast<double>(scene.counter->touches - touchesBefore) / n;
     state.SetItemsProcessed(steps);
-    btAlignedAllocSetCustom(nullptr, nullptr);
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
 // A pooled effect piece (body and box) returned and taken again every step, and a pooled cube
 // (fixed box) the same: what leaving and rejoining the simulation costs.
 void BM_PooledPieceCycle(benchmark::State& state) {
-    btAlignedAllocSetCustom(&CountingAlloc, &CountingFree);
     Scene scene;
     sb::World& world = scene.world;
     sb::GameObject& piece = world.CreateObject("Piece");
@@ -149,7 +139,7 @@ void BM_PooledPieceCycle(benchmark::State& state) {
     };
     for (int i = 0; i < 50; ++i) cycle();
     const long long before = sb::bench::Allocations();
-    const long long btBefore = g_bulletAllocations.load();
+    const long long btBefore = BulletAllocations();
     long long cycles = 0;
     for (auto _ : state) {
         cycle();
@@ -157,8 +147,7 @@ void BM_PooledPieceCycle(benchmark::State& state) {
     }
     const double n = static_cast<double>(cycles);
     state.counters["allocs_per_cycle"] = static_cast<double>(sb::bench::Allocations() - before) / n;
-    state.counters["bullet_allocs_per_cycle"] = static_cast<double>(g_bulletAllocations.load() - btBefore) / n;
-    btAlignedAllocSetCustom(nullptr, nullptr);
+    state.counters["bullet_allocs_per_cycle"] = static_cast<double>(BulletAllocations() - btBefore) / n;
 }
 BENCHMARK(BM_PooledPieceCycle)->Unit(benchmark::kMicrosecond);
 

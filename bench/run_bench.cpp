@@ -9,6 +9,7 @@
 #include "app/autopilot.h"
 #include "bench/alloc_counter.h"
 #include "content/content.h"
+#include "engine/bullet_memory.h"
 #include "platform/engine.h"
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
@@ -70,6 +71,7 @@ void BM_RunFrame(benchmark::State& state) {
     long frames = 0, framesWithAllocs = 0, growthFrames = 0, running = 0;
     long long steadyAllocs = 0;  // in frames without a new peak of the pool
     const long long before = sb::bench::Allocations();
+    const uint64_t bulletBefore = sb::BulletSystemAllocations();
     for (auto _ : state) {
         const long long a = sb::bench::Allocations();
         const auto t0 = std::chrono::steady_clock::now();
@@ -97,6 +99,8 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["peak_frames"] = static_cast<double>(growthFrames);
     state.counters["allocs_other_frames"] = static_cast<double>(steadyAllocs);
     state.counters["running_share"] = static_cast<double>(running) / static_cast<double>(frames);
+    // Blocks Bullet took from the system heap while measuring (its free lists serve the rest).
+    state.counters["bullet_allocs"] = static_cast<double>(sb::BulletSystemAllocations() - bulletBefore);
     state.counters["pooled_objects"] = static_cast<double>(PoolInstances());
     sb::Log::SetQuiet(false);
 }

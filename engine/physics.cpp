@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/bullet_memory.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -172,6 +173,10 @@ const std::string& Contact::tag() const { return gameObject->tag(); }
 // The service's internals
 
 struct PhysicsWorld {
+    // First member: Bullet's allocator is in place before any Bullet object below is made.
+    struct MemorySetup {
+        MemorySetup() { InstallBulletMemory(); }
+    } memorySetup;
     struct PairFilter : btOverlapFilterCallback {
         PhysicsWorld* pw = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -228,10 +233,11 @@ struct PhysicsWorld {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         dispatcher.setNearCallback(&NearCallback);
         dynamics.setGravity(ToBt(gravity));
-        // Every object's bounds are refreshed each step (Bullet's default), fixed ones too: an
-        // object left alone for two steps moves to the broadphase's fixed tree and back when it
-        // moves again, and each move allocates a tree node.
-        dynamics.setForceUpdateAllAabbs(true);
+        // Bounds are refreshed only for moving bodies and for colliders whose transform changed (the
+        // sync does those): parked pool objects and still cubes cost nothing per step. An object
+        // left alone moves to the broadphase's fixed tree and back when it moves again; the tree
+        // nodes that takes come from Bullet's free lists (bullet_memory.h), not the system heap.
+        dynamics.setForceUpdateAllAabbs(false);
         // A landing body sinks up to one step of its fall into the ground before contacts exist:
         // push it out within a few steps (rather than over a third of a second) and without the
         // bounce that correcting through the velocity gives.

@@ -1,0 +1,87 @@
+#include "engine/bullet_memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+namespace sb {
+
+namespace {
+
+// Each block carries a 16-byte header in front of what Bullet gets: the system pointer and the
+// size class (kLarge: not pooled, freed at once).
+constexpr std::size_t kHeader = 16;
+constexpr std::size_t kClassSizes[] = {32, 64, 128, 256, 512};
+constexpr int kClasses = sizeof(kClassSizes) / sizeof(kClassSizes[0]);
+constexpr uintptr_t kLarge = ~uintptr_t{0};
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+FreeBlock* g_free[kClasses] = {};
+uint64_t g_systemAllocations = 0;
+bool g_installed = false;
+
+int ClassOf(std::size_t size) {
+    for (int c = 0; c < kClasses; ++c)
+        if (size <= kClassSizes[c]) return c;
+    return -1;
+}
+
+void* Allocate(std::size_t size, int alignment) {
+    const std::size_t align = alignment > 0 ? static_cast<std::size_t>(alignment) : 1;
+    const int cls = align <= kHeader ? ClassOf(size) : -1;
+    if (cls >= 0) {
+        unsigned char* raw;
+        if (FreeBlock* b = g_free[cls]) {
+            g_free[cls] = b->next;
+            raw = reinterpret_cast<unsigned char*>(b);
+        } else {
+            raw = static_cast<unsigned char*>(std::malloc(kHeader + kClassSizes[cls]));
+            if (!raw) return nullptr;
+            ++g_systemAllocations;
+        }
+        auto* header = reinterpret_cast<uintptr_t*>(raw);
+        header[0] = reinterpret_cast<uintptr_t>(raw);
+        header[1] = static_cast<uintptr_t>(cls);
+        return raw + kHeader;
+    }
+    // Large or over-aligned: straight from the system, aligned inside an oversized block.
+    auto* raw = static_cast<unsigned char*>(std::malloc(size + align + kHeader));
+    if (!raw) return nullptr;
+    ++g_systemAllocations;
+    uintptr_t p = reinterpret_cast<uintptr_t>(raw) + kHeader;
+    p = (p + align - 1) / align * align;
+    auto* header = reinterpret_cast<uintptr_t*>(p - kHeader);
+    header[0] = reinterpret_cast<uintptr_t>(raw);
+    header[1] = kLarge;
+    return reinterpret_cast<void*>(p);
+}
+
+void Free(void* ptr) {
+    if (!ptr) return;
+    auto* header = reinterpret_cast<uintptr_t*>(static_cast<unsigned char*>(ptr) - kHeader);
+    void* raw = reinterpret_cast<void*>(header[0]);
+    const uintptr_t cls = header[1];
+    if (cls == kLarge) {
+        std::free(raw);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(raw);
+    b->next = g_free[cls];
+    g_free[cls] = b;
+}
+
+}  // namespace
+
+void InstallBulletMemory() {
+    if (g_installed) return;
+    g_installed = true;
+    btAlignedAllocSetCustomAligned(&Allocate, &Free);
+}
+
+uint64_t BulletSystemAllocations() { return g_systemAllocations; }
+
+}  // namespace sb

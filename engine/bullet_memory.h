@@ -1,0 +1,16 @@
+// Where Bullet's memory comes from: small blocks are kept on free lists, so the tree nodes, proxies
+// and pair records that come and go as objects move, park and return are reused instead of going
+// back to the system allocator.
+#pragma once
+
+#include <cstdint>
+
+namespace sb {
+
+// Installs the free lists as Bullet's allocator (once per process, before any Bullet object
+// exists; the physics service does it). Main thread only, like the physics service.
+void InstallBulletMemory();
+// Blocks Bullet's allocator has taken from the system allocator so far (benchmarks read it).
+uint64_t BulletSystemAllocations();
+
+}  // namespace sb
