@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/frame_clock.h"
 #include "engine/input_map.h"
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/fonts.h"
@@ -214,9 +215,7 @@ struct DesktopHost::Impl {
         }
     }
     bool vsync = false;
-    bool minimised = false;
-    double last = 0;
-    double nextFrame = 0;
+    FrameClock clock;
     double stepMs = 0;
     long framesMeasured = 0;
     double measureStart = 0;
@@ -356,9 +355,8 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(d.window), &mode) == 0 && mode.refresh_rate > 0)
         d.refreshRate = mode.refresh_rate;
-    d.last = Now();
-    d.nextFrame = d.last;
-    d.measureStart = d.last;
+    d.measureStart = Now();
+    d.clock.Start(d.measureStart);
     return true;
 }
 
@@ -383,8 +381,8 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
-                        if (!d.minimised) {
-                            d.minimised = true;
+                        if (!d.clock.paused()) {
+                            d.clock.SetPaused(true, Now());
                             Mix_Pause(-1);
                             Mix_PauseMusic();
                         }
@@ -392,11 +390,10 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                        if (d.minimised) {
-                            d.minimised = false;
+                        if (d.clock.paused()) {
+                            d.clock.SetPaused(false, Now());  // the clock stood still while minimised
                             Mix_Resume(-1);
                             Mix_ResumeMusic();
-                            d.last = Now();  // the clock stood still while minimised
                         }
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -430,11 +427,9 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
         }
     }
     if (!open) return false;
-    if (d.minimised) return true;
-    const double now = Now();
-    // A long stall (a dragged window, a debugger) must not arrive as one huge step.
-    const double dt = std::min(now - d.last, 0.1);
-    d.last = now;
+    if (d.clock.paused()) return true;
+    // A long stall (a dragged window, a debugger) arrives as one capped frame.
+    const double dt = d.clock.Tick(Now());
     const double cpu0 = ThreadCpuSeconds();
     const bool more = step(dt);
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
@@ -454,16 +449,12 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
 void DesktopHost::Run(const FrameFn& step) {
     Impl& d = *impl_;
     while (RunFrame(step)) {
-        if (d.minimised) {
+        if (d.clock.paused()) {
             SDL_Delay(50);  // nothing to draw; wake for the restore event
             continue;
         }
-        if (!d.vsync && d.config.frameCap > 0) {
-            const double period = 1.0 / d.config.frameCap;
-            d.nextFrame += period;
-            const double now = Now();
-            if (d.nextFrame < now - period) d.nextFrame = now;  // fell behind: do not race to catch up
-            const double wait = d.nextFrame - now;
+        if (!d.vsync) {
+            const double wait = d.clock.CapWait(Now(), d.config.frameCap);
             if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
         }
     }
