@@ -239,14 +239,15 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out) {
     Backend* backend = world.internals().backend;
     if (!backend || !backend->ReadScreen(world, clipped, out)) {
         // Nothing was drawn: the frame shows the first solid clear.
+        // The first solid-clearing camera in render order (lowest depth, then enabling order),
+        // found without a list: capture runs in the steady state of a run.
         Color c = Color::Black();
-        std::vector<Camera*> cams;
-        RenderRegistry::Of(world).CamerasInRenderOrder(cams);
-        for (const Camera* cam : cams)
-            if (cam->clearFlags == CameraClearFlags::SolidColor) {
-                c = cam->backgroundColor;
-                break;
-            }
+        const Camera* first = nullptr;
+        for (const Camera* cam : RenderRegistry::Of(world).cameras())
+            if (cam->isActiveAndEnabled() && cam->clearFlags == CameraClearFlags::SolidColor &&
+                (!first || cam->depth < first->depth))
+                first = cam;
+        if (first) c = first->backgroundColor;
         const uint8_t rgb[3] = {static_cast<uint8_t>(std::lround(Clamp01(c.r) * 255.0f)),
                                 static_cast<uint8_t>(std::lround(Clamp01(c.g) * 255.0f)),
                                 static_cast<uint8_t>(std::lround(Clamp01(c.b) * 255.0f))};
