@@ -1,0 +1,137 @@
+// Screen capture on real GL (SDL's offscreen driver), in process: a capture taken at the end of a
+// frame reads what was drawn, the right way up, from the right place; the GPU's projection agrees
+// with the camera's WorldToScreenPoint.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/ui_draw.h"
+#include "engine/world_internals.h"
+#include "platform/engine.h"
+#include "platform/routine.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/desktop.h"
+#endif
+
+namespace {
+
+#if SB_HAVE_DESKTOP
+// The GL driver keeps allocations past the end of the process from modules it has unloaded by
+// then; no suppression can name them. The leak check at exit is skipped for processes that
+// opened a window (each test runs in a process of its own), and kept for every other test.
+bool g_openedWindow = false;
+#endif
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const sb::Texture2D& t, int x, int y) {
+    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
+    return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2; }
+
+// Captures at the end of the frame in which it starts.
+class Grabber final : public sb::Component {
+public:
+    sb::ScreenRect rect;
+    sb::Texture2D shot;
+    sb::Texture2D placed{8, 8, sb::TextureFormat::RGBA32};
+    bool done = false;
+
+protected:
+    void OnFirstActive() override { StartRoutine(Grab()); }
+
+private:
+    sb::Routine Grab() {
+        co_await sb::EndOfFrame{};
+        done = sb::CaptureScreen(world(), rect, shot);
+        placed.ReadPixels({0, 0, 4, 4}, 2, 3);  // the screen's top-left corner, into the middle
+    }
+};
+
+TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-capture-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = 200;
+    info.screenHeight = 100;
+    sb::World world(info);
+
+    sb::GameObject& camGo = world.CreateObject("Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({0, 0, -10});
+    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
+    cam.backgroundColor = sb::Color::Hex(0x00ff00);
+    // An unlit red cube placed by the CPU projection at pixel (150, 30): up and to the right.
+    auto red = std::make_shared<sb::Material>("Red", sb::MaterialKind::Unlit);
+    red->SetColor(sb::Color::Hex(0xff0000));
+    const sb::Ray ray = cam.ScreenPointToRay({150, 30});
+    sb::GameObject& cube = world.CreateObject("Cube");
+    cube.transform().SetPosition(ray.GetPoint(10));
+    cube.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    cube.AddComponent<sb::MeshRenderer>(sb::Mesh::Cube(), red);
+
+    // UI: blue over the top-left quarter of the screen.
+    sb::UiDrawList ui;
+    sb::UiDrawCommand& quad = ui.Add();
+    quad.kind = sb::UiDrawCommand::Kind::Rect;
+    quad.rect = {0, 0, 100, 50};
+    quad.color = sb::Color::Hex(0x0000ff);
+    world.internals().uiDrawList = &ui;
+
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    grab.rect = {50, 25, 120, 60};
+
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = 200;
+    config.height = 100;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    std::string error;
+    g_openedWindow = true;
+    ASSERT_TRUE(host.Open(world, config, error)) << error;
+    for (int i = 0; i < 3 && !grab.done; ++i)
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    ASSERT_TRUE(grab.done);
+    world.internals().uiDrawList = nullptr;
+
+    // The capture of (50, 25)-(170, 85): blue in its top-left part (the UI quarter), green below
+    // and to the right of it, the red cube around (100, 5) of the capture.
+    ASSERT_EQ(grab.shot.width(), 120);
+    ASSERT_EQ(grab.shot.height(), 60);
+    const Rgb blue{0, 0, 255}, green{0, 255, 0}, redPx{255, 0, 0};
+    EXPECT_TRUE(Near(At(grab.shot, 10, 5), blue));
+    EXPECT_TRUE(Near(At(grab.shot, 45, 20), blue));
+    EXPECT_TRUE(Near(At(grab.shot, 55, 20), green)) << "right of the UI quarter";
+    EXPECT_TRUE(Near(At(grab.shot, 10, 30), green)) << "below the UI quarter";
+    EXPECT_TRUE(Near(At(grab.shot, 100, 5), redPx)) << "where the camera projects the cube";
+    EXPECT_TRUE(Near(At(grab.shot, 100, 50), green)) << "a mirrored picture would put the cube here";
+    // ReadPixels placed the screen's top-left 4 x 4 (blue) at (2, 3) of its texture.
+    EXPECT_TRUE(Near(At(grab.placed, 2, 3), blue));
+    EXPECT_TRUE(Near(At(grab.placed, 5, 6), blue));
+    EXPECT_TRUE(Near(At(grab.placed, 1, 3), (Rgb{0, 0, 0}))) << "outside the copy: untouched";
+    host.Close();
+    sb::Log::SetQuiet(false);
+#endif
+}
+
+}  // namespace
+
+#if SB_HAVE_DESKTOP
+extern "C" int __lsan_is_turned_off() { return g_openedWindow ? 1 : 0; }
+#endif
