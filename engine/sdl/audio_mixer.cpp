@@ -5,8 +5,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -235,14 +238,33 @@ private:
 
 bool OpenMixer() { return Mix_OpenAudio(kRequestedFrequency, AUDIO_S16SYS, kRequestedChannels, kBufferFrames) == 0; }
 
+bool Exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+// True when the machine plainly has nothing to play sound on: no driver asked for, no sound
+// cards and no sound server. Probing the drivers there only fills the terminal with the sound
+// library's own error lines before failing.
+bool NoSoundAnywhere() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return false;
+    if (Exists("/dev/snd")) return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && (Exists(std::string(runtime) + "/pulse/native") || Exists(std::string(runtime) + "/pipewire-0")))
+        return false;
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateMixerDevice() {
     // The device holds one reference on SDL's audio subsystem and gives it back when destroyed.
-    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const bool nothing = NoSoundAnywhere();
+    if (nothing) SDL_ClearError();
+    const bool initialised = !nothing && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     bool open = initialised && OpenMixer();
     if (!open) {
-        const std::string reason = SDL_GetError();
+        const std::string reason = nothing ? std::string("no sound card or sound server found") : SDL_GetError();
         bool fallback = false;
         if (initialised) {
             // The driver started but no device opened (no sound card): swap the driver in place.
