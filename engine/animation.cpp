@@ -60,40 +60,41 @@ AnimationClip& AnimationClip::AddTrack(std::string path, int components, Setter 
     return *this;
 }
 
+std::vector<AnimationClip::Key> AnimationClip::Vector3Keys(const std::vector<Keyframe<Vector3>>& keys) {
+    std::vector<Key> k;
+    k.reserve(keys.size());
+    for (const auto& e : keys) k.push_back({e.time, {e.value.x, e.value.y, e.value.z, 0}});
+    return k;
+}
+
 AnimationClip& AnimationClip::LocalPosition(std::string path, std::vector<Keyframe<Vector3>> keys,
                                             KeyInterpolation interpolation) {
-    std::vector<Key> k;
-    for (const auto& e : keys) k.push_back({e.time, {e.value.x, e.value.y, e.value.z, 0}});
     return AddTrack(
         std::move(path), 3,
         [](GameObject& g, const float* v) {
             g.transform().SetLocalPosition({v[0], v[1], v[2]});
         },
-        std::move(k), interpolation);
+        Vector3Keys(keys), interpolation);
 }
 
 AnimationClip& AnimationClip::LocalScale(std::string path, std::vector<Keyframe<Vector3>> keys,
                                          KeyInterpolation interpolation) {
-    std::vector<Key> k;
-    for (const auto& e : keys) k.push_back({e.time, {e.value.x, e.value.y, e.value.z, 0}});
     return AddTrack(
         std::move(path), 3,
         [](GameObject& g, const float* v) {
             g.transform().SetLocalScale({v[0], v[1], v[2]});
         },
-        std::move(k), interpolation);
+        Vector3Keys(keys), interpolation);
 }
 
 AnimationClip& AnimationClip::LocalEuler(std::string path, std::vector<Keyframe<Vector3>> keys,
                                          KeyInterpolation interpolation) {
-    std::vector<Key> k;
-    for (const auto& e : keys) k.push_back({e.time, {e.value.x, e.value.y, e.value.z, 0}});
     return AddTrack(
         std::move(path), 3,
         [](GameObject& g, const float* v) {
             g.transform().SetLocalEulerAngles({v[0], v[1], v[2]});
         },
-        std::move(k), interpolation);
+        Vector3Keys(keys), interpolation);
 }
 
 AnimationClip& AnimationClip::MaterialColor(std::string path, std::string property, std::vector<Keyframe<Color>> keys,

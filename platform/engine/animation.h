@@ -127,6 +127,7 @@ private:
     };
     AnimationClip& AddTrack(std::string path, int components, Setter set, std::vector<Key> keys,
                             KeyInterpolation interpolation);
+    static std::vector<Key> Vector3Keys(const std::vector<Keyframe<Vector3>>& keys);
 
     std::string name_;
     float length_;
