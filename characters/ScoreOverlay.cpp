@@ -20,6 +20,8 @@ void ScoreOverlay::DoAnimAddScore() {
 }
 
 void ScoreOverlay::AnimScoreToCurrent(float duration) {
+    // One count at a time: a count left running would enable the score text again, and write
+    // its own numbers, in the middle of the new one.
     StopRoutine(m_Count);
     m_Count = StartRoutine(IEAnimScore(duration));
 }

@@ -212,6 +212,7 @@ sb::Routine GStateManager::IEConcurrentLoad(std::string name) {
     if (cur) {
         cur->Exit(name.c_str(), true);
         co_await WhileAnimating(cur);
+        // A move onto the current screen itself must not leave that screen deactivated.
         if (cur != next) cur->gameObject().SetActive(false);
     }
     co_await WhileAnimating(next);

@@ -270,4 +270,48 @@ TEST_F(ManagerTest, AnUnknownScreenNameChangesNothingAndLeavesTheManagerIdle) {
     EXPECT_TRUE(Active(menu));
 }
 
+TEST_F(ManagerTest, AConcurrentLoadOntoTheCurrentScreenLeavesItActive) {
+    mgr->ConcurrentLoad("Menu");
+    UntilIdle();
+    EXPECT_EQ(rec.lines, (Lines{"0 Menu.Enter(Menu,1)", "0 Menu.Exit(Menu,1)"}));
+    EXPECT_EQ(mgr->current(), "Menu");
+    EXPECT_TRUE(Active(menu));
+}
+
+class TapHint : public GOverlay {};
+
+// Overlays live in a list of their own: a name may be both a screen and an overlay; lookups are
+// exact, case-sensitive and take the first match in list order; a typed lookup checks the type.
+TEST_F(ManagerTest, OverlaysAreFoundByExactNameInTheirOwnListAndByType) {
+    auto make = [this](const char* name, bool tapHint) {
+        world.BeginBuild();
+        sb::GameObject& go = world.CreateObject(name);
+        GOverlay* o = tapHint ? &go.AddComponent<TapHint>() : &go.AddComponent<GOverlay>();
+        go.AddComponent<sb::Canvas>();
+        world.EndBuild();
+        mgr->m_Overlays.push_back(o);
+        return o;
+    };
+    GOverlay* menuOverlay = make("Menu", false);
+    GOverlay* hint = make("Hint", true);
+    GOverlay* secondHint = make("Hint", false);
+
+    EXPECT_EQ(mgr->FindOverlayByName("Menu"), menuOverlay);
+    EXPECT_EQ(mgr->FindStateByName("Menu"), menu);
+    EXPECT_EQ(mgr->FindOverlayByName("Hint"), hint);
+    EXPECT_EQ(mgr->FindOverlayByName("hint"), nullptr);
+    EXPECT_EQ(mgr->FindOverlayByName("Pause"), nullptr);
+    EXPECT_EQ(mgr->GetOverlay<TapHint>("Hint"), hint);
+    EXPECT_EQ(mgr->GetOverlay<TapHint>("Menu"), nullptr);  // there, but not a TapHint
+    EXPECT_EQ(mgr->GetOverlay<GOverlay>("Menu"), menuOverlay);
+
+    mgr->HideOverlay("Hint", true);
+    EXPECT_FALSE(hint->canvas()->enabled());
+    EXPECT_TRUE(secondHint->canvas()->enabled());
+    mgr->HideAllOverlay(true);
+    for (GOverlay* o : mgr->m_Overlays) EXPECT_FALSE(o->canvas()->enabled()) << o->gameObject().name();
+    mgr->ShowAllOverlay(true);
+    for (GOverlay* o : mgr->m_Overlays) EXPECT_TRUE(o->canvas()->enabled()) << o->gameObject().name();
+}
+
 }  // namespace
