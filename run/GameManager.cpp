@@ -31,6 +31,7 @@ void GameManager::OnFirstActive() {
 }
 
 void GameManager::OnPhysicsStep() {
+    // Without a character (a run state set before CreatePlayer) there is nothing to drive.
     if (state != eGameState::NORMAL || !player) return;
     if (player->Move() && isPrepairChangeMap) {
         GHapticFeedback::Play(sb::HapticType::MediumImpact);

@@ -111,7 +111,7 @@ void Player::Land() { SpawnCubeOnLanding(); }
 void Player::OnTurnAction() { SpawnCubeOnTurning(); }
 
 void Player::Die() {
-    if (gameMgr) gameMgr->EndGame();
+    if (gameMgr) gameMgr->EndGame();  // characters shown in the store have no run controller
     GHapticFeedback::Play(sb::HapticType::MediumImpact);
     gameObject().SetActive(false);
     isAlive = false;

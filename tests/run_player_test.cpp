@@ -223,6 +223,15 @@ TEST(RunPlayer, LeavingTheTrackKillsInTheAirAfterOneAndAHalfSeconds) {
     EXPECT_EQ(w.Spawned(w.death), 5);
     EXPECT_EQ(haptics.Count(sb::HapticType::MediumImpact), 1);
     EXPECT_TRUE(w.driver->landings.empty());
+
+    // Put back on the track after that air death: the new life starts on the ground with no
+    // air time left over, so its first steps are no landing.
+    w.player->Reset({0, 1.5f, 0}, true);
+    w.Seconds(0.2);
+    ASSERT_TRUE(w.player->isAlive);
+    EXPECT_TRUE(w.player->isOnGround());
+    EXPECT_TRUE(w.driver->landings.empty());
+    EXPECT_EQ(w.Spawned(w.landing), 0);
 }
 
 TEST(RunPlayer, AnObstacleKillsOnTouchAndShakesButNotOnceDead) {
