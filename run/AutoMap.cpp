@@ -42,7 +42,8 @@ void AutoMap::ResetPositionOfArrCube() {
         groundCubes[static_cast<std::size_t>(i)] = cube;
         if (!cube) continue;
         // A cube of the last run may still have its shrink-and-return pending; it must not take
-        // a start cube away.
+        // a start cube away. Its entry tween may have been cut short too, so the start cube is
+        // also set straight.
         world().tweens().Kill(&cube->transform());
         cube->SetActive(true);
         cube->transform().SetPosition(startPos + Vector3::Forward() * (static_cast<float>(i) * groundCubeWidth));

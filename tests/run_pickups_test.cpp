@@ -77,6 +77,30 @@ TEST(RunPickups, OnlyThePlayerCollectsAGem) {
     }
 }
 
+TEST(RunPickups, GemFragmentsFlyOffFromTheGemAtFiveUnitsPerSecond) {
+    PickupWorld w;
+    GameObject* g = w.pool->Spawn(&w.gem);
+    const Vector3 at{20, 1.7f, 20};
+    g->transform().SetPosition(at);
+    w.Toucher({20, 1.5f, 20}, "Player");
+    for (int i = 0; i < 10 && g->activeSelf(); ++i) w.Frame();
+    ASSERT_FALSE(g->activeSelf());
+    std::vector<GameObject*> shards;
+    for (const auto& p : w.pool->pools())
+        if (p->gameObject() == w.shard) p->GetSpawned(shards);
+    ASSERT_EQ(shards.size(), 5u);
+    for (GameObject* s : shards) {
+        EXPECT_TRUE(Near(s->transform().localScale(), Vector3::One()));
+        EXPECT_LT(Vector3::Distance(s->transform().position(), at), 0.4f);
+        const auto* body = s->GetComponent<sb::Rigidbody>();
+        // At most one physics step of gravity since the throw.
+        EXPECT_NEAR(body->velocity().Length(), 5.0f, 0.3f);
+    }
+    w.Frame(2);  // the torque acts over the next physics step
+    for (GameObject* s : shards)
+        EXPECT_GT(s->GetComponent<sb::Rigidbody>()->angularVelocity().Length(), 1.0f) << "the torque spins it";
+}
+
 TEST(RunPickups, ADecorationShrinksAwayAfterFiveSecondsFromItsSpawnersScale) {
     PickupWorld w;
     GameObject* d = w.pool->Spawn(w.deco);

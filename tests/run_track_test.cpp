@@ -41,6 +41,31 @@ TEST(RunTrack, TheFirstPlacementTurnsRightAndShowsTheTutorialText) {
     EXPECT_EQ(w.Spawned(w.map->tutText), 1);
     EXPECT_EQ(w.map->currentNearestCube, 1);
     EXPECT_EQ(w.SpawnedObstacles(0), 0) << "score 0: no obstacle";
+    // The text stands above the corner cube (the turn is counted before the track moves on) and
+    // grows in.
+    std::vector<sb::GameObject*> texts;
+    for (const auto& p : w.pool->pools())
+        if (p->gameObject() == w.map->tutText) p->GetSpawned(texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(Near(texts[0]->transform().position(), {0, 1, 28}));
+    EXPECT_TRUE(Near(texts[0]->transform().localScale(), Vector3::Zero()));
+    w.Seconds(0.55);
+    EXPECT_TRUE(Near(texts[0]->transform().localScale(), {1.5f, 1.5f, 1.5f}));
+}
+
+TEST(RunTrack, OnlyTheFirstTwoTurnsOfARunShowTheTutorialText) {
+    RunWorld w(1);
+    AutoMap& m = *w.map;
+    for (int i = 0; i < 200 && m.turnCount < 4; ++i) {
+        m.count = 0;
+        m.PreUpdateNearestCube();
+    }
+    ASSERT_GE(m.turnCount, 4);
+    EXPECT_EQ(w.Spawned(m.tutText), 2);
+    w.gm->Clear();
+    m.ResetPositionOfArrCube();
+    m.PreUpdateNearestCube();
+    EXPECT_EQ(w.Spawned(m.tutText), 1) << "a new run counts its turns from zero";
 }
 
 TEST(RunTrack, TheOldestCubeShrinksAfterTwoSecondsAndGoesBackToThePool) {
