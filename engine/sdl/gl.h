@@ -10,4 +10,9 @@ namespace sb::gl {
 // attribute locations come from layout qualifiers. Logs and returns 0 on failure.
 GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody);
 
+// Sets the bound 2D texture's filter (min and mag) and clamps it to its edges.
+void SetClampedSampling(GLint filter);
+// A new 1x1 opaque white texture (what untextured draws sample), left bound.
+GLuint MakeWhiteTexture();
+
 }  // namespace sb::gl
