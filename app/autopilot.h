@@ -13,10 +13,10 @@ namespace sb {
 class Autopilot {
 public:
     struct Settings {
-        float window = 0.3f;        // taps land within this distance of the corner cube's centre
+        float window = 0.3f;           // taps land within this distance of the corner cube's centre
         float mistakeChance = 0.015f;  // per corner: tap far too early or too late
-        int menuFrames = 30;        // frames to wait on the menu view before starting
-        int lostFrames = 45;        // frames to wait after a lost run before preparing the next
+        int menuFrames = 30;           // frames to wait on the menu view before starting
+        int lostFrames = 45;           // frames to wait after a lost run before preparing the next
     };
 
     Autopilot(World& world, uint64_t seed);

@@ -39,9 +39,12 @@ bool ParseSeconds(std::string_view w, double& out) {
     if (w.empty() || w.size() > 32) return false;
     int digits = 0, dots = 0;
     for (const char c : w) {
-        if (c >= '0' && c <= '9') ++digits;
-        else if (c == '.') ++dots;
-        else return false;
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++dots;
+        else
+            return false;
     }
     if (digits == 0 || dots > 1) return false;
     const std::string text(w);
@@ -221,7 +224,9 @@ RectTransform* InputScript::FindClickTarget(World& world, std::string_view name)
 void InputScript::Fire(World& world, const Event& e) {
     Input& in = world.input();
     switch (e.kind) {
-        case Event::Kind::Tap: PressAndRelease(in, TapPoint(world)); break;
+        case Event::Kind::Tap:
+            PressAndRelease(in, TapPoint(world));
+            break;
         case Event::Kind::Back:
             in.FeedKey(Key::AndroidBack, true);
             in.FeedKey(Key::AndroidBack, false);
@@ -230,8 +235,8 @@ void InputScript::Fire(World& world, const Event& e) {
             RectTransform* rt = FindClickTarget(world, e.target);
             Vector2 at;
             if (!rt || !rt->LocalToScreen(rt->rect().center(), at)) {
-                Log::Warning("input script line " + std::to_string(e.line) + ": no UI object named " +
-                             Quote(e.target) + " is shown; click skipped");
+                Log::Warning("input script line " + std::to_string(e.line) + ": no UI object named " + Quote(e.target) +
+                             " is shown; click skipped");
                 break;
             }
             PressAndRelease(in, at);

@@ -25,7 +25,7 @@ class InputScript {
 public:
     struct Event {
         enum class Kind : uint8_t { Tap, Back, Click };
-        double time = 0;     // real seconds since the start
+        double time = 0;  // real seconds since the start
         Kind kind = Kind::Tap;
         std::string target;  // a click: the name of the UI object
         int line = 0;        // where it stands in the file, for messages

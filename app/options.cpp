@@ -53,20 +53,28 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         };
         const char* v = nullptr;
         long n = 0;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--print-prefs") o.printPrefs = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--help" || a == "-h") o.help = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--print-prefs")
+            o.printPrefs = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else if (a == "--frames" || a == "--runs" || a == "--screenshot-frame" || a == "--seed") {
             if (!next(v)) return false;
             if (!ToLong(v, n) || n < 0) {
                 error = "bad number for " + a + ": " + v;
                 return false;
             }
-            if (a == "--frames") o.frames = n;
-            else if (a == "--runs") o.runs = static_cast<int>(n);
-            else if (a == "--screenshot-frame") o.screenshotFrame = n;
+            if (a == "--frames")
+                o.frames = n;
+            else if (a == "--runs")
+                o.runs = static_cast<int>(n);
+            else if (a == "--screenshot-frame")
+                o.screenshotFrame = n;
             else {
                 o.seed = static_cast<uint64_t>(n);
                 o.seeded = true;
@@ -90,8 +98,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!next(v)) return false;
             int w = 0, h = 0;
             char x = 0;
-            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-                w > 16384 || h > 16384) {
+            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 ||
+                h > 16384) {
                 error = std::string("bad window size: ") + v + " (expected WxH)";
                 return false;
             }

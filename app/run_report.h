@@ -11,10 +11,10 @@ namespace sb {
 
 struct RunRecord {
     int score = 0;
-    int gems = 0;            // gems collected in the run
-    int themeSwitches = 0;   // theme switches the track made in the run
-    std::string cause;       // "air", "fog" or "obstacle"
-    long frames = 0;         // frames in which the character ran
+    int gems = 0;           // gems collected in the run
+    int themeSwitches = 0;  // theme switches the track made in the run
+    std::string cause;      // "air", "fog" or "obstacle"
+    long frames = 0;        // frames in which the character ran
 };
 
 class RunReport {
@@ -31,7 +31,7 @@ private:
 
     std::vector<RunRecord> runs_;
     RunRecord current_;
-    bool running_ = false;   // a run is being recorded
+    bool running_ = false;  // a run is being recorded
     int lastState_ = 0;
     int startLoot_ = 0;
     int startGems_ = 0;

@@ -81,8 +81,10 @@ void BM_RunFrame(benchmark::State& state) {
         if (made != 0) ++framesWithAllocs;
         // A new peak: new instances, or more of them handed out or free at once than ever (the
         // pool's, the renderer's and the physics' lists grow their storage then).
-        if (peaks.Update()) ++growthFrames;
-        else steadyAllocs += made;
+        if (peaks.Update())
+            ++growthFrames;
+        else
+            steadyAllocs += made;
         micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         ++frames;
         if (GameManager::instance()->state == eGameState::NORMAL) ++running;

@@ -42,7 +42,9 @@ void PlayControl::Tap() {
             gm_->PlayeGame();
             break;
         case eGameState::NORMAL:
-        case eGameState::TOUCHTOPLAY: gm_->TouchHandler(); break;
+        case eGameState::TOUCHTOPLAY:
+            gm_->TouchHandler();
+            break;
         case eGameState::GAMEOVER:
             gm_->Clear();
             gm_->NewRun();

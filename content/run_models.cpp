@@ -4,7 +4,9 @@ namespace sb::content::models {
 
 namespace {
 
-VoxelBox B(float x0, float y0, float z0, float x1, float y1, float z1, Color c) { return {{x0, y0, z0}, {x1, y1, z1}, c}; }
+VoxelBox B(float x0, float y0, float z0, float x1, float y1, float z1, Color c) {
+    return {{x0, y0, z0}, {x1, y1, z1}, c};
+}
 // A box centred on x and z with half-widths hx, hz from y0 to y1.
 VoxelBox Col(float hx, float hz, float y0, float y1, Color c, float cx = 0, float cz = 0) {
     return {{cx - hx, y0, cz - hz}, {cx + hx, y1, cz + hz}, c};
@@ -59,9 +61,11 @@ Boxes Hydrant() {
 }
 
 Boxes Snowman() {
-    return {Col(0.36f, 0.36f, 0, 0.45f, kWhite), Col(0.26f, 0.26f, 0.45f, 0.78f, kWhite),
+    return {Col(0.36f, 0.36f, 0, 0.45f, kWhite),
+            Col(0.26f, 0.26f, 0.45f, 0.78f, kWhite),
             B(-0.04f, 0.6f, -0.4f, 0.04f, 0.66f, -0.26f, Color::Hex(0xff8c1a)),
-            Col(0.22f, 0.22f, 0.78f, 0.82f, kBlack), Col(0.15f, 0.15f, 0.82f, 1.05f, kBlack),
+            Col(0.22f, 0.22f, 0.78f, 0.82f, kBlack),
+            Col(0.15f, 0.15f, 0.82f, 1.05f, kBlack),
             B(-0.27f, 0.45f, -0.27f, 0.27f, 0.5f, 0.27f, Color::Hex(0xd7263d))};
 }
 
@@ -77,8 +81,11 @@ Boxes Present() {
 
 Boxes SmallXmasTree() {
     const Color g = Color::Hex(0x1f7a3f);
-    return {Col(0.08f, 0.08f, 0, 0.2f, kBark), Col(0.38f, 0.38f, 0.2f, 0.45f, g), Col(0.27f, 0.27f, 0.45f, 0.7f, g),
-            Col(0.15f, 0.15f, 0.7f, 0.92f, g), Col(0.07f, 0.07f, 0.92f, 1.05f, Color::Hex(0xffd93d)),
+    return {Col(0.08f, 0.08f, 0, 0.2f, kBark),
+            Col(0.38f, 0.38f, 0.2f, 0.45f, g),
+            Col(0.27f, 0.27f, 0.45f, 0.7f, g),
+            Col(0.15f, 0.15f, 0.7f, 0.92f, g),
+            Col(0.07f, 0.07f, 0.92f, 1.05f, Color::Hex(0xffd93d)),
             B(0.3f, 0.3f, -0.39f, 0.38f, 0.38f, -0.3f, Color::Hex(0xe63946)),
             B(-0.25f, 0.55f, -0.28f, -0.17f, 0.63f, -0.2f, Color::Hex(0x4cc9f0))};
 }
@@ -96,9 +103,12 @@ Boxes Gumdrop() {
 
 Boxes Mushroom() {
     const Color r = Color::Hex(0xd63a3a);
-    return {Col(0.12f, 0.12f, 0, 0.5f, Color::Hex(0xf1e6d0)), Col(0.4f, 0.4f, 0.5f, 0.72f, r),
-            Col(0.26f, 0.26f, 0.72f, 0.85f, r), B(-0.3f, 0.6f, -0.41f, -0.16f, 0.7f, -0.4f, kWhite),
-            B(0.1f, 0.75f, -0.27f, 0.2f, 0.85f, -0.26f, kWhite), B(0.2f, 0.85f, 0.0f, 0.08f, 0.86f, 0.12f, kWhite)};
+    return {Col(0.12f, 0.12f, 0, 0.5f, Color::Hex(0xf1e6d0)),
+            Col(0.4f, 0.4f, 0.5f, 0.72f, r),
+            Col(0.26f, 0.26f, 0.72f, 0.85f, r),
+            B(-0.3f, 0.6f, -0.41f, -0.16f, 0.7f, -0.4f, kWhite),
+            B(0.1f, 0.75f, -0.27f, 0.2f, 0.85f, -0.26f, kWhite),
+            B(0.2f, 0.85f, 0.0f, 0.08f, 0.86f, 0.12f, kWhite)};
 }
 
 Boxes Log() {
@@ -135,9 +145,9 @@ Boxes Pyramid() {
 
 Boxes Towers() {
     const Color a = Color::Hex(0x5c6f8f), b = Color::Hex(0x7f93b5), w = Color::Hex(0xffe39a), r = Color::Hex(0x38465e);
-    return {Col(0.6f, 0.6f, 0, 4.5f, a, -0.7f, 0.6f),  Col(0.62f, 0.62f, 4.5f, 4.7f, r, -0.7f, 0.6f),
-            Col(0.5f, 0.5f, 0, 3.0f, b, 0.8f, -0.4f),  Col(0.52f, 0.52f, 3.0f, 3.15f, r, 0.8f, -0.4f),
-            Col(0.45f, 0.45f, 0, 2.0f, a, 0.6f, 1.0f), B(-1.32f, 1.0f, 0.2f, -1.3f, 3.8f, 1.0f, w),
+    return {Col(0.6f, 0.6f, 0, 4.5f, a, -0.7f, 0.6f),   Col(0.62f, 0.62f, 4.5f, 4.7f, r, -0.7f, 0.6f),
+            Col(0.5f, 0.5f, 0, 3.0f, b, 0.8f, -0.4f),   Col(0.52f, 0.52f, 3.0f, 3.15f, r, 0.8f, -0.4f),
+            Col(0.45f, 0.45f, 0, 2.0f, a, 0.6f, 1.0f),  B(-1.32f, 1.0f, 0.2f, -1.3f, 3.8f, 1.0f, w),
             B(0.28f, 0.8f, -0.7f, 0.3f, 2.6f, -0.1f, w)};
 }
 
@@ -149,9 +159,12 @@ Boxes SnowMountain() {
 
 Boxes BigXmasTree() {
     const Color g = Color::Hex(0x1d7040), g2 = Color::Hex(0x278c4f);
-    return {Col(0.3f, 0.3f, 0, 0.6f, kBark),        Col(1.5f, 1.5f, 0.6f, 1.5f, g),
-            Col(1.1f, 1.1f, 1.5f, 2.4f, g2),        Col(0.7f, 0.7f, 2.4f, 3.2f, g),
-            Col(0.35f, 0.35f, 3.2f, 3.8f, g2),      Col(0.2f, 0.2f, 3.8f, 4.2f, Color::Hex(0xffd93d)),
+    return {Col(0.3f, 0.3f, 0, 0.6f, kBark),
+            Col(1.5f, 1.5f, 0.6f, 1.5f, g),
+            Col(1.1f, 1.1f, 1.5f, 2.4f, g2),
+            Col(0.7f, 0.7f, 2.4f, 3.2f, g),
+            Col(0.35f, 0.35f, 3.2f, 3.8f, g2),
+            Col(0.2f, 0.2f, 3.8f, 4.2f, Color::Hex(0xffd93d)),
             B(1.5f, 1.0f, -0.2f, 1.62f, 1.2f, 0.0f, Color::Hex(0xe63946)),
             B(-0.3f, 1.9f, -1.2f, -0.1f, 2.1f, -1.1f, Color::Hex(0x4cc9f0)),
             B(0.2f, 2.8f, -0.8f, 0.4f, 3.0f, -0.7f, Color::Hex(0xf72585))};
@@ -159,10 +172,14 @@ Boxes BigXmasTree() {
 
 Boxes SwampHut() {
     const Color w = Color::Hex(0x6b5a3e), r = Color::Hex(0x3f5a35), p = Color::Hex(0x4a3c2a);
-    return {Col(0.1f, 0.1f, 0, 1.0f, p, -0.9f, -0.9f), Col(0.1f, 0.1f, 0, 1.0f, p, 0.9f, -0.9f),
-            Col(0.1f, 0.1f, 0, 1.0f, p, -0.9f, 0.9f),  Col(0.1f, 0.1f, 0, 1.0f, p, 0.9f, 0.9f),
-            Col(1.1f, 1.1f, 1.0f, 2.2f, w),             Col(1.3f, 1.3f, 2.2f, 2.6f, r),
-            Col(0.8f, 0.8f, 2.6f, 3.0f, r),             B(-0.3f, 1.0f, -1.12f, 0.3f, 1.8f, -1.1f, Color::Hex(0x2a2118))};
+    return {Col(0.1f, 0.1f, 0, 1.0f, p, -0.9f, -0.9f),
+            Col(0.1f, 0.1f, 0, 1.0f, p, 0.9f, -0.9f),
+            Col(0.1f, 0.1f, 0, 1.0f, p, -0.9f, 0.9f),
+            Col(0.1f, 0.1f, 0, 1.0f, p, 0.9f, 0.9f),
+            Col(1.1f, 1.1f, 1.0f, 2.2f, w),
+            Col(1.3f, 1.3f, 2.2f, 2.6f, r),
+            Col(0.8f, 0.8f, 2.6f, 3.0f, r),
+            B(-0.3f, 1.0f, -1.12f, 0.3f, 1.8f, -1.1f, Color::Hex(0x2a2118))};
 }
 
 Boxes GemStone() {
@@ -179,12 +196,13 @@ Boxes Cloud() {
 Boxes Runner() {
     const Color shirt = Color::Hex(0xff8a3d), pants = Color::Hex(0x3d5a98), skin = Color::Hex(0xffd2a8),
                 hair = Color::Hex(0x4a2e1f), shoe = Color::Hex(0x2b2b33);
-    return {B(-0.3f, -0.5f, -0.12f, -0.06f, -0.42f, 0.2f, shoe), B(0.06f, -0.5f, -0.12f, 0.3f, -0.42f, 0.2f, shoe),
-            B(-0.28f, -0.42f, -0.12f, -0.06f, -0.12f, 0.12f, pants), B(0.06f, -0.42f, -0.12f, 0.28f, -0.12f, 0.12f, pants),
-            B(-0.3f, -0.12f, -0.16f, 0.3f, 0.2f, 0.16f, shirt), B(-0.4f, -0.08f, -0.1f, -0.3f, 0.16f, 0.1f, shirt),
-            B(0.3f, -0.08f, -0.1f, 0.4f, 0.16f, 0.1f, shirt), B(-0.22f, 0.2f, -0.2f, 0.22f, 0.5f, 0.2f, skin),
-            B(-0.24f, 0.42f, -0.22f, 0.24f, 0.54f, 0.22f, hair), B(-0.24f, 0.28f, -0.22f, 0.24f, 0.54f, -0.1f, hair),
-            B(-0.14f, 0.32f, 0.2f, -0.06f, 0.4f, 0.21f, shoe), B(0.06f, 0.32f, 0.2f, 0.14f, 0.4f, 0.21f, shoe)};
+    return {
+        B(-0.3f, -0.5f, -0.12f, -0.06f, -0.42f, 0.2f, shoe),     B(0.06f, -0.5f, -0.12f, 0.3f, -0.42f, 0.2f, shoe),
+        B(-0.28f, -0.42f, -0.12f, -0.06f, -0.12f, 0.12f, pants), B(0.06f, -0.42f, -0.12f, 0.28f, -0.12f, 0.12f, pants),
+        B(-0.3f, -0.12f, -0.16f, 0.3f, 0.2f, 0.16f, shirt),      B(-0.4f, -0.08f, -0.1f, -0.3f, 0.16f, 0.1f, shirt),
+        B(0.3f, -0.08f, -0.1f, 0.4f, 0.16f, 0.1f, shirt),        B(-0.22f, 0.2f, -0.2f, 0.22f, 0.5f, 0.2f, skin),
+        B(-0.24f, 0.42f, -0.22f, 0.24f, 0.54f, 0.22f, hair),     B(-0.24f, 0.28f, -0.22f, 0.24f, 0.54f, -0.1f, hair),
+        B(-0.14f, 0.32f, 0.2f, -0.06f, 0.4f, 0.21f, shoe),       B(0.06f, 0.32f, 0.2f, 0.14f, 0.4f, 0.21f, shoe)};
 }
 
 }  // namespace sb::content::models

@@ -13,9 +13,12 @@ InplaceFunction<void(Level, std::string_view)> g_sink;
 
 const char* Prefix(Level l) {
     switch (l) {
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "info";
 }

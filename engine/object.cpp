@@ -242,8 +242,7 @@ void WorldInternals::RefreshComponent(Component& c) {
 void WorldInternals::RefreshTree(GameObject& go) {
     // Index loops: hooks may add components or re-parent children while we walk.
     for (std::size_t i = 0; i < go.components_.size(); ++i) RefreshComponent(*go.components_[i]);
-    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i)
-        RefreshTree(*go.transform_.children_[i]->owner_);
+    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i) RefreshTree(*go.transform_.children_[i]->owner_);
 }
 
 void WorldInternals::DestroyTree(GameObject& go) {

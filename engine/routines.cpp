@@ -45,8 +45,7 @@ void FreeRoutineFrame(void* p, std::size_t size) noexcept {
     g_free[c] = n;
 }
 
-void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*),
-          void* ctx) {
+void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*), void* ctx) {
     World::Current().internals().scheduler.Wait(slot, h, kind, seconds, pred, ctx);
 }
 
@@ -104,11 +103,20 @@ void RoutineScheduler::Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKin
     slot.predCtx = ctx;
     const Time& t = time_ ? *time_ : World::Current().time();
     switch (kind) {
-        case WaitKind::Frame: slot.readyFrame = t.frameCount + 1; break;
-        case WaitKind::EndOfFrame: slot.readyFrame = t.frameCount; break;
-        case WaitKind::Seconds: slot.until = t.time + seconds; break;
-        case WaitKind::RealSeconds: slot.until = t.unscaledTime + seconds; break;
-        default: break;
+        case WaitKind::Frame:
+            slot.readyFrame = t.frameCount + 1;
+            break;
+        case WaitKind::EndOfFrame:
+            slot.readyFrame = t.frameCount;
+            break;
+        case WaitKind::Seconds:
+            slot.until = t.time + seconds;
+            break;
+        case WaitKind::RealSeconds:
+            slot.until = t.unscaledTime + seconds;
+            break;
+        default:
+            break;
     }
 }
 
@@ -163,12 +171,23 @@ void RoutineScheduler::Resume(const Time& time, bool endOfFrame) {
         if (!s.inUse || s.generation != e.generation || s.running) continue;
         bool ready = false;
         switch (s.kind) {
-            case WaitKind::Frame: ready = !endOfFrame && time.frameCount >= s.readyFrame; break;
-            case WaitKind::EndOfFrame: ready = endOfFrame && time.frameCount >= s.readyFrame; break;
-            case WaitKind::Seconds: ready = !endOfFrame && time.time >= s.until; break;
-            case WaitKind::RealSeconds: ready = !endOfFrame && time.unscaledTime >= s.until; break;
-            case WaitKind::Condition: ready = !endOfFrame && s.pred(s.predCtx); break;
-            case WaitKind::None: break;
+            case WaitKind::Frame:
+                ready = !endOfFrame && time.frameCount >= s.readyFrame;
+                break;
+            case WaitKind::EndOfFrame:
+                ready = endOfFrame && time.frameCount >= s.readyFrame;
+                break;
+            case WaitKind::Seconds:
+                ready = !endOfFrame && time.time >= s.until;
+                break;
+            case WaitKind::RealSeconds:
+                ready = !endOfFrame && time.unscaledTime >= s.until;
+                break;
+            case WaitKind::Condition:
+                ready = !endOfFrame && s.pred(s.predCtx);
+                break;
+            case WaitKind::None:
+                break;
         }
         if (ready) ResumeSlot(s);
     }

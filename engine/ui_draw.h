@@ -15,10 +15,10 @@ namespace sb {
 
 struct UiDrawCommand {
     enum class Kind : uint8_t {
-        Rect,     // filled rectangle `rect`, corners rounded by `radius`, in `color`
-        Mesh,     // triangles from `firstVertex`/`vertexCount` of the list's vertices (graphics after mesh effects)
-        Text,     // `text` laid out in `rect` with `font`, `fontSize`, `align`, in `color`
-        Image,    // `texture` stretched over `rect` (uv `uvRect`), tinted by `color`
+        Rect,   // filled rectangle `rect`, corners rounded by `radius`, in `color`
+        Mesh,   // triangles from `firstVertex`/`vertexCount` of the list's vertices (graphics after mesh effects)
+        Text,   // `text` laid out in `rect` with `font`, `fontSize`, `align`, in `color`
+        Image,  // `texture` stretched over `rect` (uv `uvRect`), tinted by `color`
     };
     Kind kind = Kind::Rect;
     UiRect rect;
@@ -45,7 +45,10 @@ struct UiDrawCommand {
 
 class UiDrawList {
 public:
-    void Clear() { count_ = 0; vertices_.clear(); }
+    void Clear() {
+        count_ = 0;
+        vertices_.clear();
+    }
     // A fresh command slot at the end (its string keeps its capacity).
     UiDrawCommand& Add() {
         if (count_ == commands_.size()) commands_.emplace_back();

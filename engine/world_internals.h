@@ -156,7 +156,6 @@ struct WorldInternals {
         return ref;
     }
 
-
     double physicsAccumulator = 0;
     float physicsAlpha = 0;
     int maxPhysicsStepsPerFrame = 8;

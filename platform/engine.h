@@ -2,11 +2,11 @@
 // and nothing of engine/.
 #pragma once
 
-#include "platform/engine/core.h"
-#include "platform/engine/world.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/core.h"
 #include "platform/engine/gui.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "platform/engine/world.h"

@@ -29,9 +29,16 @@ public:
         call_ = [](void* p, Args... a) -> R { return (*static_cast<D*>(p))(std::forward<Args>(a)...); };
         ops_ = [](Op op, void* dst, void* src) {
             switch (op) {
-                case Op::Move: ::new (dst) D(std::move(*static_cast<D*>(src))); static_cast<D*>(src)->~D(); break;
-                case Op::Copy: ::new (dst) D(*static_cast<const D*>(src)); break;
-                case Op::Destroy: static_cast<D*>(dst)->~D(); break;
+                case Op::Move:
+                    ::new (dst) D(std::move(*static_cast<D*>(src)));
+                    static_cast<D*>(src)->~D();
+                    break;
+                case Op::Copy:
+                    ::new (dst) D(*static_cast<const D*>(src));
+                    break;
+                case Op::Destroy:
+                    static_cast<D*>(dst)->~D();
+                    break;
             }
         };
     }
@@ -39,14 +46,23 @@ public:
     InplaceFunction(const InplaceFunction& o) { CopyFrom(o); }
     InplaceFunction(InplaceFunction&& o) noexcept { MoveFrom(o); }
     InplaceFunction& operator=(const InplaceFunction& o) {
-        if (this != &o) { Reset(); CopyFrom(o); }
+        if (this != &o) {
+            Reset();
+            CopyFrom(o);
+        }
         return *this;
     }
     InplaceFunction& operator=(InplaceFunction&& o) noexcept {
-        if (this != &o) { Reset(); MoveFrom(o); }
+        if (this != &o) {
+            Reset();
+            MoveFrom(o);
+        }
         return *this;
     }
-    InplaceFunction& operator=(std::nullptr_t) { Reset(); return *this; }
+    InplaceFunction& operator=(std::nullptr_t) {
+        Reset();
+        return *this;
+    }
     ~InplaceFunction() { Reset(); }
 
     explicit operator bool() const { return call_ != nullptr; }

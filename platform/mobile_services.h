@@ -46,9 +46,9 @@ struct PushNotification {
 };
 
 struct PushMessage {
-    std::optional<PushNotification> notification;  // the part shown to the user, if any
-    std::string from;                               // the sender; may be empty
-    std::string link;                               // empty when the message has none
+    std::optional<PushNotification> notification;           // the part shown to the user, if any
+    std::string from;                                       // the sender; may be empty
+    std::string link;                                       // empty when the message has none
     std::vector<std::pair<std::string, std::string>> data;  // key and value, in the message's order
 };
 
@@ -76,8 +76,8 @@ enum class FetchFailureReason { Invalid, Throttled, Error };
 struct FetchInfo {
     FetchStatus lastFetchStatus = FetchStatus::Pending;
     FetchFailureReason lastFetchFailureReason = FetchFailureReason::Invalid;  // meaningful after a failure
-    int64_t fetchTimeMs = 0;          // the last successful fetch; 0 before any
-    int64_t throttledEndTimeMs = 0;   // no fetch reaches the server before this time
+    int64_t fetchTimeMs = 0;                                                  // the last successful fetch; 0 before any
+    int64_t throttledEndTimeMs = 0;  // no fetch reaches the server before this time
 };
 
 class RemoteConfig {

@@ -172,8 +172,8 @@ struct WaitUntil {
     bool await_ready() { return pred(); }
     template <class P>
     void await_suspend(co::coroutine_handle<P> h) {
-        detail::Wait(*h.promise().slot, h, WaitKind::Condition, 0,
-                     [](void* c) { return (*static_cast<F*>(c))(); }, &pred);
+        detail::Wait(
+            *h.promise().slot, h, WaitKind::Condition, 0, [](void* c) { return (*static_cast<F*>(c))(); }, &pred);
     }
     void await_resume() const noexcept {}
 };

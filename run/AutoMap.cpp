@@ -130,10 +130,10 @@ void AutoMap::UpdateNearestCube() {
     sb::TweenEngine& tw = world().tweens();
     const std::size_t slot = static_cast<std::size_t>(currentNearestCube);
     if (sb::GameObject* old = groundCubes[slot]) {
-        tw.CreateSequence()
-            .AppendInterval(2.0f)
-            .Append(tw.Scale(old->transform(), Vector3::Zero(), GameDefines::TIME_DECORATION_TWEEN)
-                        .OnComplete([this, old] { DisableGameObj(old); }));
+        tw.CreateSequence().AppendInterval(2.0f).Append(
+            tw.Scale(old->transform(), Vector3::Zero(), GameDefines::TIME_DECORATION_TWEEN).OnComplete([this, old] {
+                DisableGameObj(old);
+            }));
     }
 
     sb::GameObject* cube = SpawnFromPool(maps[static_cast<std::size_t>(currentMap)]->groundCube);
@@ -149,15 +149,25 @@ void AutoMap::UpdateNearestCube() {
                 t.SetPosition(farestCubePos - Vector3{0, 5, 0});
                 t.SetEulerAngles({0, 180, 90});
                 break;
-            case 2: t.SetPosition(farestCubePos - Vector3{0, 5, 0}); break;
-            case 3: t.SetPosition(farestCubePos + Vector3{5, 0, 0}); break;
-            case 4: t.SetPosition(farestCubePos - Vector3{0, 0, 2}); break;
-            case 5: t.SetPosition(farestCubePos - Vector3{5, 0, 0}); break;
+            case 2:
+                t.SetPosition(farestCubePos - Vector3{0, 5, 0});
+                break;
+            case 3:
+                t.SetPosition(farestCubePos + Vector3{5, 0, 0});
+                break;
+            case 4:
+                t.SetPosition(farestCubePos - Vector3{0, 0, 2});
+                break;
+            case 5:
+                t.SetPosition(farestCubePos - Vector3{5, 0, 0});
+                break;
             case 6:
                 t.SetPosition(farestCubePos);
                 t.SetLocalScale({0, 2, 0});
                 break;
-            default: t.SetPosition(farestCubePos + Vector3{0, 5, 0}); break;
+            default:
+                t.SetPosition(farestCubePos + Vector3{0, 5, 0});
+                break;
         }
         tw.Kill(&t);
         tw.Scale(t, Vector3::One(), 0.6f).SetEase(sb::Ease::OutBack);

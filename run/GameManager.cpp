@@ -51,9 +51,12 @@ void GameManager::SetState(eGameState s) {
             End();
             if (OnLost.HasListeners()) OnLost.Raise();
             break;
-        case eGameState::NORMAL: world().time().timeScale = 1; break;
+        case eGameState::NORMAL:
+            world().time().timeScale = 1;
+            break;
         case eGameState::NONE:
-        case eGameState::TOUCHTOPLAY: break;
+        case eGameState::TOUCHTOPLAY:
+            break;
     }
 }
 
@@ -102,20 +105,23 @@ void GameManager::Continue() {
 }
 
 void GameManager::TouchHandler() {
-    if (state == eGameState::TOUCHTOPLAY) SetState(eGameState::NORMAL);
-    else if (state == eGameState::NORMAL) player->ChangeDirection();
+    if (state == eGameState::TOUCHTOPLAY)
+        SetState(eGameState::NORMAL);
+    else if (state == eGameState::NORMAL)
+        player->ChangeDirection();
 }
 
 void GameManager::PlayeGame() {
     SetState(eGameState::NORMAL);
     world()
         .tweens()
-        .Value(0.0f, 1.0f, 1.0f,
-               [this](float p) {
-                   SetFollowOffset(Vector3::Lerp(currentFollowOffsetGame, followOffsetGame, p));
-                   SetHeadingBias(sb::Lerp(static_cast<float>(headingBiasMenu), static_cast<float>(headingBiasGame), p));
-                   sun->SetLocalEulerAngles(Vector3::Lerp(sunRotationMenu, sunRotationGame, p));
-               })
+        .Value(
+            0.0f, 1.0f, 1.0f,
+            [this](float p) {
+                SetFollowOffset(Vector3::Lerp(currentFollowOffsetGame, followOffsetGame, p));
+                SetHeadingBias(sb::Lerp(static_cast<float>(headingBiasMenu), static_cast<float>(headingBiasGame), p));
+                sun->SetLocalEulerAngles(Vector3::Lerp(sunRotationMenu, sunRotationGame, p));
+            })
         .SetLink(&gameObject())
         .OnComplete([this] { currentFollowOffsetGame = FollowOffset(); });
     autoMap->InitCurrentMap();

@@ -17,7 +17,8 @@ void Map::PutObstacle(Vector3 pos, Vector3 rot) {
     if (!pool || obstacle.empty()) return;
     sb::TweenEngine& tw = world().tweens();
     sb::Random& rnd = world().random();
-    if (sb::GameObject* o = pool->Spawn(obstacle[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(obstacle.size())))])) {
+    if (sb::GameObject* o =
+            pool->Spawn(obstacle[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(obstacle.size())))])) {
         sb::Transform& t = o->transform();
         tw.Kill(&t);
         t.SetPosition(pos);
@@ -40,7 +41,8 @@ void Map::PutObstacleByWay(Vector3 pos, Vector3 rot, Vector3 direction) {
     sb::TweenEngine& tw = world().tweens();
     sb::Random& rnd = world().random();
     const float s = rnd.Value() > 0.5f ? 1.0f : -1.0f;
-    if (sb::GameObject* o = pool->Spawn(obstacle[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(obstacle.size())))])) {
+    if (sb::GameObject* o =
+            pool->Spawn(obstacle[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(obstacle.size())))])) {
         sb::Transform& t = o->transform();
         t.SetPosition(pos + direction * (2 * s));
         tw.Move(t, pos + Vector3{0, 1, 0} + direction * (2 * s), kTween);

@@ -82,7 +82,8 @@ bool Player::Move() {
 
 bool Player::IsOnGround() const {
     const Vector3 p = transform().position();
-    const Vector3 from[4] = {{p.x - 0.5f, p.y, p.z}, {p.x + 0.5f, p.y, p.z}, {p.x, p.y, p.z - 0.5f}, {p.x, p.y, p.z + 0.5f}};
+    const Vector3 from[4] = {
+        {p.x - 0.5f, p.y, p.z}, {p.x + 0.5f, p.y, p.z}, {p.x, p.y, p.z - 0.5f}, {p.x, p.y, p.z + 0.5f}};
     sb::Physics& physics = world().physics();
     for (const Vector3& o : from)
         if (physics.Raycast(o, Vector3{0, -1, 0}, distFromGround, layerMask)) return true;
@@ -100,8 +101,10 @@ void Player::ChangeDirection() {
 void Player::Turn() {
     const float yaw = direction != transform().forward() ? 90.0f : 0.0f;
     if (child) {
-        if (flashTurn) child->SetLocalEulerAngles({0, yaw, 0});
-        else world().tweens().Rotate(*child, {0, yaw, 0}, 0.2f);
+        if (flashTurn)
+            child->SetLocalEulerAngles({0, yaw, 0});
+        else
+            world().tweens().Rotate(*child, {0, yaw, 0}, 0.2f);
     }
     OnTurnAction();
 }

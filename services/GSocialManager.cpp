@@ -17,7 +17,8 @@ std::shared_ptr<sb::Texture2D> Fresh(std::shared_ptr<sb::Texture2D>& last) {
 }  // namespace
 
 void GSocialManager::OnFirstActive() {
-    topScreenShot = static_cast<int>(static_cast<float>(sb::Screen::height()) / 800.0f * static_cast<float>(topScreenShot));
+    topScreenShot =
+        static_cast<int>(static_cast<float>(sb::Screen::height()) / 800.0f * static_cast<float>(topScreenShot));
 }
 
 GSocialManager::Crop GSocialManager::CropFor(int w, int h, int t) {
@@ -61,8 +62,9 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
         top + side <= h) {
         const std::size_t rowBytes = static_cast<std::size_t>(side) * 3;
         for (int row = 0; row < side; ++row) {
-            const std::size_t from = (static_cast<std::size_t>(top + row) * static_cast<std::size_t>(w) +
-                                      static_cast<std::size_t>(crop.x)) * 3;
+            const std::size_t from =
+                (static_cast<std::size_t>(top + row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(crop.x)) *
+                3;
             std::memcpy(square->pixels().data() + static_cast<std::size_t>(row) * rowBytes, src.pixels().data() + from,
                         rowBytes);
         }
@@ -74,8 +76,10 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
 }
 
 void GSocialManager::WaitScreenShot(Action callback) {
-    if (m_Busy) StartRoutine(IEWaitScreenShot(std::move(callback)));
-    else if (callback) callback();
+    if (m_Busy)
+        StartRoutine(IEWaitScreenShot(std::move(callback)));
+    else if (callback)
+        callback();
 }
 
 sb::Routine GSocialManager::IEWaitScreenShot(Action callback) {

@@ -40,8 +40,10 @@ std::string Describe(const sb::InputScript& s) {
     for (const auto& e : s.events()) {
         char time[32];
         std::snprintf(time, sizeof time, "%g", e.time);
-        out += std::string(e.kind == Kind::Tap ? "tap" : e.kind == Kind::Back ? "back" : "click") + "@" + time + ":" +
-               std::to_string(e.line) + (e.target.empty() ? "" : ":" + e.target) + " ";
+        out += std::string(e.kind == Kind::Tap    ? "tap"
+                           : e.kind == Kind::Back ? "back"
+                                                  : "click") +
+               "@" + time + ":" + std::to_string(e.line) + (e.target.empty() ? "" : ":" + e.target) + " ";
     }
     return out;
 }
@@ -57,7 +59,7 @@ TEST(InputScriptParse, GoodScriptsGiveTheirEventsInFileOrder) {
         {"1.5 back\r\n2 tap\r\n", "back@1.5:1 tap@2:2 "},  // written on a system with CRLF line ends
         {"# head\n\n.5 tap\n", "tap@0.5:3 "},              // line numbers count the skipped lines
         {"\t2\tclick  Play Button  \n", "click@2:1:Play Button "},
-        {"1 click #7\n", "click@1:1:#7 "},                 // '#' only starts a comment at the line's start
+        {"1 click #7\n", "click@1:1:#7 "},  // '#' only starts a comment at the line's start
         {"3 tap\n3. click A\n3.000 back\n", "tap@3:1 click@3:2:A back@3:3 "},  // equal times keep file order
     };
     for (const Case& c : cases) {
@@ -232,15 +234,16 @@ struct ScriptWorld : ::testing::Test {
 TEST_F(ScriptWorld, TapsBackKeysAndClicksReachTheGameInTheFrameTheirTimeNames) {
     sb::InputScript script;
     std::string error;
-    ASSERT_TRUE(script.Parse("0.05 tap\n"
-                             "0.1 back\n"
-                             "0.25 click Play\n"
-                             "0.25 click Nowhere\n"
-                             "# at one second: the 60th frame of 1/60 s\n"
-                             "1 tap\n"
-                             "1 tap\n"
-                             "1 click Hidden\n",
-                             "fixture", error))
+    ASSERT_TRUE(
+        script.Parse("0.05 tap\n"
+                     "0.1 back\n"
+                     "0.25 click Play\n"
+                     "0.25 click Nowhere\n"
+                     "# at one second: the 60th frame of 1/60 s\n"
+                     "1 tap\n"
+                     "1 tap\n"
+                     "1 click Hidden\n",
+                     "fixture", error))
         << error;
 
     Frames(script, 59);

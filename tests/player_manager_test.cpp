@@ -188,7 +188,8 @@ TEST_F(PlayerManagerTest, ConsumeGemSpendsOnlyWhatIsThereAndStoresAtOnce) {
         pm.SetGem(5);
         int ok = 0, failed = 0, events = 0;
         pm.OnGemChange.Add([&] { ++events; });
-        pm.ConsumeGem(c.amount, [&] { ++ok; }, [&] { ++failed; });
+        pm.ConsumeGem(
+            c.amount, [&] { ++ok; }, [&] { ++failed; });
         EXPECT_EQ(pm.gem(), c.balanceAfter) << "amount " << c.amount;
         EXPECT_EQ(ok, c.succeeds ? 1 : 0);
         EXPECT_EQ(failed, c.succeeds ? 0 : 1);

@@ -76,11 +76,14 @@ TEST_F(PoolTest, ErrorLines) {
         const char* line;
     };
     const Case cases[] = {
-        {"spawn none", [](PoolTest& t) { EXPECT_EQ(t.pool->Spawn(nullptr), nullptr); }, "Error Unable Spawn null Object"},
+        {"spawn none", [](PoolTest& t) { EXPECT_EQ(t.pool->Spawn(nullptr), nullptr); },
+         "Error Unable Spawn null Object"},
         {"despawn none", [](PoolTest& t) { t.pool->Despawn(nullptr); }, "Error Unable Despawn null Object"},
         {"despawn all none", [](PoolTest& t) { t.pool->DespawnAll(nullptr); }, "Error Unable Despawn null Object"},
-        {"despawn a stranger", [](PoolTest& t) { t.pool->Despawn(&t.world.CreateObject("X")); }, "Unknown Despawn Object"},
-        {"despawn all of an unknown template", [](PoolTest& t) { t.pool->DespawnAll(&t.gem); }, "Unknown Despawn Object"},
+        {"despawn a stranger", [](PoolTest& t) { t.pool->Despawn(&t.world.CreateObject("X")); },
+         "Unknown Despawn Object"},
+        {"despawn all of an unknown template", [](PoolTest& t) { t.pool->DespawnAll(&t.gem); },
+         "Unknown Despawn Object"},
         {"despawn twice",
          [](PoolTest& t) {
              GameObject* g = t.pool->Spawn(&t.cube);

@@ -174,8 +174,8 @@ TEST(RunPlayer, TheGroundTestReachesHalfAUnitPastTheCubesEdge) {
 
 TEST(RunPlayer, CrossesAStepDownByFallingAndLandsOnce) {
     PlayerWorld w;
-    w.Row(0, 5);               // up to z = 9
-    w.Row(15, 6, -1.5f);       // 5 further on and 1.5 lower, as the track steps down
+    w.Row(0, 5);          // up to z = 9
+    w.Row(15, 6, -1.5f);  // 5 further on and 1.5 lower, as the track steps down
     w.Start();
     w.Seconds(2.6);
     ASSERT_TRUE(w.player->isAlive);
@@ -187,7 +187,7 @@ TEST(RunPlayer, CrossesAStepDownByFallingAndLandsOnce) {
 
 TEST(RunPlayer, AShortHopIsNoLanding) {
     PlayerWorld w;
-    w.Row(0, 5);       // up to z = 9
+    w.Row(0, 5);      // up to z = 9
     w.Row(11.2f, 5);  // a gap of 1.2
     w.Start();
     w.Seconds(2.2);

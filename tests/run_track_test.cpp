@@ -84,9 +84,9 @@ TEST(RunTrack, TheOldestCubeShrinksAfterTwoSecondsAndGoesBackToThePool) {
 TEST(RunTrack, PlacementProbabilitiesFollowTheScore) {
     struct Case {
         int score;
-        double frObstacle;    // at a turn from forward to right: score / 250
-        double rfObstacle;    // at a turn from right to forward: only from 250 on
-        double straight;      // on a straight stretch: a tenth of score / 250
+        double frObstacle;  // at a turn from forward to right: score / 250
+        double rfObstacle;  // at a turn from right to forward: only from 250 on
+        double straight;    // on a straight stretch: a tenth of score / 250
     };
     for (const Case c : {Case{0, 0, 0, 0}, Case{125, 0.5, 0, 0.05}, Case{250, 1, 1, 0.1}}) {
         RunWorld w(1);
@@ -105,9 +105,12 @@ TEST(RunTrack, PlacementProbabilitiesFollowTheScore) {
             const int got = w.SpawnedObstacles(0) - obstaclesBefore;
             ++placements;
             forward += m.isForward ? 1 : 0;
-            if (wasForward && !m.isForward) ++fr, frObs += got;
-            else if (!wasForward && m.isForward) ++rf, rfObs += got;
-            else ++st, stObs += got;
+            if (wasForward && !m.isForward)
+                ++fr, frObs += got;
+            else if (!wasForward && m.isForward)
+                ++rf, rfObs += got;
+            else
+                ++st, stObs += got;
             EXPECT_LE(got, 1);
         }
         EXPECT_NEAR(static_cast<double>(forward) / placements, 0.4, 0.04) << "score " << c.score;
@@ -240,10 +243,9 @@ TEST(RunTrack, EntryPosesFollowTheLootCount) {
         Vector3 scale;
     };
     const Case cases[] = {
-        {0, {0, 0, 0}, false, true, {0, 0, 0}},   {1, {0, -5, 0}, true, false, {}},
-        {2, {0, -5, 0}, false, false, {}},         {3, {5, 0, 0}, false, false, {}},
-        {4, {0, 0, -2}, false, false, {}},         {5, {-5, 0, 0}, false, false, {}},
-        {6, {0, 0, 0}, false, true, {0, 2, 0}},   {7, {0, 5, 0}, false, false, {}},
+        {0, {0, 0, 0}, false, true, {0, 0, 0}}, {1, {0, -5, 0}, true, false, {}},  {2, {0, -5, 0}, false, false, {}},
+        {3, {5, 0, 0}, false, false, {}},       {4, {0, 0, -2}, false, false, {}}, {5, {-5, 0, 0}, false, false, {}},
+        {6, {0, 0, 0}, false, true, {0, 2, 0}}, {7, {0, 5, 0}, false, false, {}},
     };
     for (const Case& c : cases) {
         RunWorld w(1);
@@ -314,8 +316,10 @@ TEST(RunTrack, ContinuePositionAndDirectionAcrossAStepDown) {
         bool forward;
     };
     const Case cases[] = {
-        {{0, 0, 10}, {0, 0, 12}, true},       {{0, 0, 10}, {2, 0, 10}, false},
-        {{0, 0, 10}, {0, -1.5f, 17}, true},   {{0, 0, 10}, {7, -1.5f, 10}, false},
+        {{0, 0, 10}, {0, 0, 12}, true},
+        {{0, 0, 10}, {2, 0, 10}, false},
+        {{0, 0, 10}, {0, -1.5f, 17}, true},
+        {{0, 0, 10}, {7, -1.5f, 10}, false},
     };
     for (const Case& c : cases) {
         RunWorld w(1);
@@ -343,7 +347,8 @@ TEST(RunTrack, BalloonsOnlyFlyOnceTheRunHasAScore) {
     for (const sb::Template* b : w.map->ballons) released += w.Spawned(b);
     EXPECT_GT(released, 20) << "each of the three draws releases most of the time";
     w.Seconds(8.1);
-    for (const sb::Template* b : w.map->ballons) EXPECT_EQ(w.Spawned(b), 0) << "every balloon returns when it has risen";
+    for (const sb::Template* b : w.map->ballons)
+        EXPECT_EQ(w.Spawned(b), 0) << "every balloon returns when it has risen";
 }
 
 TEST(RunTrack, ABigDecorationGrowsBesideTheNewestCube) {

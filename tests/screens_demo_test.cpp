@@ -1,11 +1,11 @@
 // The screens demo as a person uses it: buttons found on screen and clicked, the back key.
 #include <gtest/gtest.h>
 
+#include "characters/PlayerManager.h"
+#include "characters/ScoreOverlay.h"
 #include "content/content.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
-#include "characters/PlayerManager.h"
-#include "characters/ScoreOverlay.h"
 #include "screens/GStateManager.h"
 
 namespace {

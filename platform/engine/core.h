@@ -84,16 +84,29 @@ public:
     Ref(const Ref& o) : p_(o.p_), tok_(o.tok_) {
         if (tok_) tok_->AddRef();
     }
-    Ref(Ref&& o) noexcept : p_(o.p_), tok_(o.tok_) { o.p_ = nullptr; o.tok_ = nullptr; }
+    Ref(Ref&& o) noexcept : p_(o.p_), tok_(o.tok_) {
+        o.p_ = nullptr;
+        o.tok_ = nullptr;
+    }
     Ref& operator=(const Ref& o) {
-        if (this != &o) { Ref tmp(o); Swap(tmp); }
+        if (this != &o) {
+            Ref tmp(o);
+            Swap(tmp);
+        }
         return *this;
     }
     Ref& operator=(Ref&& o) noexcept {
-        if (this != &o) { Ref tmp(std::move(o)); Swap(tmp); }
+        if (this != &o) {
+            Ref tmp(std::move(o));
+            Swap(tmp);
+        }
         return *this;
     }
-    Ref& operator=(T* p) { Ref tmp(p); Swap(tmp); return *this; }
+    Ref& operator=(T* p) {
+        Ref tmp(p);
+        Swap(tmp);
+        return *this;
+    }
     ~Ref() {
         if (tok_) tok_->Release();
     }
@@ -106,7 +119,10 @@ public:
     bool operator==(const T* p) const { return get() == p; }
 
 private:
-    void Swap(Ref& o) { std::swap(p_, o.p_); std::swap(tok_, o.tok_); }
+    void Swap(Ref& o) {
+        std::swap(p_, o.p_);
+        std::swap(tok_, o.tok_);
+    }
     T* p_ = nullptr;
     LifeToken* tok_ = nullptr;
 };
@@ -132,13 +148,22 @@ public:
     bool IsChildOf(const Transform& other) const;
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; Touch(); }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); Touch(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        Touch();
+    }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; Touch(); }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Touch();
+    }
 
     Vector3 position() const;
     void SetPosition(Vector3 p);
@@ -199,24 +224,26 @@ public:
     void StopAllRoutines();
 
     // Siblings and children, for convenience.
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
 
 protected:
     Component() = default;
 
-    virtual void OnCreated() {}       // once, when the object is first active (inside instantiation)
-    virtual void OnEnabled() {}       // each time the component becomes active and enabled
-    virtual void OnFirstActive() {}   // once, at step 2 of the frame after it became active
+    virtual void OnCreated() {}      // once, when the object is first active (inside instantiation)
+    virtual void OnEnabled() {}      // each time the component becomes active and enabled
+    virtual void OnFirstActive() {}  // once, at step 2 of the frame after it became active
     // The four repeating hooks below cost nothing for components that do not override them: the
     // engine's own versions tell it the hook is unused, and it stops calling them. So an override
     // never calls the base version of these four. A component that starts running while the
     // engine walks one of these hooks (say, switched on from another's OnFrame) joins after that
     // walk; one switched off stops at once.
-    virtual void OnPhysicsStep();     // every fixed step
-    virtual void OnFrame();           // every frame
-    virtual void OnLateFrame();       // every frame, after tweens and routines
-    virtual void OnDisabled() {}      // each time it stops being active and enabled
+    virtual void OnPhysicsStep();                     // every fixed step
+    virtual void OnFrame();                           // every frame
+    virtual void OnLateFrame();                       // every frame, after tweens and routines
+    virtual void OnDisabled() {}                      // each time it stops being active and enabled
     virtual void OnContact(const Contact&) {}         // a collider of this object began touching another
     virtual void OnContactEnd(const Contact&) {}      // ... and stopped touching it
     virtual void OnTriggerContact(const Contact&) {}  // a trigger touch began (either side a trigger)
@@ -332,7 +359,9 @@ private:
 };
 
 template <class T>
-T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner_->GetComponentInChildren<T>(includeInactive);
@@ -354,7 +383,9 @@ public:
     const std::string& name() const { return name_; }
     Vector3 position() const { return position_; }
     Quaternion rotation() const { return rotation_; }
-    void Build(GameObject& root) const { if (build_) build_(root); }
+    void Build(GameObject& root) const {
+        if (build_) build_(root);
+    }
 
 private:
     std::string name_;
@@ -371,8 +402,8 @@ struct Time {
     float unscaledDeltaTime = 0;  // real frame time
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
-    double time = 0;                 // scaled seconds since start
-    double unscaledTime = 0;         // real seconds since start (frame-sampled)
+    double time = 0;          // scaled seconds since start
+    double unscaledTime = 0;  // real seconds since start (frame-sampled)
     double realtimeSinceStartup = 0;
     double fixedTime = 0;
     uint64_t frameCount = 0;
@@ -404,7 +435,7 @@ public:
     explicit Random(uint64_t seed = 1) { Seed(seed); }
     void Seed(uint64_t seed);
     uint32_t NextU32();
-    float Value();                       // [0, 1]
+    float Value();                                  // [0, 1]
     int Range(int minInclusive, int maxExclusive);  // min when the range is empty
     float Range(float minInclusive, float maxInclusive);
     Vector3 OnUnitSphere();

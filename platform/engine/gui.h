@@ -13,7 +13,17 @@ struct GuiRect {
     float x = 0, y = 0, width = 0, height = 0;  // screen pixels, origin top left
 };
 
-enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor : uint8_t {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct GuiStyle {
     int fontSize = 16;

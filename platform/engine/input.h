@@ -10,7 +10,20 @@
 namespace sb {
 
 enum class Key : uint8_t {
-    Space, Enter, Escape, Backspace, AndroidBack, GamepadA, GamepadB, Left, Right, Up, Down, Tab, F1, Count
+    Space,
+    Enter,
+    Escape,
+    Backspace,
+    AndroidBack,
+    GamepadA,
+    GamepadB,
+    Left,
+    Right,
+    Up,
+    Down,
+    Tab,
+    F1,
+    Count
 };
 
 enum class PointerPhase : uint8_t { Down, Move, Up };
