@@ -1,22 +1,12 @@
 #include "app/options.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
+
+#include "engine/number_text.h"
 
 namespace sb {
-
-namespace {
-bool ToLong(const char* s, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s, &end, 10);
-    if (errno != 0 || end == s || *end != '\0') return false;
-    out = v;
-    return true;
-}
-}  // namespace
 
 const char* UsageText() {
     return "usage: switchback [options]\n"
@@ -52,7 +42,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             return true;
         };
         const char* v = nullptr;
-        long n = 0;
+        int64_t n = 0;
         if (a == "--headless")
             o.headless = true;
         else if (a == "--autoplay")
@@ -63,22 +53,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.fullscreen = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
-        else if (a == "--frames" || a == "--runs" || a == "--screenshot-frame" || a == "--seed") {
-            if (!next(v)) return false;
-            if (!ToLong(v, n) || n < 0) {
-                error = "bad number for " + a + ": " + v;
-                return false;
-            }
-            if (a == "--frames")
-                o.frames = n;
-            else if (a == "--runs")
-                o.runs = static_cast<int>(n);
-            else if (a == "--screenshot-frame")
-                o.screenshotFrame = n;
-            else {
-                o.seed = static_cast<uint64_t>(n);
-                o.seeded = true;
-            }
+        else if (a == "--frames" || a == "--screenshot-frame") {
+            if (!next(v) || !ParseIntegerOption(a, v, 0, LONG_MAX, n, error)) return false;
+            (a == "--frames" ? o.frames : o.screenshotFrame) = static_cast<long>(n);
+        } else if (a == "--runs") {
+            if (!next(v) || !ParseIntegerOption(a, v, 0, INT_MAX, n, error)) return false;
+            o.runs = static_cast<int>(n);
+        } else if (a == "--seed") {
+            if (!next(v) || !ParseIntegerOption(a, v, 0, INT64_MAX, n, error)) return false;
+            o.seed = static_cast<uint64_t>(n);
+            o.seeded = true;
         } else if (a == "--data-dir") {
             if (!next(v)) return false;
             o.dataDir = v;
@@ -96,15 +80,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.demo = v;
         } else if (a == "--window") {
             if (!next(v)) return false;
-            int w = 0, h = 0;
-            char x = 0;
-            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 ||
-                h > 16384) {
-                error = std::string("bad window size: ") + v + " (expected WxH)";
+            const std::string_view size = v;
+            const std::size_t x = size.find_first_of("xX");
+            int64_t w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseInteger(size.substr(0, x), 64, 16384, w) ||
+                !ParseInteger(size.substr(x + 1), 64, 16384, h)) {
+                error = std::string("bad window size: ") + v + " (expected WxH, each from 64 to 16384)";
                 return false;
             }
-            o.windowWidth = w;
-            o.windowHeight = h;
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
         } else if (a == "--ads-fill" || a == "--ads-fail" || a == "--ads-latency" || a == "--services" ||
                    a == "--fetch" || a == "--push" || a == "--sdk-config") {
             if (!next(v)) return false;
