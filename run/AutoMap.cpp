@@ -247,7 +247,10 @@ void AutoMap::PutBaloon() {
         b->transform().SetLocalScale(Vector3::Zero());
         tw.Scale(b->transform(), Vector3{2, 2, 2}, 0.5f);
         b->transform().SetPosition(farestCubePos + kReleases[i].offset);
+        // The run's Clear may already have taken the balloon back while it was still rising (the
+        // tween outlives that return): only a balloon that is still out goes back to the pool.
         tw.MoveY(b->transform(), 20.0f, kReleases[i].seconds).SetRelative().OnComplete([b] {
+            if (!b->activeInHierarchy()) return;
             if (GPoolManager* pool = GPoolManager::instance()) pool->Despawn(b);
         });
     }

@@ -367,17 +367,56 @@ TEST(RunTrack, ABigDecorationGrowsBesideTheNewestCube) {
     EXPECT_TRUE(Near(live[0]->transform().localScale(), {2, 2, 2}));
 }
 
-// A cube of the last run whose shrink was still pending must not take a start cube away.
+// A cube of the last run whose shrink was still pending must not take a start cube away. After a
+// theme switch the ring holds only a few cubes of the first theme, so the new run's start reuses
+// the first theme's cubes that were just replaced and are still waiting for their shrink.
 TEST(RunTrack, ANewRunKeepsItsStartCubesWhilePendingShrinksOfTheLastRunRunOut) {
-    RunWorld w(1);
-    for (int i = 0; i < 10; ++i) w.map->PreUpdateNearestCube();
+    RunWorld w(2);
+    w.map->currentMap = 1;
+    std::vector<sb::GameObject*> replaced;
+    for (int i = 0; i < 5; ++i) {
+        replaced.push_back(w.Slot(w.map->currentNearestCube));
+        w.map->PreUpdateNearestCube();
+    }
     w.gm->Clear();
     w.map->ResetPositionOfArrCube();
+    int reused = 0;
+    for (int i = 0; i < 15; ++i)
+        for (sb::GameObject* r : replaced) reused += w.Slot(i) == r;
+    ASSERT_EQ(reused, 5) << "the start must reuse the cubes whose shrink was pending";
     w.Seconds(3);
     for (int i = 0; i < 15; ++i) {
         EXPECT_TRUE(w.Slot(i)->activeInHierarchy()) << "slot " << i;
         EXPECT_TRUE(Near(w.Slot(i)->transform().localScale(), Vector3::One())) << "slot " << i;
     }
+}
+
+// Balloons still rising when the run is cleared are already back in the pool; their rise must not
+// return them a second time, and a balloon released again rises for its full time.
+TEST(RunTrack, BalloonsClearedWhileRisingAreReturnedOnce) {
+    RunWorld w(1, [](int) { return false; });
+    w.pm->SetScore(3);
+    for (int i = 0; i < 5; ++i) w.map->PutBaloon();
+    w.Seconds(1);
+    w.gm->Clear();
+    w.Seconds(8.1);
+    EXPECT_FALSE(w.Logged("Unknown Despawn Object"));
+    for (const sb::Template* b : w.map->ballons) EXPECT_EQ(w.Spawned(b), 0);
+
+    for (int i = 0; i < 5; ++i) w.map->PutBaloon();
+    w.Seconds(1);
+    w.gm->Clear();
+    for (int i = 0; i < 5; ++i) w.map->PutBaloon();
+    int out = 0;
+    for (const sb::Template* b : w.map->ballons) out += w.Spawned(b);
+    ASSERT_GT(out, 0);
+    w.Seconds(4.5);
+    int still = 0;
+    for (const sb::Template* b : w.map->ballons) still += w.Spawned(b);
+    EXPECT_EQ(still, out) << "the first release's rise must not cut the second one short";
+    w.Seconds(4);
+    for (const sb::Template* b : w.map->ballons) EXPECT_EQ(w.Spawned(b), 0);
+    EXPECT_FALSE(w.Logged("Unknown Despawn Object"));
 }
 
 TEST(RunTrack, DisablingAnAlreadyReturnedCubeDoesNothing) {
