@@ -11,18 +11,12 @@
 #include "engine/world_internals.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
+#include "tests/gl_window.h"
 #if SB_HAVE_DESKTOP
 #include "engine/sdl/desktop.h"
 #endif
 
 namespace {
-
-#if SB_HAVE_DESKTOP
-// The GL driver keeps allocations past the end of the process from modules it has unloaded by
-// then; no suppression can name them. The leak check at exit is skipped for processes that
-// opened a window (each test runs in a process of its own), and kept for every other test.
-bool g_openedWindow = false;
-#endif
 
 struct Rgb {
     int r, g, b;
@@ -100,7 +94,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     config.frameCap = 0;
     config.audio = false;
     std::string error;
-    g_openedWindow = true;
+    sbtest::openedGlWindow = true;
     ASSERT_TRUE(host.Open(world, config, error)) << error;
     for (int i = 0; i < 3 && !grab.done; ++i)
         host.RunFrame([&world](double dt) {
@@ -132,6 +126,8 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
 
 }  // namespace
 
-#if SB_HAVE_DESKTOP
-extern "C" int __lsan_is_turned_off() { return g_openedWindow ? 1 : 0; }
-#endif
+namespace sbtest {
+bool openedGlWindow = false;
+}
+
+extern "C" int __lsan_is_turned_off() { return sbtest::openedGlWindow ? 1 : 0; }
