@@ -87,15 +87,8 @@ bool Autopilot::ShouldTurn(const GameManager& gm) {
 }
 
 void Autopilot::Tap() {
-    Input& in = world_.input();
-    const Vector2 at{static_cast<float>(world_.app().screenWidth()) * 0.5f,
-                     static_cast<float>(world_.app().screenHeight()) * 0.6f};
-    PointerEvent e;
-    e.position = at;
-    e.phase = PointerPhase::Down;
-    in.FeedPointer(e);
-    e.phase = PointerPhase::Up;
-    in.FeedPointer(e);
+    world_.input().FeedTap({static_cast<float>(world_.app().screenWidth()) * 0.5f,
+                            static_cast<float>(world_.app().screenHeight()) * 0.6f});
     ++taps_;
 }
 

@@ -111,15 +111,6 @@ RectTransform* FindIn(GameObject& go, std::string_view name) {
     return nullptr;
 }
 
-void PressAndRelease(Input& in, Vector2 at) {
-    PointerEvent e;
-    e.position = at;
-    e.phase = PointerPhase::Down;
-    in.FeedPointer(e);
-    e.phase = PointerPhase::Up;
-    in.FeedPointer(e);
-}
-
 }  // namespace
 
 bool InputScript::ParseLine(std::string_view raw, int number, std::string_view source, std::string& error) {
@@ -225,7 +216,7 @@ void InputScript::Fire(World& world, const Event& e) {
     Input& in = world.input();
     switch (e.kind) {
         case Event::Kind::Tap:
-            PressAndRelease(in, TapPoint(world));
+            in.FeedTap(TapPoint(world));
             break;
         case Event::Kind::Back:
             in.FeedKey(Key::AndroidBack, true);
@@ -239,7 +230,7 @@ void InputScript::Fire(World& world, const Event& e) {
                              " is shown; click skipped");
                 break;
             }
-            PressAndRelease(in, at);
+            in.FeedTap(at);
             break;
         }
     }

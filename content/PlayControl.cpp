@@ -7,13 +7,6 @@
 
 namespace sb::content {
 
-int PlayControl::TapsThisFrame(const Input& input) {
-    int taps = input.keyTaps();
-    for (const PointerEvent& e : input.pointerEvents())
-        if (e.phase == PointerPhase::Down && e.button == 0) ++taps;
-    return taps;
-}
-
 void PlayControl::OnFirstActive() {
     gm_ = GameManager::instance();
     if (!gm_) return;
@@ -27,11 +20,6 @@ void PlayControl::OnFirstActive() {
 void PlayControl::OnDisabled() {
     if (gm_ && lostToken_) gm_->OnLost.Remove(lostToken_);
     lostToken_ = 0;
-}
-
-void PlayControl::OnFrame() {
-    const int taps = TapsThisFrame(world().input());
-    for (int i = 0; i < taps; ++i) Tap();
 }
 
 void PlayControl::Tap() {

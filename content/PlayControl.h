@@ -1,6 +1,7 @@
 // Taps on the play area while the game scene has no screens: the first tap starts play from the
 // menu view, taps turn during a run, and after a lost run (progress saved at once) a tap prepares
-// the next run in the menu view. Draws the score, best and gems as labels.
+// the next run in the menu view. The play area's touch area calls Tap from the UI system's input
+// phase, so a turn is in place before the frame's physics steps. Draws the score, best and gems.
 #pragma once
 
 #include "platform/engine.h"
@@ -11,17 +12,15 @@ namespace sb::content {
 
 class PlayControl : public Component {
 public:
-    // Taps of this frame on the play area (pointer presses and tap keys).
-    static int TapsThisFrame(const Input& input);
+    // One tap on the play area.
+    void Tap();
 
 protected:
     void OnFirstActive() override;
-    void OnFrame() override;
     void OnGui(Gui& gui) override;
     void OnDisabled() override;
 
 private:
-    void Tap();
     GameManager* gm_ = nullptr;
     Event<>::Token lostToken_ = 0;
     char line_[64] = {};

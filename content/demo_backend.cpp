@@ -64,9 +64,7 @@ protected:
     void OnFrame() override {
         // Taps and back keys, counted on screen: one click or touch must count once.
         const Input& in = world().input();
-        for (const PointerEvent& e : in.pointerEvents())
-            if (e.phase == PointerPhase::Down && e.button == 0) ++taps_;
-        taps_ += in.keyTaps();
+        taps_ += in.taps();
         if (in.backKeyUp()) ++backs_;
     }
     void OnLateFrame() override {

@@ -50,6 +50,10 @@ const RunContent& Run();
 
 // The game scene: cameras, the sun, the fog plane, the singletons, the themes, the character.
 void BuildGameScene(World& world, Scene& scene);
+// The play area's touch area: a full-screen canvas under every screen whose presses and key taps
+// reach the run (the object "TouchArea", its child "PlayArea").
+void BuildTouchArea(World& world);
+constexpr int kTouchAreaSortOrder = -1000;
 // Sets the layer collision matrix of the game scene and the physics settings of the run.
 void ConfigurePhysics(World& world);
 

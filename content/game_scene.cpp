@@ -3,6 +3,7 @@
 #include "characters/PlayerManager.h"
 #include "content/PlayControl.h"
 #include "content/game_content.h"
+#include "content/screens_ui.h"
 #include "platform/camera_rig.h"
 #include "run/AutoMap.h"
 #include "run/GPoolManager.h"
@@ -113,7 +114,23 @@ void BuildGameScene(World& world, Scene&) {
     gm.unlockMaterial = run.unlockMaterial;
     gm.fogPlaneMenuColor = Color::Hex(0xcfe0ee);
 
-    world.CreateObject("PlayControl").AddComponent<PlayControl>();
+    BuildTouchArea(world);
+}
+
+void BuildTouchArea(World& world) {
+    // An invisible full-screen graphic on a canvas below every screen: a press that no button or
+    // panel above takes lands here, as do key taps while nothing selected takes them.
+    GameObject& area = world.CreateObject("TouchArea");
+    screens::AddCanvas(area, kTouchAreaSortOrder);
+    GameObject& surface = screens::Stretched(world, area.transform(), "PlayArea");
+    surface.AddComponent<Image>().SetColor(Color(0, 0, 0, 0));
+    auto& control = surface.AddComponent<PlayControl>();
+    auto& trigger = surface.AddComponent<EventTrigger>();
+    trigger.AddListener(UiEventType::PointerDown, [&control](UiEventData& e) {
+        if (static_cast<PointerEventData&>(e).button == PointerButton::Left) control.Tap();
+    });
+    trigger.AddListener(UiEventType::Submit, [&control](UiEventData&) { control.Tap(); });
+    UiSystem::Of(world).SetDefaultSubmitTarget(&surface);
 }
 
 }  // namespace sb::content

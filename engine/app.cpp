@@ -14,6 +14,7 @@ void Application::OpenURL(std::string_view url) {
 void Input::BeginFrame() {
     for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
     keyTaps_ = 0;
+    pointerTaps_ = 0;
     events_.clear();
 }
 
@@ -33,11 +34,22 @@ void Input::FeedKey(Key k, bool pressed) {
 
 void Input::FeedPointer(const PointerEvent& e) {
     events_.push_back(e);
+    if (IsTap(e)) ++pointerTaps_;
     pointer_ = e.position;
     if (e.button == 0) {
         if (e.phase == PointerPhase::Down) pointerHeld_ = true;
         if (e.phase == PointerPhase::Up) pointerHeld_ = false;
     }
+}
+
+void Input::FeedTap(Vector2 at, int pointerId) {
+    PointerEvent e;
+    e.position = at;
+    e.pointerId = pointerId;
+    e.phase = PointerPhase::Down;
+    FeedPointer(e);
+    e.phase = PointerPhase::Up;
+    FeedPointer(e);
 }
 
 void Gui::DrawLabel(const GuiRect& rect, std::string_view text, const GuiStyle& style) {

@@ -11,6 +11,8 @@
 //  - up: pointer up to the pressed object; a click when the hit's click handler is that object;
 //    end drag when dragging; then hover follows the hit. A finger (pointer id other than 0) leaves
 //    everything it hovered when lifted; the mouse keeps hovering.
+// Key taps follow the frame's pointer events, each as a submit to the selected object (or the first
+// of its parents) that handles submits, else to the default submit target.
 #include <cmath>
 
 #include "engine/ui_layout.h"
@@ -237,12 +239,21 @@ void UiSystem::ProcessPointer(const PointerEvent& ev) {
     }
 }
 
+void UiSystem::ProcessSubmit() {
+    GameObject* target = FindHandler<SubmitHandler>(selected_.get());
+    if (!target) target = FindHandler<SubmitHandler>(submitTarget_.get());
+    UiEventData data;
+    SB_SEND(SubmitHandler, OnSubmit, target, data);
+}
+
 void UiSystem::ProcessInput() {
-    const auto& events = world_.input().pointerEvents();
+    const Input& input = world_.input();
+    const auto& events = input.pointerEvents();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const PointerEvent e = events[i];
         ProcessPointer(e);
     }
+    for (int i = 0; i < input.keyTaps(); ++i) ProcessSubmit();
 }
 
 bool UiSystem::IsPointerOverGameObject(int pointerId) const {

@@ -425,7 +425,8 @@ enum class UiEventType : uint8_t {
     Drag,
     EndDrag,
     Select,
-    Deselect
+    Deselect,
+    Submit
 };
 
 // What every event hands its handlers.
@@ -518,6 +519,15 @@ public:
     virtual void OnDeselect(UiEventData& e) = 0;
 };
 
+// A tap made with a key (Space, Enter, gamepad A): it goes to the selected object when that handles
+// it, else to the event system's default submit target.
+class SubmitHandler {
+public:
+    static constexpr UiEventType kType = UiEventType::Submit;
+    virtual ~SubmitHandler() = default;
+    virtual void OnSubmit(UiEventData& e) = 0;
+};
+
 // Pointer and selection events forwarded to callbacks listed per event type (touch areas, click
 // sounds). It takes part in an event only when it has an entry for that type, so a trigger for
 // pointer down does not take drags away from a scroll view above it.
@@ -531,7 +541,8 @@ class EventTrigger final : public Component,
                            public DragHandler,
                            public EndDragHandler,
                            public SelectHandler,
-                           public DeselectHandler {
+                           public DeselectHandler,
+                           public SubmitHandler {
 public:
     using Callback = Event<UiEventData&>;
     struct Entry {
@@ -555,6 +566,7 @@ public:
     void OnEndDrag(PointerEventData& e) override { Raise(UiEventType::EndDrag, e); }
     void OnSelect(UiEventData& e) override { Raise(UiEventType::Select, e); }
     void OnDeselect(UiEventData& e) override { Raise(UiEventType::Deselect, e); }
+    void OnSubmit(UiEventData& e) override { Raise(UiEventType::Submit, e); }
 
 private:
     void Raise(UiEventType type, UiEventData& e);
@@ -579,6 +591,9 @@ public:
     // handlers). Ignored while a change of selection is running (from inside a handler).
     void SetSelectedGameObject(GameObject* go);
     bool alreadySelecting() const { return selecting_; }
+    // Where key taps go while the selected object does not handle them (none: nowhere).
+    GameObject* defaultSubmitTarget() const { return submitTarget_.get(); }
+    void SetDefaultSubmitTarget(GameObject* go) { submitTarget_ = go; }
 
     // ---- pointers
     // Pixels a pressed pointer moves before a drag begins.
@@ -596,9 +611,11 @@ public:
     static bool ScreenRectOf(const GameObject& go, UiRect& out);
     // Dispatches one pointer event now (the input phase does this for the frame's events).
     void ProcessPointer(const PointerEvent& e);
+    // Sends one key tap as a submit now (the input phase does this for the frame's key taps).
+    void ProcessSubmit();
 
     // ---- engine side
-    void ProcessInput();   // the frame's pointer events (input phase)
+    void ProcessInput();   // the frame's pointer events, then its key taps (input phase)
     void BuildDrawList();  // every enabled canvas into the draw list (after the late hooks)
     // Canvases enabled now, for drawing and raycasts; kept sorted by the engine.
     std::vector<Canvas*>& canvases() { return canvases_; }
@@ -615,6 +632,7 @@ private:
 
     World& world_;
     Ref<GameObject> selected_;
+    Ref<GameObject> submitTarget_;
     bool selecting_ = false;
     float dragThreshold_ = 10;
     mutable std::vector<Canvas*> canvases_;

@@ -14,7 +14,6 @@
 
 #include "app/input_script.h"
 #include "app/session.h"
-#include "content/PlayControl.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/GStateManager.h"
@@ -164,7 +163,7 @@ protected:
     void OnFrame() override {
         const sb::Input& in = world().input();
         const uint64_t f = world().time().frameCount;
-        for (int i = sb::content::PlayControl::TapsThisFrame(in); i > 0; --i) tapFrames.push_back(f);
+        for (int i = in.taps(); i > 0; --i) tapFrames.push_back(f);
         if (in.backKeyUp()) backFrames.push_back(f);
         for (const sb::PointerEvent& e : in.pointerEvents())
             if (e.phase == sb::PointerPhase::Down) {

@@ -1,5 +1,6 @@
 // Input as the game sees it: keys pressed and released this frame, the phone's back key, taps,
-// and the pointer events that the UI system dispatches. Backends feed it before each frame.
+// and the pointer events that the UI system dispatches. Backends, the autopilot and input scripts
+// feed it before each frame; the UI system hands the taps to the objects they land on.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +47,13 @@ public:
         return GetKeyUp(Key::Escape) || GetKeyUp(Key::Backspace) || GetKeyUp(Key::AndroidBack) ||
                GetKeyUp(Key::GamepadB);
     }
-    // Taps on the play area made with a key (Space, Enter, gamepad A) this frame.
+    // A tap is a press of the primary pointer or of a tap key (Space, Enter, gamepad A); this is
+    // the one place that says so. Taps of this frame, both kinds.
+    int taps() const { return pointerTaps_ + keyTaps_; }
+    // Taps made with a key this frame (the UI system sends them as submits).
     int keyTaps() const { return keyTaps_; }
+    // True when this event is a tap: a press of the primary pointer.
+    static bool IsTap(const PointerEvent& e) { return e.phase == PointerPhase::Down && e.button == 0; }
     // Pointer events of this frame, in order.
     const std::vector<PointerEvent>& pointerEvents() const { return events_; }
     Vector2 pointerPosition() const { return pointer_; }
@@ -59,6 +65,8 @@ public:
     void BeginFrame();
     void FeedKey(Key k, bool pressed);
     void FeedPointer(const PointerEvent& e);
+    // A press and release of the primary pointer at `at` (how the autopilot and scripts tap).
+    void FeedTap(Vector2 at, int pointerId = 0);
 
 private:
     static constexpr int kKeys = static_cast<int>(Key::Count);
@@ -67,6 +75,7 @@ private:
     bool down_[kKeys] = {};
     bool up_[kKeys] = {};
     int keyTaps_ = 0;
+    int pointerTaps_ = 0;
     std::vector<PointerEvent> events_;
     Vector2 pointer_;
     bool pointerHeld_ = false;

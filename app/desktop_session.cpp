@@ -1,0 +1,31 @@
+// Runs a program session in the desktop window.
+#include "app/desktop_session.h"
+
+#include "engine/sdl/desktop.h"
+
+namespace sb {
+
+int RunDesktop(Session& session) {
+    const Options& o = session.options();
+    DesktopConfig config;
+    config.width = o.windowWidth;
+    config.height = o.windowHeight;
+    config.fullscreen = o.fullscreen;
+    config.fitToScreen = o.windowWidth == 540 && o.windowHeight == 960;  // the default size, not one asked for
+    config.screenshotFile = o.screenshotFile;
+    config.screenshotFrame = o.screenshotFrame;
+    DesktopHost host;
+    std::string error;
+    if (!host.Open(session.world(), config, error)) {
+        Log::Error("No window: " + error);
+        return 1;
+    }
+    host.Run([&session](double dt) { return session.Step(dt); });
+    if (!o.screenshotFile.empty() && static_cast<long>(session.world().time().frameCount) < o.screenshotFrame)
+        Log::Warning("No screenshot: the session ended before frame " + std::to_string(o.screenshotFrame));
+    const int code = session.Finish();
+    host.Close();
+    return code;
+}
+
+}  // namespace sb
