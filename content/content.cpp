@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/demo_backend.h"
+#include "content/demo_characters.h"
 #include "content/demo_screens.h"
 #include "content/game_content.h"
 
@@ -16,6 +17,7 @@ void Register(World& world) {
     RegisterBackendDemo(world);
     world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });
     RegisterScreensDemo(world);
+    RegisterCharactersDemo(world);
 }
 
 const char* FirstScene() { return "Game"; }

@@ -4,6 +4,25 @@
 #include <string>
 
 #include "characters/Player01.h"
+#include "characters/Player02.h"
+#include "characters/Player03.h"
+#include "characters/Player04.h"
+#include "characters/Player05.h"
+#include "characters/Player06.h"
+#include "characters/Player07.h"
+#include "characters/Player08.h"
+#include "characters/Player09.h"
+#include "characters/Player10.h"
+#include "characters/Player11.h"
+#include "characters/Player12.h"
+#include "characters/Player13.h"
+#include "characters/Player14.h"
+#include "characters/Player15.h"
+#include "characters/Player16.h"
+#include "characters/Player17.h"
+#include "characters/Player18.h"
+#include "characters/Player19.h"
+#include "content/character_models.h"
 #include "content/game_content.h"
 #include "content/run_models.h"
 #include "run/CandyLandMap.h"
@@ -246,20 +265,39 @@ void AddTutorialText(GameObject& root, const Prefab&) {
     text.color = Color::White();
 }
 
+// One character of the skin list: its model, the colours of its pieces, its price and its variant.
+struct CharacterSpec {
+    const char* name;
+    models::Boxes (*model)();
+    Color trail, burst;
+    int price;
+    Player& (*add)(GameObject&);
+    float trailSize = 0.28f;
+    Quaternion trailRotation = {};  // the pooled rotation, which Player15 keeps
+};
+
+template <class T>
+Player& AddVariant(GameObject& go) {
+    return go.AddComponent<T>();
+}
+
 struct CharacterParts {
     const Template* trail;
     const Template* landing;
     const Template* death;
+    std::vector<const Template*> notes, rigNotes;  // Player14
+    const Template* heart = nullptr;               // Player15
     MeshPtr model;
     MaterialPtr material;
+    Player& (*add)(GameObject&);
 };
 
-void BuildPlayer01(GameObject& root, const Prefab& p) {
+void BuildCharacter(GameObject& root, const Prefab& p) {
     const auto& parts = *static_cast<const CharacterParts*>(p.extraData);
     GameObject& model = root.world().CreateObject("child", &root.transform());
     model.SetLayer(layer::Player);
     model.AddComponent<MeshRenderer>(parts.model, parts.material);
-    auto& player = root.AddComponent<Player01>();
+    Player& player = parts.add(root);
     player.layerMask = LayerBit(layer::Ground);
     player.child = &model.transform();
     player.cubeOnMoving = parts.trail;
@@ -267,7 +305,36 @@ void BuildPlayer01(GameObject& root, const Prefab& p) {
     player.cubeOnDie = parts.death;
     player.cubeOnTurning = parts.trail;
     player.flashTurn = false;
+    if (auto* musical = dynamic_cast<Player14*>(&player)) {
+        musical->notes = parts.notes;
+        musical->rigNotes = parts.rigNotes;
+    }
+    if (auto* loving = dynamic_cast<Player15*>(&player)) loving->heart = parts.heart;
 }
+
+// The skin list, in skin order: the first is everyone's; prices rise along the carousel.
+const CharacterSpec kCharacters[] = {
+    {"Runner", models::Runner, Color::Hex(0xffa55c), Color::Hex(0xff7b2e), 0, AddVariant<Player01>},
+    {"Robot", models::Robot, Color::Hex(0x40e8ff), Color::Hex(0x9aa7b8), 50, AddVariant<Player02>},
+    {"Penguin", models::Penguin, Color::Hex(0xdff3ff), Color::Hex(0x1d1d24), 50, AddVariant<Player03>},
+    {"Frog", models::Frog, Color::Hex(0x8fdc5a), Color::Hex(0x4cbb47), 75, AddVariant<Player04>},
+    {"Cat", models::Cat, Color::Hex(0xffe14a), Color::Hex(0x2e2b3a), 75, AddVariant<Player05>},
+    {"Knight", models::Knight, Color::Hex(0xc9ced6), Color::Hex(0xe0313c), 100, AddVariant<Player06>},
+    {"Ninja", models::Ninja, Color::Hex(0xe63946), Color::Hex(0x232a3f), 100, AddVariant<Player07>},
+    {"Chick", models::Chick, Color::Hex(0xffe680), Color::Hex(0xffbf1f), 125, AddVariant<Player08>},
+    {"Pig", models::Pig, Color::Hex(0xf5a3b5), Color::Hex(0xe07a94), 125, AddVariant<Player09>},
+    {"Alien", models::Alien, Color::Hex(0x8be04e), Color::Hex(0xff5cf0), 150, AddVariant<Player10>},
+    {"RaceCar", models::RaceCar, Color::Hex(0x3b3b44), Color::Hex(0x1e6fd9), 200, AddVariant<Player11>, 0.36f},
+    {"Panda", models::Panda, Color::Hex(0xf7f7f2), Color::Hex(0x1d1d24), 200, AddVariant<Player12>},
+    {"Astronaut", models::Astronaut, Color::Hex(0xf2b632), Color::Hex(0xeef1f5), 250, AddVariant<Player13>},
+    {"Dj", models::Dj, Color::Hex(0xb98cff), Color::Hex(0x8a3ffc), 300, AddVariant<Player14>},
+    {"Teddy", models::Teddy, Color::Hex(0xff8fab), Color::Hex(0xe8384f), 300, AddVariant<Player15>, 0.28f,
+     Quaternion::Euler(0, 0, 45)},
+    {"Ghost", models::Ghost, Color::Hex(0xf4f7ff), Color::Hex(0xc9d3f2), 400, AddVariant<Player16>},
+    {"Slime", models::Slime, Color::Hex(0x2ed5a8), Color::Hex(0x1f9e7c), 400, AddVariant<Player17>, 0.5f},
+    {"Skeleton", models::Skeleton, Color::Hex(0xe9e4d4), Color::Hex(0xe9e4d4), 500, AddVariant<Player18>},
+    {"Dragon", models::Dragon, Color::Hex(0xf2c14e), Color::Hex(0xb3202a), 750, AddVariant<Player19>},
+};
 
 Library& Build() {
     static Library lib;
@@ -331,27 +398,52 @@ Library& Build() {
         run.clouds.push_back(lib.Add(std::move(p)));
     }
 
-    // The first character: an orange runner with an orange trail and bursts.
-    static CharacterParts parts;
-    const MaterialPtr trailMat = lib.Flat("Player01Trail", Color::Hex(0xffa55c));
-    const MaterialPtr burstMat = lib.Flat("Player01Burst", Color::Hex(0xff7b2e));
-    parts.trail = lib.Piece("Player01Trail", Mesh::Cube(), trailMat, 0.28f, false, 0.5f);
-    parts.landing = lib.Piece("Player01Landing", Mesh::Cube(), burstMat, 1.0f, true, 0.8f);
-    parts.death = lib.Piece("Player01Death", Mesh::Cube(), burstMat, 0.35f, true, 1.5f);
-    parts.model = lib.Model(models::Runner(), "Player01");
-    parts.material = lib.voxel;
-    {
+    // The characters: each with its own trail, landing and death pieces in its colours.
+    static std::deque<CharacterParts> parts;
+    std::vector<const Template*> notes, rigNotes;
+    const Color noteColors[3] = {Color::Hex(0xff4fa3), Color::Hex(0x40e8ff), Color::Hex(0xffe14a)};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "Note" + std::to_string(i);
+        const MeshPtr mesh = lib.Model(models::Note(noteColors[i]), n);
+        notes.push_back(lib.Piece(n, mesh, lib.voxel, 1.0f, false, 1.2f));
+        rigNotes.push_back(lib.Piece("Rig" + n, mesh, lib.voxel, 0.6f, true, 1.5f));
+    }
+    const Template* heart = lib.Piece("Heart", lib.Model(models::Heart(), "Heart"), lib.voxel, 1.0f, false, 1.5f);
+    for (const CharacterSpec& c : kCharacters) {
+        const std::string n = c.name;
+        const MaterialPtr trailMat = lib.Flat((n + "Trail").c_str(), c.trail);
+        const MaterialPtr burstMat = lib.Flat((n + "Burst").c_str(), c.burst);
+        CharacterParts& part = parts.emplace_back();
+        {
+            Prefab t;
+            t.name = n + "Trail";
+            t.mesh = Mesh::Cube();
+            t.material = trailMat;
+            t.modelScale = Vector3::One() * c.trailSize;
+            t.layer = layer::Effect;
+            t.timer = Timer::Reuse;
+            t.aliveTime = 0.5f;
+            part.trail = lib.Add(std::move(t), c.trailRotation);
+        }
+        part.landing = lib.Piece(n + "Landing", Mesh::Cube(), burstMat, 1.0f, true, 0.8f);
+        part.death = lib.Piece(n + "Death", Mesh::Cube(), burstMat, 0.35f, true, 1.5f);
+        part.notes = notes;
+        part.rigNotes = rigNotes;
+        part.heart = heart;
+        part.model = lib.Model(c.model(), n);
+        part.material = lib.voxel;
+        part.add = c.add;
         Prefab p;
-        p.name = "Player01";
+        p.name = n;
         p.layer = layer::Player;
         p.tag = "Player";
         p.shape = Shape::Solid;
         p.colliderSize = {0.8f, 1.0f, 0.8f};
         p.body = true;
-        p.extra = BuildPlayer01;
-        p.extraData = &parts;
+        p.extra = BuildCharacter;
+        p.extraData = &part;
         run.characters.push_back(lib.Add(std::move(p)));
-        run.prices.push_back(0);
+        run.prices.push_back(c.price);
     }
     run.unlockMaterial = lib.voxel;
     run.lockMaterial = lib.Flat("Locked", Color::Hex(0x2a2d38), MaterialKind::Unlit);

@@ -1,0 +1,6 @@
+// A character variant with the base behaviour throughout; its look is its template's.
+#pragma once
+
+#include "run/Player.h"
+
+class Player12 : public Player {};

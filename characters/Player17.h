@@ -1,0 +1,13 @@
+// The growing variant: its trail and turn cubes sit exactly at the character, carry its rotation
+// and grow to full size; no landing burst, and a death burst of ten.
+#pragma once
+
+#include "run/Player.h"
+
+class Player17 : public Player {
+public:
+    void SpawnCubeOnTurning() override;
+    void SpawnCubeOnLanding() override {}
+    void SpawnCubeOnDie() override;
+    void SpawnCubeOnMoving() override;
+};

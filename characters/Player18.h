@@ -1,0 +1,13 @@
+// A variant that leaves no trail, no turn cube and no landing burst; only its death burst shows:
+// 15 half-size pieces at speed 15.
+#pragma once
+
+#include "run/Player.h"
+
+class Player18 : public Player {
+public:
+    void SpawnCubeOnTurning() override {}
+    void SpawnCubeOnLanding() override {}
+    void SpawnCubeOnDie() override;
+    void SpawnCubeOnMoving() override {}
+};
