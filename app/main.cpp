@@ -5,7 +5,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #if SB_HAVE_DESKTOP
-#include "engine/sdl/desktop.h"
+#include "app/desktop_session.h"
 #endif
 
 int main(int argc, char** argv) {

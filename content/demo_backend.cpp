@@ -5,8 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "platform/ui.h"
 
 namespace sb::content {
 
@@ -58,7 +57,7 @@ private:
     float travelled_ = 0;
 };
 
-// The screen overlay: a label line from the immediate-mode pass and a UI panel with an icon.
+// The screen overlay's label line from the immediate-mode pass, counting taps and back keys.
 class DemoOverlay final : public Component {
 protected:
     void OnFrame() override {
@@ -66,39 +65,6 @@ protected:
         const Input& in = world().input();
         taps_ += in.taps();
         if (in.backKeyUp()) ++backs_;
-    }
-    void OnLateFrame() override {
-        WorldInternals& in = world().internals();
-        if (in.uiDrawList && in.uiDrawList != &list_) return;  // a real UI system draws instead
-        in.uiDrawList = &list_;
-        list_.Clear();
-        const float sx = static_cast<float>(world().app().screenWidth()) / 540.0f;
-        const float sy = static_cast<float>(world().app().screenHeight()) / 960.0f;
-        UiDrawCommand& shadow = list_.Add();
-        shadow.kind = UiDrawCommand::Kind::Rect;
-        shadow.rect = {(kDemoPanel[0] + 4) * sx, (kDemoPanel[1] + 6) * sy, kDemoPanel[2] * sx, kDemoPanel[3] * sy};
-        shadow.radius = 24 * sy;
-        shadow.color = Color(0, 0, 0, 0.35f);
-        UiDrawCommand& panel = list_.Add();
-        panel.kind = UiDrawCommand::Kind::Rect;
-        panel.rect = {kDemoPanel[0] * sx, kDemoPanel[1] * sy, kDemoPanel[2] * sx, kDemoPanel[3] * sy};
-        panel.radius = 24 * sy;
-        panel.color = Color::Hex(kDemoPanelColor);
-        UiDrawCommand& icon = list_.Add();
-        icon.kind = UiDrawCommand::Kind::Text;
-        icon.font = UiFont::Icon;
-        icon.text = "\xef\x81\x8b";  // U+F04B, play
-        icon.fontSize = 48 * sy;
-        icon.rect = {44 * sx, kDemoPanel[1] * sy, 64 * sx, kDemoPanel[3] * sy};
-        icon.color = Color::Hex(0xffd23f);
-        UiDrawCommand& text = list_.Add();
-        text.kind = UiDrawCommand::Kind::Text;
-        text.font = UiFont::Display;
-        text.text = "SWITCHBACK";
-        text.fontSize = 40 * sy;
-        text.align = UiAlign::MiddleLeft;
-        text.rect = {124 * sx, kDemoPanel[1] * sy, 380 * sx, kDemoPanel[3] * sy};
-        text.color = Color::White();
     }
     void OnGui(Gui& gui) override {
         const Time& t = world().time();
@@ -111,16 +77,53 @@ protected:
         style.alignment = TextAnchor::UpperCenter;
         gui.DrawLabel({0, 12, static_cast<float>(world().app().screenWidth()), 60}, line_, style);
     }
-    void OnDisabled() override {
-        WorldInternals& in = world().internals();
-        if (in.uiDrawList == &list_) in.uiDrawList = nullptr;
-    }
 
 private:
-    UiDrawList list_;
     char line_[128] = {};
     int taps_ = 0, backs_ = 0;
 };
+
+// A child of `parent` at a rectangle of the 540 x 960 layout (pixels, origin top left).
+GameObject& At(World& w, Transform& parent, const char* name, float x, float y, float width, float height) {
+    GameObject& go = w.CreateObject(name, &parent);
+    RectTransform& rt = go.AddComponent<RectTransform>();
+    rt.SetAnchors({0, 1}, {0, 1});
+    rt.SetPivot({0, 1});
+    rt.SetSizeDelta({width, height});
+    rt.SetAnchoredPosition({x, -y});
+    return go;
+}
+
+// The UI panel with its drop shadow, the play icon and the title, on a canvas laid out at 540 x 960.
+void BuildPanel(World& w, GameObject& overlay) {
+    Canvas& canvas = overlay.AddComponent<Canvas>();
+    canvas.SetScaleMode(Canvas::ScaleMode::ScaleWithScreenSize);
+    canvas.SetReferenceResolution({540, 960});
+    canvas.SetMatchWidthOrHeight(1);
+    Transform& root = overlay.transform();
+    Image& panel =
+        At(w, root, "Panel", kDemoPanel[0], kDemoPanel[1], kDemoPanel[2], kDemoPanel[3]).AddComponent<Image>();
+    panel.SetColor(Color::Hex(kDemoPanelColor));
+    panel.SetCornerRadius(24);
+    panel.SetRaycastTarget(false);
+    Shadow& shadow = panel.gameObject().AddComponent<Shadow>();
+    shadow.SetEffectColor(Color(0, 0, 0, 0.35f));
+    shadow.SetEffectDistance({4, -6});
+    shadow.SetUseGraphicAlpha(false);
+    Text& icon = At(w, root, "Icon", 44, kDemoPanel[1], 64, kDemoPanel[3]).AddComponent<Text>();
+    icon.SetFont(UiFont::Icon);
+    icon.SetText("\xef\x81\x8b");  // U+F04B, play
+    icon.SetFontSize(48);
+    icon.SetColor(Color::Hex(0xffd23f));
+    icon.SetRaycastTarget(false);
+    Text& title = At(w, root, "Title", 124, kDemoPanel[1], 380, kDemoPanel[3]).AddComponent<Text>();
+    title.SetFont(UiFont::Display);
+    title.SetText("SWITCHBACK");
+    title.SetFontSize(40);
+    title.SetAlignment(UiAlign::MiddleLeft);
+    title.SetColor(Color::White());
+    title.SetRaycastTarget(false);
+}
 
 MaterialPtr Lit(const char* name, uint32_t rgb) {
     auto m = std::make_shared<Material>(name, MaterialKind::Lit);
@@ -221,7 +224,9 @@ void Build(World& w, Scene&) {
     tm.characterSize = 0.7f;
     tm.color = Color::Hex(0xffffff);
 
-    w.CreateObject("Overlay").AddComponent<DemoOverlay>();
+    GameObject& overlay = w.CreateObject("Overlay");
+    overlay.AddComponent<DemoOverlay>();
+    BuildPanel(w, overlay);
 }
 
 }  // namespace

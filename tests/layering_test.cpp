@@ -1,5 +1,9 @@
-// The game's folders reach the engine only through platform/: no engine, SDK, SDL, GL, Bullet or
-// SQLite header may appear in them, so the game stays testable headless and portable.
+// The layer map, checked over every source folder: each folder includes only the layers below it
+// and the libraries its job needs. platform/ includes nothing of the engine; the game reaches the
+// engine only through platform/; content/ builds with the game and platform/ alone; engine/ knows
+// nothing of the game and no window system; only engine/sdl/ includes SDL or GL. A folder takes
+// the rule of the nearest folder above it that has one; a top folder without a rule fails, so a
+// new folder gets its place in the map before it lands.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,63 +14,182 @@
 
 namespace {
 
-std::vector<std::string> SourcesIn(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 2 && (n.ends_with(".h") || n.ends_with(".cpp"))) out.push_back(dir + "/" + n);
-        }
-        closedir(d);
+// Where an included header lives: a layer of the tree, a library, or the standard library.
+enum Kind : unsigned {
+    kStd = 1u << 0,
+    kPosix = 1u << 1,  // sys/, unistd.h, fcntl.h, dirent.h
+    kPlatform = 1u << 2,
+    kEngine = 1u << 3,  // engine/ outside engine/sdl/
+    kSdlBackend = 1u << 4,
+    kGame = 1u << 5,  // run/, characters/, screens/, services/
+    kContent = 1u << 6,
+    kApp = 1u << 7,
+    kSdk = 1u << 8,
+    kTestCode = 1u << 9,  // tests/, bench/
+    kBullet = 1u << 10,
+    kJson = 1u << 11,
+    kStb = 1u << 12,
+    kSdl = 1u << 13,  // SDL2, SDL2_mixer, SDL2_ttf, GL through epoxy
+    kSqlite = 1u << 14,
+    kTestLib = 1u << 15,  // GoogleTest, Google Benchmark
+    kLocal = 1u << 16,    // a quoted name without a folder: beside the including file
+    kOther = 1u << 17,    // a library no folder may use yet
+};
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+Kind Classify(const std::string& path, bool quoted) {
+    if (quoted) {
+        if (path.find('/') == std::string::npos) return kLocal;
+        if (StartsWith(path, "platform/")) return kPlatform;
+        if (StartsWith(path, "engine/sdl/")) return kSdlBackend;
+        if (StartsWith(path, "engine/")) return kEngine;
+        for (const char* g : {"run/", "characters/", "screens/", "services/"})
+            if (StartsWith(path, g)) return kGame;
+        if (StartsWith(path, "content/")) return kContent;
+        if (StartsWith(path, "app/")) return kApp;
+        if (StartsWith(path, "sdk/")) return kSdk;
+        if (StartsWith(path, "tests/") || StartsWith(path, "bench/")) return kTestCode;
+        return kOther;
     }
-    return out;
+    for (const char* p : {"bt", "LinearMath/", "BulletCollision/", "BulletDynamics/"})
+        if (StartsWith(path, p)) return kBullet;
+    if (StartsWith(path, "nlohmann/")) return kJson;
+    if (StartsWith(path, "stb/")) return kStb;
+    if (StartsWith(path, "SDL") || StartsWith(path, "epoxy/") || StartsWith(path, "GL")) return kSdl;
+    if (StartsWith(path, "sqlite")) return kSqlite;
+    if (StartsWith(path, "gtest/") || StartsWith(path, "gmock/") || StartsWith(path, "benchmark/")) return kTestLib;
+    if (StartsWith(path, "sys/") || path == "unistd.h" || path == "fcntl.h" || path == "dirent.h") return kPosix;
+    if (StartsWith(path, "experimental/") || path.find('/') == std::string::npos) return kStd;
+    return kOther;
 }
 
-// Returns why an include line breaks the layering, or empty when it is fine.
-std::string Violation(const std::string& line) {
+constexpr unsigned kGameUses = kStd | kPlatform | kGame;
+
+// What each folder may include. Every folder that holds sources needs an entry.
+struct Rule {
+    const char* folder;
+    unsigned allowed;
+};
+const Rule kRules[] = {
+    {"platform", kStd | kPlatform},
+    {"engine", kStd | kPosix | kPlatform | kEngine | kBullet | kJson | kStb},
+    {"engine/sdl", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kSdl},
+    {"sdk", kStd | kPosix | kPlatform | kEngine | kSdk | kJson | kSqlite},
+    {"run", kGameUses},
+    {"characters", kGameUses},
+    {"screens", kGameUses},
+    {"services", kGameUses},
+    {"content", kGameUses | kContent},
+    {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kGame | kContent | kApp | kSdk | kJson},
+    {"tests", ~0u & ~kOther},
+    {"bench", ~0u & ~kOther},
+};
+
+// The rule of a folder, or of the nearest folder above it that has one (platform/engine: platform).
+const Rule* RuleFor(std::string folder) {
+    for (;;) {
+        for (const Rule& r : kRules)
+            if (folder == r.folder) return &r;
+        const auto slash = folder.rfind('/');
+        if (slash == std::string::npos) return nullptr;
+        folder.resize(slash);
+    }
+}
+
+// Why an include line breaks the rule `allowed`, or empty when it is fine (or not an include).
+std::string Violation(const std::string& line, unsigned allowed) {
     const auto hash = line.find_first_not_of(" \t");
     if (hash == std::string::npos || line.compare(hash, 8, "#include") != 0) return {};
     const auto open = line.find_first_of("\"<", hash + 8);
     if (open == std::string::npos) return {};
-    const char close = line[open] == '"' ? '"' : '>';
-    const auto end = line.find(close, open + 1);
+    const bool quoted = line[open] == '"';
+    const auto end = line.find(quoted ? '"' : '>', open + 1);
     const std::string path = line.substr(open + 1, end - open - 1);
-    if (line[open] == '"') {
-        for (const char* ok : {"platform/", "run/", "characters/", "screens/", "services/"})
-            if (path.rfind(ok, 0) == 0) return {};
-        return "quoted include outside the game and platform/: " + path;
-    }
-    // Angle brackets: the standard library only (its headers have no folder, but for coroutines).
-    if (path.find('/') != std::string::npos && path.rfind("experimental/", 0) != 0) return "library header: " + path;
-    for (const char* bad : {"SDL", "GL", "epoxy", "bt", "Bullet", "sqlite", "glm", "stb", "nlohmann", "gtest"})
-        if (path.rfind(bad, 0) == 0) return "library header: " + path;
-    return {};
+    const Kind k = Classify(path, quoted);
+    if ((allowed | kLocal) & k) return {};
+    return (quoted ? "header of a layer it may not use: " : "library header it may not use: ") + path;
 }
 
-TEST(Layering, TheRuleItselfRejectsWhatItMust) {
-    EXPECT_EQ(Violation("#include \"platform/engine.h\""), "");
-    EXPECT_EQ(Violation("#include <vector>"), "");
-    EXPECT_NE(Violation("#include \"engine/world_internals.h\""), "");
-    EXPECT_NE(Violation("#include <SDL2/SDL.h>"), "");
-    EXPECT_NE(Violation("#include <btBulletDynamicsCommon.h>"), "");
-    EXPECT_NE(Violation("  #include <sqlite3.h>"), "");
-}
+bool IsSource(const std::string& n) { return n.size() > 2 && (n.ends_with(".h") || n.ends_with(".cpp")); }
 
-TEST(Layering, GameFoldersIncludeOnlyPlatformAndEachOther) {
-    int files = 0;
-    for (const char* folder : {"run", "characters", "screens", "services"})
-        for (const std::string& f : SourcesIn(std::string(SB_SOURCE_DIR) + "/" + folder)) {
-            ++files;
-            std::ifstream in(f);
-            std::string line;
-            int n = 0;
-            while (std::getline(in, line)) {
-                ++n;
-                const std::string why = Violation(line);
-                EXPECT_TRUE(why.empty()) << f << ":" << n << ": " << why;
-            }
+// Every folder under `root` (relative names, "engine/sdl") that holds sources, and its sources.
+void Walk(const std::string& root, const std::string& rel, std::vector<std::pair<std::string, std::string>>& out) {
+    DIR* d = opendir((root + "/" + rel).c_str());
+    if (!d) return;
+    std::vector<std::string> dirs;
+    while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.empty() || n[0] == '.') continue;
+        const std::string child = rel.empty() ? n : rel + "/" + n;
+        if (e->d_type == DT_DIR) {
+            if (rel.empty() && (n == "build" || n == "tools")) continue;
+            dirs.push_back(child);
+        } else if (IsSource(n) && !rel.empty()) {
+            out.emplace_back(rel, root + "/" + child);
         }
-    EXPECT_GT(files, 0) << "no game sources found under " << SB_SOURCE_DIR;
+    }
+    closedir(d);
+    for (const std::string& c : dirs) Walk(root, c, out);
+}
+
+TEST(Layering, TheRulesRejectWhatTheyMust) {
+    const unsigned game = RuleFor("run")->allowed;
+    const unsigned platform = RuleFor("platform")->allowed;
+    const unsigned engine = RuleFor("engine")->allowed;
+    const unsigned content = RuleFor("content")->allowed;
+    const unsigned sdl = RuleFor("engine/sdl")->allowed;
+    struct Case {
+        const char* line;
+        unsigned rule;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"#include \"platform/engine.h\"", game, true},
+        {"#include <vector>", game, true},
+        {"#include <experimental/coroutine>", platform, true},
+        {"#include \"engine/world_internals.h\"", game, false},
+        {"#include <SDL2/SDL.h>", game, false},
+        {"#include <btBulletDynamicsCommon.h>", game, false},
+        {"  #include <sqlite3.h>", game, false},
+        {"#include \"content/game_content.h\"", game, false},
+        {"#include \"engine/frame_clock.h\"", platform, false},
+        {"#include \"run/GameManager.h\"", engine, false},
+        {"#include <SDL.h>", engine, false},
+        {"#include <btBulletDynamicsCommon.h>", engine, true},
+        {"#include \"engine/ui_draw.h\"", content, false},
+        {"#include \"run/GameManager.h\"", content, true},
+        {"#include \"app/session.h\"", sdl, false},
+        {"#include <SDL.h>", sdl, true},
+        {"#include \"somewhere/else.h\"", RuleFor("app")->allowed, false},
+        {"// #include \"engine/x.h\" in a comment", game, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Violation(c.line, c.rule).empty(), c.ok) << c.line;
+}
+
+TEST(Layering, EveryFolderIncludesOnlyWhatItsLayerMayUse) {
+    std::vector<std::pair<std::string, std::string>> sources;
+    Walk(SB_SOURCE_DIR, "", sources);
+    ASSERT_FALSE(sources.empty()) << "no sources found under " << SB_SOURCE_DIR;
+    bool sawGame = false, sawSdl = false;
+    for (const auto& [folder, file] : sources) {
+        sawGame = sawGame || folder == "run";
+        sawSdl = sawSdl || folder == "engine/sdl";
+        const Rule* rule = RuleFor(folder);
+        if (!rule) {
+            ADD_FAILURE() << file << ": the folder " << folder << " has no place in the layer map yet";
+            continue;
+        }
+        std::ifstream in(file);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            const std::string why = Violation(line, rule->allowed);
+            EXPECT_TRUE(why.empty()) << file << ":" << n << ": " << why;
+        }
+    }
+    EXPECT_TRUE(sawGame && sawSdl) << "the walk missed folders";
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 namespace sb {
 
-class Session;
-
 struct DesktopConfig {
     int width = 540, height = 960;  // window size in window coordinates
     bool fullscreen = false;
@@ -57,8 +55,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Runs the session in a window until it ends; returns the process's exit code.
-int RunDesktop(Session& session);
 
 }  // namespace sb
