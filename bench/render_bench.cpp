@@ -1,14 +1,24 @@
-// Frames of the backend demo on the machine's GL (software GL here) through the real desktop
-// backend: the frame time with the GPU's work finished (glFinish inside the timed frame), the
-// main thread's CPU time up to the swap (GPU threads and waits excluded), and heap allocations
-// per frame in the steady state. Medians of many frames.
+// Frames on the machine's GL (software GL here) through the real desktop backend, beside the
+// floor: a bare SDL2 + GL 3.3 window that only clears and swaps at the same size. Each frame is
+// timed with the GPU's work finished (glFinish inside the timed frame); also the main thread's CPU
+// time up to the swap (GPU threads and waits excluded) and heap allocations per frame in the
+// steady state. Medians of many frames; the game view's ratio to the floor is printed at the end.
+// Measure on two cores: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <epoxy/gl.h>
+// epoxy first: SDL's headers must not bring in a GL header of their own.
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
+#include "app/session.h"
 #include "bench/alloc_counter.h"
 #include "content/content.h"
 #include "engine/sdl/desktop.h"
@@ -90,6 +100,127 @@ void BM_DemoFrame(benchmark::State& state) {
     host.Close();
 }
 
+// Frame medians by size, for the ratio printed at the end.
+std::map<std::pair<int, int>, double> g_floor, g_game;
+
+// The floor: a bare window with a GL 3.3 core context that clears and swaps, nothing else.
+void BM_FloorFrame(benchmark::State& state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("floor", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+    const auto frameFn = [window] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        glClearColor(0.6f, 0.8f, 0.9f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        glFinish();
+    };
+    for (int i = 0; i < 60; ++i) frameFn();
+    std::vector<double> frame;
+    frame.reserve(4096);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frameFn();
+        frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double median = Median(frame);
+    state.counters["frame_ms_median"] = median;
+    g_floor[{w, h}] = median;
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_FloorFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+
+// The game as a player sees it: the autopilot plays runs through the screens, with the headless
+// backend's fixed frame time so that every run of the benchmark draws the same frames.
+void BM_GameFrame(benchmark::State& state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-render-bench-XXXXXX";
+    sb::Options o;
+    o.dataDir = mkdtemp(dir) ? dir : "/tmp";
+    o.seed = 7;
+    o.seeded = true;
+    o.autoplay = true;
+    o.windowWidth = w;
+    o.windowHeight = h;
+    sb::Session session(o);
+    std::string error;
+    if (!session.Init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = w;
+    config.height = h;
+    config.fitToScreen = false;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    if (!host.Open(session.world(), config, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto step = [&session](double) { return session.Step(sb::Session::kHeadlessFrame); };
+    for (int i = 0; i < 300; ++i) {
+        host.RunFrame(step);
+        host.Finish();
+    }
+    std::vector<double> frame, cpu;
+    frame.reserve(4096);
+    cpu.reserve(4096);
+    const long long allocBefore = sb::bench::Allocations();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.RunFrame(step);
+        host.Finish();
+        frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(host.lastStepMs());
+    }
+    const long long allocs = sb::bench::Allocations() - allocBefore;
+    const double median = Median(frame);
+    state.counters["frame_ms_median"] = median;
+    state.counters["cpu_ms_median"] = Median(cpu);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
+    g_game[{w, h}] = median;
+    host.Close();
+    session.Finish();
+}
+BENCHMARK(BM_GameFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DemoFrame)
     ->ArgNames({"w", "h", "extra_cubes", "shadows"})
     ->Args({540, 960, 0, 1})
@@ -103,4 +234,16 @@ BENCHMARK(BM_DemoFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [size, game] : g_game) {
+        const auto f = g_floor.find(size);
+        if (f == g_floor.end() || f->second <= 0) continue;
+        std::printf("game view %dx%d: %.2f ms a frame, floor %.2f ms, ratio %.2f\n", size.first, size.second, game,
+                    f->second, game / f->second);
+    }
+    return 0;
+}

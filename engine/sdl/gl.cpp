@@ -9,16 +9,19 @@ namespace sb::gl {
 
 namespace {
 
+// The one place that chooses the shading language's version line and default precision: GLSL 3.30
+// core on the desktop, GLSL ES 3.00 (high precision) where GL is WebGL2 or GLES 3.
 #ifdef __EMSCRIPTEN__
-constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+constexpr const char* kHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
 #else
 constexpr const char* kHeader = "#version 330 core\n";
 #endif
 
-GLuint Compile(const char* name, GLenum type, const char* body) {
+GLuint Compile(const char* name, GLenum type, const char* defines, const char* body) {
     const GLuint s = glCreateShader(type);
-    const char* parts[2] = {kHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {kHeader, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -36,9 +39,9 @@ GLuint Compile(const char* name, GLenum type, const char* body) {
 
 }  // namespace
 
-GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody) {
-    const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexBody);
-    const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines) {
+    const GLuint vs = Compile(name, GL_VERTEX_SHADER, defines, vertexBody);
+    const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, defines, fragmentBody);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);

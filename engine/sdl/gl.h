@@ -6,9 +6,10 @@
 
 namespace sb::gl {
 
-// Compiles and links a program from vertex and fragment bodies (without the #version line);
-// attribute locations come from layout qualifiers. Logs and returns 0 on failure.
-GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody);
+// Compiles and links a program from vertex and fragment bodies (without the #version line),
+// with `defines` (lines of "#define NAME") placed before both; attribute locations come from
+// layout qualifiers. Logs and returns 0 on failure.
+GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines = "");
 
 // Sets the bound 2D texture's filter (min and mag) and clamps it to its edges.
 void SetClampedSampling(GLint filter);

@@ -8,94 +8,6 @@ namespace sb {
 
 namespace {
 
-const char* kVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iParams;
-uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
-uniform int uVertexColor;
-out vec3 vNormal;
-out vec2 vUV;
-out vec4 vColor;
-out float vLit;
-out vec4 vShadow;
-void main() {
-    mat4 m = mat4(iModel0, iModel1, iModel2, iModel3);
-    // The inverse transpose of rotation x scale is rotation x inverse scale: divide by scale squared.
-    vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-    vUV = aUV;
-    vColor = uVertexColor != 0 ? iColor * aColor : iColor;
-    vLit = iParams.x;
-    vec4 world = m * vec4(aPos, 1.0);
-    vShadow = uShadowMatrix * world;
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kFragment = R"(
-in vec3 vNormal;
-in vec2 vUV;
-in vec4 vColor;
-in float vLit;
-in vec4 vShadow;
-uniform int uShadows;
-uniform highp sampler2DShadow uShadowMap;
-uniform int uMode;  // 0 lit, 1 unlit, 2 glyph coverage, 3 depth only
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform sampler2D uTex;
-uniform sampler2D uDepth;
-uniform float uSoftness;
-uniform vec2 uScreen;
-uniform vec2 uNearFar;
-uniform int uOrtho;
-out vec4 fragColor;
-float ViewDepth(float d) {
-    float n = uNearFar.x, f = uNearFar.y;
-    float z = d * 2.0 - 1.0;
-    if (uOrtho != 0) return (z * (f - n) + (f + n)) * 0.5;
-    return 2.0 * f * n / ((f + n) - z * (f - n));
-}
-void main() {
-    if (uMode == 3) { fragColor = vec4(0.0); return; }
-    vec4 c = vColor;
-    if (uMode == 2) {
-        c.a *= texture(uTex, vUV).r;
-    } else {
-        // Pictures have their top row first; mesh uvs start at the bottom.
-        c *= texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
-    }
-    if (uMode == 0) {
-        float nd = max(dot(normalize(vNormal), uLightDir), 0.0);
-        float lit = 1.0;
-        vec3 sc = vShadow.xyz / vShadow.w;
-        if (uShadows != 0 && nd > 0.0 && sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
-            // One filtered comparison: the linear filter blends the four nearest shadow texels.
-            float bias = 0.0015 + 0.003 * (1.0 - nd);
-            lit = texture(uShadowMap, vec3(sc.xy, sc.z - bias));
-        }
-        c.rgb *= uAmbient + uLightColor * (nd * vLit * lit);
-    }
-    if (uSoftness > 0.0) {
-        float scene = ViewDepth(texture(uDepth, gl_FragCoord.xy / uScreen).r);
-        float here = ViewDepth(gl_FragCoord.z);
-        c.a *= clamp((scene - here) / uSoftness, 0.0, 1.0);
-    }
-    if (c.a <= 0.001) discard;
-    fragColor = c;
-}
-)";
-
 // The six planes of a view-projection matrix (ax + by + cz + d >= 0 inside).
 struct Frustum {
     float p[6][4];
@@ -127,13 +39,10 @@ WorldRenderer::~WorldRenderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    if (program_) glDeleteProgram(program_);
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (textVao_) glDeleteVertexArrays(1, &textVao_);
     if (textVbo_) glDeleteBuffers(1, &textVbo_);
     if (white_) glDeleteTextures(1, &white_);
-    if (depthFbo_) glDeleteFramebuffers(1, &depthFbo_);
-    if (depthTex_) glDeleteTextures(1, &depthTex_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
 }
@@ -142,23 +51,6 @@ bool WorldRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& te
     fonts_ = &fonts;
     atlas_ = &atlas;
     textures_ = &textures;
-    program_ = gl::MakeProgram("world", kVertex, kFragment);
-    if (!program_) return false;
-    uViewProj_ = glGetUniformLocation(program_, "uViewProj");
-    uLightDir_ = glGetUniformLocation(program_, "uLightDir");
-    uLightColor_ = glGetUniformLocation(program_, "uLightColor");
-    uAmbient_ = glGetUniformLocation(program_, "uAmbient");
-    uMode_ = glGetUniformLocation(program_, "uMode");
-    uVertexColor_ = glGetUniformLocation(program_, "uVertexColor");
-    uTex_ = glGetUniformLocation(program_, "uTex");
-    uDepth_ = glGetUniformLocation(program_, "uDepth");
-    uSoftness_ = glGetUniformLocation(program_, "uSoftness");
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uNearFar_ = glGetUniformLocation(program_, "uNearFar");
-    uOrtho_ = glGetUniformLocation(program_, "uOrtho");
-    uShadowMatrix_ = glGetUniformLocation(program_, "uShadowMatrix");
-    uShadows_ = glGetUniformLocation(program_, "uShadows");
-    uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &textVao_);
     glGenBuffers(1, &textVbo_);
@@ -240,41 +132,60 @@ void WorldRenderer::Collect(World& world, const Camera& cam, const Light* light,
                             float alpha) {
     opaque_.clear();
     transparent_.clear();
+    fog_ = Fog{};
     const Frustum frustum(viewProj);
     const Vector3 camPos = cam.transform().position();
+    const Mesh* plane = Mesh::Plane().get();
     for (MeshRenderer* r : RenderRegistry::Of(world).renderers()) {
         const GameObject& go = r->gameObject();
         if (!go.activeInHierarchy() || !cam.Sees(go) || !r->mesh()) continue;
         const Mesh& mesh = *r->mesh();
         if (mesh.indices().empty()) continue;
+        const Material* mat = r->activeMaterial();
+        static const Material kDefault("Default");
+        if (!mat) mat = &kDefault;
         Vector3 pos;
         Quaternion rot;
         RenderPose(world, r->transform(), alpha, pos, rot);
         const Vector3 scale = r->transform().lossyScale();
         const Matrix4x4 model = Matrix4x4::TRS(pos, rot, scale);
-        const Bounds& b = mesh.bounds();
-        const Vector3 centre = model.MultiplyPoint(b.center());
-        const float radius = (Vector3::Scale(b.size(), scale) * 0.5f).Length();
-        if (!frustum.Sphere(centre, radius)) continue;
-        const Material* mat = r->activeMaterial();
-        static const Material kDefault("Default");
-        if (!mat) mat = &kDefault;
-        Item it;
-        it.kind = mat->kind();
-        it.texture = mat->mainTexture() ? textures_->Get(*mat->mainTexture()) : white_;
-        it.softness = it.kind == MaterialKind::Transparent && cam.depthTexture ? mat->GetFloat("_EdgeSoftness") : 0.0f;
-        it.distance = (centre - camPos).SqrLength();
-        std::memcpy(it.inst.model, model.m, sizeof model.m);
         Color c = mat->color();
-        if (it.kind == MaterialKind::Transparent && mat->HasProperty("_TintColor")) {
+        const bool transparent = mat->kind() == MaterialKind::Transparent;
+        if (transparent && mat->HasProperty("_TintColor")) {
             const Color t = mat->GetColor("_TintColor");
             c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
         }
+        const Bounds& b = mesh.bounds();
+        const Vector3 centre = model.MultiplyPoint(b.center());
+        const float radius = (Vector3::Scale(b.size(), scale) * 0.5f).Length();
+        if (transparent && &mesh == plane && !fog_.on) {
+            // The fog plane: it lies over whatever is beneath it, seen or not.
+            const Vector3 n = (rot * Vector3::Up()).Normalized();
+            fog_.on = true;
+            fog_.plane[0] = n.x, fog_.plane[1] = n.y, fog_.plane[2] = n.z;
+            fog_.plane[3] = -Vector3::Dot(n, pos);
+            fog_.color = c;
+            fog_.softness = cam.depthTexture ? mat->GetFloat("_EdgeSoftness") : 0.0f;
+            fog_.model = model;
+            fog_.visible = frustum.Sphere(centre, radius);
+            if (fog_.visible) fog_.mesh = MeshFor(r->mesh());
+            continue;
+        }
+        if (!frustum.Sphere(centre, radius)) continue;
+        Item it;
+        const bool textured = mat->mainTexture() != nullptr;
+        it.texture = textured ? textures_->Get(*mat->mainTexture()) : white_;
+        const bool lit = mat->kind() == MaterialKind::Lit || mat->kind() == MaterialKind::VertexColor;
+        it.pass = lit ? (textured ? WorldPass::LitTextured : WorldPass::Lit)
+                      : (textured ? WorldPass::UnlitTextured : WorldPass::Unlit);
+        it.vertexColor = mat->kind() == MaterialKind::VertexColor;
+        it.distance = (centre - camPos).SqrLength();
+        std::memcpy(it.inst.model, model.m, sizeof model.m);
         SetColor(it.inst.color, c);
         it.inst.params[0] = light && light->Lights(go) ? 1.0f : 0.0f;
         it.inst.params[1] = it.inst.params[2] = it.inst.params[3] = 0;
         it.mesh = MeshFor(r->mesh());
-        (it.kind == MaterialKind::Transparent ? transparent_ : opaque_).push_back(it);
+        (transparent ? transparent_ : opaque_).push_back(it);
     }
 }
 
@@ -283,9 +194,11 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
     if (transparent) {
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
     } else {
+        // By program first: each switch of program is a costly state change.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.pass != b.pass) return a.pass < b.pass;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            if (a.kind != b.kind) return a.kind < b.kind;
+            if (a.vertexColor != b.vertexColor) return a.vertexColor < b.vertexColor;
             return a.texture < b.texture;
         });
     }
@@ -294,18 +207,51 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
         upload_.push_back(it.inst);
         if (!out.empty()) {
             Batch& last = out.back();
-            if (last.mesh == it.mesh && last.kind == it.kind && last.texture == it.texture &&
-                last.softness == it.softness) {
+            if (last.mesh == it.mesh && last.pass == it.pass && last.texture == it.texture &&
+                last.vertexColor == it.vertexColor) {
                 ++last.count;
                 continue;
             }
         }
-        out.push_back({it.mesh, it.texture, it.kind, it.softness, index, 1});
+        out.push_back({it.mesh, it.texture, it.pass, it.vertexColor, index, 1});
     }
 }
 
-void WorldRenderer::DrawBatches(const std::vector<Batch>& batches, bool depthOnly) {
+const WorldProgram* WorldRenderer::Use(WorldPass pass) {
+    const WorldProgram* p = shaders_.Get(pass);
+    if (!p) return nullptr;
+    if (p != bound_) {
+        glUseProgram(p->id);
+        bound_ = p;
+    }
+    uint64_t& serial = programView_[static_cast<int>(pass)];
+    if (serial == viewSerial_) return p;
+    serial = viewSerial_;
+    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, view_.viewProj.m);
+    if (p->fogPlane >= 0) {
+        const Color fc = fog_.on ? fog_.color : Color(0, 0, 0, 0);
+        glUniform4fv(p->fogPlane, 1, fog_.plane);
+        glUniform4f(p->fogColor, fc.r, fc.g, fc.b, fc.a);
+        // No softness is a hard edge: full cover right behind the plane.
+        glUniform1f(p->fogSoft, fog_.softness > 0 ? fog_.softness : 1e-5f);
+        glUniform3f(p->eye, view_.eye.x, view_.eye.y, view_.eye.z);
+        glUniform3f(p->forward, view_.forward.x, view_.forward.y, view_.forward.z);
+        glUniform1f(p->ortho, view_.ortho ? 1.0f : 0.0f);
+    }
+    if (p->lightDir >= 0) {
+        glUniform3f(p->lightDir, lightDir_.x, lightDir_.y, lightDir_.z);
+        glUniform3f(p->lightColor, lightColor_.x, lightColor_.y, lightColor_.z);
+        glUniform3f(p->ambient, ambient_.r, ambient_.g, ambient_.b);
+        glUniform1i(p->shadows, shadows_ ? 1 : 0);
+        glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
+    }
+    return p;
+}
+
+void WorldRenderer::DrawBatches(const std::vector<Batch>& batches) {
     for (const Batch& b : batches) {
+        const WorldProgram* p = Use(b.pass);
+        if (!p) continue;
         glBindVertexArray(b.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(Instance);
@@ -316,10 +262,8 @@ void WorldRenderer::DrawBatches(const std::vector<Batch>& batches, bool depthOnl
                               reinterpret_cast<void*>(base + offsetof(Instance, color)));
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, params)));
-        if (!depthOnly) {
-            glUniform1i(uMode_, b.kind == MaterialKind::Lit || b.kind == MaterialKind::VertexColor ? 0 : 1);
-            glUniform1i(uVertexColor_, b.kind == MaterialKind::VertexColor ? 1 : 0);
-            glUniform1f(uSoftness_, b.softness);
+        if (p->vertexColor >= 0) glUniform1f(p->vertexColor, b.vertexColor ? 1.0f : 0.0f);
+        if (p->tex >= 0) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, b.texture);
         }
@@ -329,25 +273,15 @@ void WorldRenderer::DrawBatches(const std::vector<Batch>& batches, bool depthOnl
     }
 }
 
-void WorldRenderer::EnsureDepthTarget(int w, int h) {
-    if (depthFbo_ && depthW_ == w && depthH_ == h) return;
-    if (!depthFbo_) {
-        glGenFramebuffers(1, &depthFbo_);
-        glGenTextures(1, &depthTex_);
-    }
-    glBindTexture(GL_TEXTURE_2D, depthTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    gl::SetClampedSampling(GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, depthFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTex_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        Log::Warning("Depth texture unavailable: soft edges are drawn hard");
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    depthW_ = w;
-    depthH_ = h;
+void WorldRenderer::DrawFogFill() {
+    if (!fog_.on || !fog_.visible || !fog_.mesh) return;
+    const WorldProgram* p = Use(WorldPass::FogFill);
+    if (!p) return;
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, fog_.model.m);
+    glUniform4f(p->color, fog_.color.r, fog_.color.g, fog_.color.b, fog_.color.a);
+    glBindVertexArray(fog_.mesh->vao);
+    glDrawElements(GL_TRIANGLES, fog_.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
 }
 
 void WorldRenderer::UploadInstances() {
@@ -398,6 +332,7 @@ bool WorldRenderer::RenderShadowMap(World& world, const Light& light, const Came
         Item it{};
         it.mesh = MeshFor(r->mesh());
         it.texture = white_;
+        it.pass = WorldPass::Depth;
         std::memcpy(it.inst.model, model.m, sizeof model.m);
         casters_.push_back(it);
     }
@@ -436,10 +371,10 @@ bool WorldRenderer::RenderShadowMap(World& world, const Light& light, const Came
     glDisable(GL_CULL_FACE);  // thin and open meshes cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
-    glUniform1i(uShadows_, 0);
-    glUniform1i(uMode_, 3);
-    DrawBatches(casterBatches_, true);
+    for (Batch& b : casterBatches_) b.pass = WorldPass::Depth;
+    view_.viewProj = viewProj;
+    ++viewSerial_;
+    DrawBatches(casterBatches_);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screenW_, screenH_);
@@ -482,22 +417,13 @@ void WorldRenderer::DrawTexts(World& world, const Camera& cam, float alpha) {
             textVerts_.insert(textVerts_.end(), q, q + 6);
         }
         if (textVerts_.empty()) continue;
+        const WorldProgram* p = Use(WorldPass::Glyph);
+        if (!p) return;
         glBindVertexArray(textVao_);
         glBindBuffer(GL_ARRAY_BUFFER, textVbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts_.size() * sizeof(TextVertex)),
                      textVerts_.data(), GL_STREAM_DRAW);
-        // Constant attributes: identity model, the text's colour, unlit.
-        glVertexAttrib4f(1, 0, 0, -1, 0);
-        glVertexAttrib4f(3, 1, 1, 1, 1);
-        glVertexAttrib4f(4, 1, 0, 0, 0);
-        glVertexAttrib4f(5, 0, 1, 0, 0);
-        glVertexAttrib4f(6, 0, 0, 1, 0);
-        glVertexAttrib4f(7, 0, 0, 0, 1);
-        glVertexAttrib4f(8, t->color.r, t->color.g, t->color.b, t->color.a);
-        glVertexAttrib4f(9, 0, 0, 0, 0);
-        glUniform1i(uMode_, 2);
-        glUniform1i(uVertexColor_, 0);
-        glUniform1f(uSoftness_, 0);
+        glUniform4f(p->color, t->color.r, t->color.g, t->color.b, t->color.a);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, atlas_->texture());
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVerts_.size()));
@@ -528,33 +454,24 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    glUseProgram(program_);
-    glUniform1i(uTex_, 0);
-    glUniform1i(uDepth_, 1);
-    glUniform2f(uScreen_, static_cast<float>(screenW), static_cast<float>(screenH));
-    const Color ambient = reg.settings.ambientLight;
-    glUniform3f(uAmbient_, ambient.r, ambient.g, ambient.b);
+    ambient_ = reg.settings.ambientLight;
     if (light) {
-        const Vector3 toLight = -light->direction();
-        glUniform3f(uLightDir_, toLight.x, toLight.y, toLight.z);
-        glUniform3f(uLightColor_, light->color.r * light->intensity, light->color.g * light->intensity,
-                    light->color.b * light->intensity);
+        lightDir_ = -light->direction();
+        lightColor_ = {light->color.r * light->intensity, light->color.g * light->intensity,
+                       light->color.b * light->intensity};
     } else {
-        glUniform3f(uLightDir_, 0, 1, 0);
-        glUniform3f(uLightColor_, 0, 0, 0);
+        lightDir_ = {0, 1, 0};
+        lightColor_ = {0, 0, 0};
     }
     // The sun's shadows, around what the main camera (else the last one drawn) looks at.
-    bool shadows = false;
+    shadows_ = false;
     if (light && light->shadows) {
         const Camera* focus = Camera::main();
         if (!focus) focus = cameras_.back();
-        shadows = RenderShadowMap(world, *light, *focus, alpha);
+        shadows_ = RenderShadowMap(world, *light, *focus, alpha);
     }
-    glUniform1i(uShadows_, shadows ? 1 : 0);
-    glUniform1i(uShadowMap_, 2);
-    glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, shadowMatrix_.m);
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+    glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
     glActiveTexture(GL_TEXTURE0);
     for (const Camera* cam : cameras_) {
         const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
@@ -563,33 +480,18 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         BuildBatches(opaque_, false, opaqueBatches_);
         BuildBatches(transparent_, true, transparentBatches_);
         UploadInstances();
+        view_.viewProj = viewProj;
+        view_.eye = cam->transform().position();
+        view_.forward = cam->transform().forward();
+        view_.ortho = cam->orthographic;
+        ++viewSerial_;
 
-        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
-        glUniform2f(uNearFar_, cam->nearClipPlane, cam->farClipPlane);
-        glUniform1i(uOrtho_, cam->orthographic ? 1 : 0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW);
         glDisable(GL_BLEND);
-
-        bool soft = false;
-        for (const Batch& b : transparentBatches_) soft = soft || b.softness > 0;
-        if (soft) {
-            // The opaque world's depth, for transparent surfaces to fade in against.
-            EnsureDepthTarget(screenW, screenH);
-            glBindFramebuffer(GL_FRAMEBUFFER, depthFbo_);
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glUniform1i(uMode_, 3);
-            DrawBatches(opaqueBatches_, true);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, depthTex_);
-            glActiveTexture(GL_TEXTURE0);
-        }
-
         glDepthMask(GL_TRUE);
         if (cam->clearFlags == CameraClearFlags::SolidColor) {
             const Color c = cam->backgroundColor;
@@ -598,18 +500,21 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         } else if (cam->clearFlags == CameraClearFlags::DepthOnly) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        DrawBatches(opaqueBatches_, false);
+        DrawBatches(opaqueBatches_);
 
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        DrawBatches(transparentBatches_, false);
+        DrawFogFill();
+        DrawBatches(transparentBatches_);
         glDisable(GL_CULL_FACE);  // text reads from both sides
         DrawTexts(world, *cam, alpha);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
+    glUseProgram(0);
+    bound_ = nullptr;
     if (frame_ % 300 == 0) PurgeMeshes();
 }
 

@@ -1,7 +1,9 @@
 // Draws the scene for every camera in render order: opaque meshes batched and drawn instanced,
-// then transparent surfaces back to front (softened against a depth texture where the camera
-// keeps one), then world-space text. Objects moved by physics are drawn where the physics
-// service interpolates them between their last two steps.
+// then the fog plane where the sky shows, then transparent surfaces back to front, then
+// world-space text. A transparent plane (the plane mesh) is the camera's fog plane: every surface
+// mixes in its colour where it lies beneath it, in its own shader, so the fog costs no layer over
+// the screen and no second pass of the scene. Objects moved by physics are drawn where the
+// physics service interpolates them between their last two steps.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "engine/sdl/gl.h"
 #include "engine/sdl/glyph_atlas.h"
 #include "engine/sdl/ui_renderer.h"
+#include "engine/sdl/world_shaders.h"
 
 namespace sb {
 
@@ -21,6 +24,8 @@ class WorldRenderer {
 public:
     ~WorldRenderer();
     bool Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textures);
+    // Compiles every shader program now rather than when a frame first needs it.
+    bool CompileShaders() { return shaders_.CompileAll(); }
     void Render(World& world, float alpha, int screenW, int screenH);
     // Draw calls and instances of the last frame (for the benchmark and diagnostics).
     int drawCalls() const { return drawCalls_; }
@@ -42,17 +47,34 @@ private:
     struct Item {
         GpuMesh* mesh;
         GLuint texture;
-        MaterialKind kind;
-        float softness;
+        WorldPass pass;
+        bool vertexColor;
         float distance;
         Instance inst;
     };
     struct Batch {
         GpuMesh* mesh;
         GLuint texture;
-        MaterialKind kind;
-        float softness;
+        WorldPass pass;
+        bool vertexColor;
         uint32_t first, count;
+    };
+    // The camera's fog plane, when it sees one.
+    struct Fog {
+        bool on = false;
+        bool visible = false;  // the plane itself is in view (it covers the sky behind it)
+        float plane[4] = {0, 1, 0, 0};
+        Color color;
+        float softness = 0;
+        Matrix4x4 model;
+        GpuMesh* mesh = nullptr;
+    };
+    // What every program takes from the camera and the light, set when a program is first used
+    // for a camera.
+    struct ViewUniforms {
+        Matrix4x4 viewProj;
+        Vector3 eye, forward;
+        bool ortho = false;
     };
     struct TextVertex {
         float x, y, z, u, v;
@@ -61,9 +83,11 @@ private:
     GpuMesh* MeshFor(const MeshPtr& mesh);
     void Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj, float alpha);
     void BuildBatches(std::vector<Item>& items, bool transparent, std::vector<Batch>& out);
-    void DrawBatches(const std::vector<Batch>& batches, bool depthOnly);
+    void DrawBatches(const std::vector<Batch>& batches);
     void DrawTexts(World& world, const Camera& cam, float alpha);
-    void EnsureDepthTarget(int w, int h);
+    void DrawFogFill();
+    // Binds the pass's program with this view's uniforms; none when it does not compile.
+    const WorldProgram* Use(WorldPass pass);
     // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
     bool RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha);
     void UploadInstances();
@@ -72,17 +96,22 @@ private:
     FontLibrary* fonts_ = nullptr;
     GlyphAtlas* atlas_ = nullptr;
     TextureCache* textures_ = nullptr;
-    GLuint program_ = 0, instanceBuffer_ = 0, textVao_ = 0, textVbo_ = 0, white_ = 0;
-    GLint uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uMode_ = -1, uVertexColor_ = -1,
-          uTex_ = -1, uDepth_ = -1, uSoftness_ = -1, uScreen_ = -1, uNearFar_ = -1, uOrtho_ = -1;
-    GLuint depthFbo_ = 0, depthTex_ = 0;
+    WorldShaders shaders_;
+    GLuint instanceBuffer_ = 0, textVao_ = 0, textVbo_ = 0, white_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     static constexpr int kShadowSize = 1024;
-    GLint uShadowMatrix_ = -1, uShadows_ = -1, uShadowMap_ = -1;
     Matrix4x4 shadowMatrix_;
+    bool shadows_ = false;
+    Vector3 lightDir_, lightColor_;
+    Color ambient_;
+    ViewUniforms view_;
+    Fog fog_;
+    // Which view each program last had its uniforms for; bumped for every view drawn.
+    uint64_t viewSerial_ = 0;
+    uint64_t programView_[static_cast<int>(WorldPass::Count)] = {};
+    const WorldProgram* bound_ = nullptr;
     std::vector<Item> casters_;
     std::vector<Batch> casterBatches_;
-    int depthW_ = 0, depthH_ = 0;
     int screenW_ = 0, screenH_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::vector<Item> opaque_, transparent_;

@@ -81,9 +81,10 @@ enum class MaterialKind : uint8_t { Lit, Unlit, Transparent, VertexColor };
 
 // A material: how a surface is drawn, with named colour properties ("_Color" is the main colour,
 // "_TintColor" the tint of transparent effects) and named numbers ("_EdgeSoftness": a transparent
-// surface fades in over this many world units in front of what lies behind it, when its camera
-// keeps a depth texture; 0 keeps a hard edge). Shared by every renderer that uses it, unless a
-// renderer made its own instance.
+// fog plane fades in over this many world units of depth behind it, when its camera asks for
+// soft edges; 0 keeps a hard edge). Shared by every renderer that uses it, unless a renderer made
+// its own instance. A transparent material on the plane mesh makes that plane a fog plane: the
+// camera draws everything beneath it mixed with its colour, and the plane where the sky shows.
 class Material {
 public:
     explicit Material(std::string name = "Material", MaterialKind kind = MaterialKind::Lit)
@@ -302,7 +303,7 @@ public:
     float farClipPlane = 1000;
     bool orthographic = false;
     float orthographicSize = 5;  // half the view's height in world units
-    // Keep a depth texture of the opaque world for this camera's transparent materials (soft edges).
+    // Soften where the world sinks into a fog plane (over its material's "_EdgeSoftness").
     bool depthTexture = false;
 
     // The first enabled camera tagged "MainCamera", else none.

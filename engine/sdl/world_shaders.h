@@ -1,0 +1,47 @@
+// The world renderer's shader programs: one small program per pass and kind of surface, each
+// compiled the first time a frame needs it and kept for the life of the GL context.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sdl/gl.h"
+
+namespace sb {
+
+enum class WorldPass : uint8_t {
+    Lit,            // lit by the sun with its shadows, fogged
+    LitTextured,    // the same with a texture
+    Unlit,          // flat colour, fogged (also transparent surfaces)
+    UnlitTextured,  // the same with a texture
+    Glyph,          // world-space text: glyph coverage in a colour
+    Depth,          // depth only (the sun's shadow map)
+    FogFill,        // the fog plane over what shows the sky behind it
+    Count
+};
+
+// A linked program and the locations of the uniforms it may have (-1 where it has none).
+struct WorldProgram {
+    GLuint id = 0;
+    GLint viewProj = -1, model = -1, color = -1, shadowMatrix = -1, shadows = -1, shadowMap = -1, lightDir = -1,
+          lightColor = -1, ambient = -1, tex = -1, vertexColor = -1, fogPlane = -1, fogColor = -1, fogSoft = -1,
+          eye = -1, forward = -1, ortho = -1;
+};
+
+class WorldShaders {
+public:
+    WorldShaders() = default;
+    ~WorldShaders();
+    WorldShaders(const WorldShaders&) = delete;
+    WorldShaders& operator=(const WorldShaders&) = delete;
+
+    // The pass's program, compiled on first use; none when it does not compile (logged once).
+    const WorldProgram* Get(WorldPass pass);
+    // Compiles every program now (the first frame then compiles nothing).
+    bool CompileAll();
+
+private:
+    WorldProgram programs_[static_cast<int>(WorldPass::Count)];
+    bool failed_[static_cast<int>(WorldPass::Count)] = {};
+};
+
+}  // namespace sb
