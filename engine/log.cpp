@@ -1,4 +1,8 @@
 // The engine log: one line per entry, to stderr and to the log file, with a level prefix.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -37,10 +41,33 @@ void Info(std::string_view line) { Write(Level::Info, line); }
 void Warning(std::string_view line) { Write(Level::Warning, line); }
 void Error(std::string_view line) { Write(Level::Error, line); }
 
+namespace {
+// Opens a regular file for appending. A FIFO or a device under the log's name is refused: opening
+// does not wait for a reader, and the game's lines go nowhere they could block.
+std::FILE* OpenLogFile(const std::string& path, const char*& problem) {
+    problem = "cannot open it";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    std::FILE* f = ::fdopen(fd, "a");
+    if (!f) ::close(fd);
+    return f;
+}
+}  // namespace
+
 void SetFile(const std::string& path) {
     if (g_file) std::fclose(g_file);
-    g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
-    if (!path.empty() && !g_file) Write(Level::Warning, "Cannot open log file " + path);
+    g_file = nullptr;
+    if (path.empty()) return;
+    const char* problem = nullptr;
+    g_file = OpenLogFile(path, problem);
+    if (!g_file) Write(Level::Warning, "Cannot open log file " + path + " (" + problem + ")");
 }
 
 void SetSink(InplaceFunction<void(Level, std::string_view)> sink) { g_sink = std::move(sink); }

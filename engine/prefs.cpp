@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/engine/core.h"
 
@@ -88,11 +90,25 @@ bool Exists(const std::string& path) {
 }
 
 // Reads the whole file. False with errno set when it cannot be opened or read; `tooLarge` when it
-// exceeds the size any store of ours can reach.
-bool ReadFile(const std::string& path, std::string& out, bool& tooLarge) {
-    tooLarge = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// exceeds the size any store of ours can reach; `special` when it is not a regular file (a FIFO, a
+// device), which is refused unread: opening does not wait for a writer of a FIFO.
+bool ReadFile(const std::string& path, std::string& out, bool& tooLarge, bool& special) {
+    tooLarge = special = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A folder is left where it is (it cannot be read or replaced, and saving says so); any
+        // other kind of file is set aside like a corrupt one.
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (folder) {
+            errno = EISDIR;
+            return false;
+        }
+        special = true;
+        return true;
+    }
     char buf[16384];
     for (;;) {
         const ssize_t r = ::read(fd, buf, sizeof buf);
@@ -112,6 +128,37 @@ bool ReadFile(const std::string& path, std::string& out, bool& tooLarge) {
     }
     ::close(fd);
     return true;
+}
+
+// Writes `bytes` to a new file (never over an existing one) and syncs it. False when it could not.
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+// A key as it appears in a log line: quoted, control characters escaped.
+std::string Quoted(const std::string& key) { return Json(key).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// "A", "B" and 3 more: at most a few names, so a hostile file cannot flood the log.
+std::string NameList(const std::vector<std::string>& keys) {
+    constexpr std::size_t kShown = 8;
+    std::string out;
+    for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) out += (i ? ", " : "") + Quoted(keys[i]);
+    if (keys.size() > kShown) out += " and " + std::to_string(keys.size() - kShown) + " more";
+    return out;
 }
 
 }  // namespace
@@ -146,8 +193,8 @@ void Prefs::Load() {
     if (!readOnly_ && ::unlink(temp.c_str()) == 0) Log::Info("Preferences: discarded an unfinished write " + temp);
 
     std::string bytes;
-    bool tooLarge = false;
-    if (!ReadFile(path_, bytes, tooLarge)) {
+    bool tooLarge = false, special = false;
+    if (!ReadFile(path_, bytes, tooLarge, special)) {
         // No store there yet (also when the folder is missing or is a file: the save says so).
         if (errno == ENOENT || errno == ENOTDIR)
             Log::Info("Preferences: no store at " + path_ + " yet; starting from defaults");
@@ -159,7 +206,9 @@ void Prefs::Load() {
 
     const char* problem = nullptr;
     Json doc;
-    if (tooLarge) {
+    if (special) {
+        problem = "not a regular file";
+    } else if (tooLarge) {
         problem = "far too large";
     } else {
         doc = Json::parse(bytes, nullptr, false);
@@ -168,29 +217,68 @@ void Prefs::Load() {
         else if (!doc.is_object())
             problem = "not a JSON object";
     }
-    if (!problem) {
-        for (auto it = doc.begin(); it != doc.end() && !problem; ++it) {
-            const Json& v = it.value();
-            Value value;
-            if (v.is_string()) {
-                value.isString = true;
-                value.text = v.get_ref<const std::string&>();
-            } else if (v.is_number_unsigned()) {
-                const auto n = v.get<uint64_t>();
-                if (n > static_cast<uint64_t>(INT_MAX)) problem = "an integer out of range";
-                value.number = static_cast<int>(n);
-            } else if (v.is_number_integer()) {
-                const auto n = v.get<int64_t>();
-                if (n < INT_MIN || n > INT_MAX) problem = "an integer out of range";
-                value.number = static_cast<int>(n);
-            } else {
-                problem = "a value that is neither an integer nor a string";
-            }
-            if (!problem) values_.emplace(it.key(), std::move(value));
-        }
+    if (problem) {
+        SetAside(problem);
+        return;
     }
-    if (!problem) return;
 
+    // Inside a readable object every value that reads is kept: a whole number beyond 32 bits is
+    // clamped to the nearest 32-bit bound, anything else that is neither an integer nor a string
+    // (a fraction, a boolean, null, an array, an object) is dropped.
+    std::vector<std::string> dropped, clamped;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const Json& v = it.value();
+        Value value;
+        if (v.is_string()) {
+            value.isString = true;
+            value.text = v.get_ref<const std::string&>();
+        } else if (v.is_number_unsigned()) {
+            const auto n = v.get<uint64_t>();
+            if (n > static_cast<uint64_t>(INT_MAX)) clamped.push_back(it.key());
+            value.number = n > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+        } else if (v.is_number_integer()) {
+            const auto n = v.get<int64_t>();
+            if (n < INT_MIN || n > INT_MAX) clamped.push_back(it.key());
+            value.number = static_cast<int>(n < INT_MIN ? INT_MIN : n > INT_MAX ? INT_MAX : n);
+        } else if (v.is_number_float() && std::isfinite(v.get<double>()) &&
+                   v.get<double>() == std::trunc(v.get<double>())) {
+            // A whole number too long for the integer forms (or written as 3.0).
+            const double d = v.get<double>();
+            value.number = d <= INT_MIN ? INT_MIN : d >= INT_MAX ? INT_MAX : static_cast<int>(d);
+            if (d < INT_MIN || d > INT_MAX) clamped.push_back(it.key());
+        } else {
+            dropped.push_back(it.key());
+            continue;
+        }
+        values_.emplace(it.key(), std::move(value));
+    }
+    if (dropped.empty() && clamped.empty()) return;
+
+    std::string what;
+    if (!dropped.empty()) what += "dropped " + NameList(dropped) + " (neither an integer nor a string)";
+    if (!clamped.empty()) what += (what.empty() ? "clamped " : "; clamped ") + NameList(clamped) + " to 32 bits";
+    if (readOnly_) {
+        Log::Warning("Preferences: " + path_ + " holds values that do not read; " + what);
+        return;
+    }
+    // The original is copied aside for inspection, then the store is replaced by what was kept:
+    // at every moment one of the two complete files is in place.
+    std::string aside;
+    for (int n = 1; n <= kMaxAsideFiles; ++n) {
+        std::string candidate = path_ + kAsideSuffix + std::to_string(n);
+        if (Exists(candidate)) continue;
+        if (WriteNewFile(candidate, bytes)) aside = std::move(candidate);
+        break;
+    }
+    Changed();
+    const bool saved = Write();
+    Log::Warning("Preferences: " + path_ + " holds values that do not read; " + what + "; kept every other value" +
+                 (aside.empty() ? std::string(", the original could not be kept aside")
+                                : ", the original was kept as " + aside) +
+                 (saved ? "" : ", the store will be saved at the next change"));
+}
+
+void Prefs::SetAside(const char* problem) {
     values_.clear();
     if (readOnly_) {
         Log::Warning("Preferences: " + path_ + " holds " + problem + "; reading it as empty");

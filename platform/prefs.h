@@ -3,8 +3,11 @@
 // Values live in memory; a write replaces the whole file crash-safely (temporary file in the same
 // folder, flushed to disk, renamed over the old one), so the file on disk is always either the old
 // or the new complete store. A missing file starts empty; an unreadable one (bad JSON, not an
-// object, a value that is neither a 32-bit integer nor a string) starts empty too, is renamed to
-// "prefs.json.corrupt-<n>" for inspection and is logged once as a warning. Keys and strings are
+// object, not a regular file: a FIFO is refused without waiting on it) starts empty too, is renamed
+// to "prefs.json.corrupt-<n>" for inspection and is logged once as a warning. Inside a readable
+// object every value that reads is kept: whole numbers beyond 32 bits are clamped, other values
+// that are neither integers nor strings are dropped, the original is copied to a "corrupt-<n>"
+// file, the store is rewritten with what was kept and one warning names the keys. Keys and strings are
 // data, never part of a path. Strings are UTF-8: invalid byte sequences are stored as U+FFFD, so a
 // value reads the same before and after a restart.
 //
@@ -68,6 +71,7 @@ private:
     bool Write();
     void OpenFolder(const std::string& dataDir, bool readOnly);
     void Load();
+    void SetAside(const char* problem);
 
     std::map<std::string, Value, std::less<>> values_;
     std::string dir_;

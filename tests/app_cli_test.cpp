@@ -18,8 +18,8 @@ std::string TempDir() {
     return d ? d : "/tmp";
 }
 
-int RunBinary(const std::string& args) {
-    const std::string cmd = std::string(SB_BINARY) + " " + args + " >/dev/null 2>&1";
+int RunBinary(const std::string& args, const std::string& prefix = "") {
+    const std::string cmd = prefix + SB_BINARY + " " + args + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -45,6 +45,18 @@ TEST(Cli, BadOptionsAreRefusedWithUsage) {
           Case{"--headless --demo NoSuchScene --frames 1", 1}}) {
         EXPECT_EQ(RunBinary(std::string(c.args) + " --data-dir " + TempDir()), c.code) << c.args;
     }
+}
+
+// FIFOs in place of the store and of the log: the start and --print-prefs go on without waiting
+// for a writer or a reader (`timeout` turns a hang into a failure).
+TEST(Cli, FifosInTheDataFolderDoNotBlockTheStart) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(::mkfifo((dir + "/prefs.json").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir + "/switchback.log").c_str(), 0644), 0);
+    EXPECT_EQ(RunBinary("--print-prefs --data-dir " + dir, "timeout 30 "), 0);
+    EXPECT_EQ(RunBinary("--headless --frames 5 --data-dir " + dir, "timeout 30 "), 0);
+    struct stat st {};
+    EXPECT_EQ(::stat((dir + "/prefs.json.corrupt-1").c_str(), &st), 0) << "the FIFO is set aside like a bad store";
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine.h"
@@ -208,12 +213,8 @@ TEST_F(PrefsTest, ABadFileGivesDefaultsIsKeptAsideAndIsLoggedOnce) {
         {"invalid UTF-8 in a string", "{\"name\": \"\xFF\"}"},
         {"an array", "[1, 2, 3]"},
         {"a bare number", "12"},
-        {"a fractional number", R"({"BEST": 12.5})"},
-        {"a boolean", R"({"BEST": 12, "Vibrate": true})"},
-        {"a null", R"({"BEST": null})"},
-        {"a nested object", R"({"BEST": {"value": 12}})"},
-        {"an integer above the 32-bit range", R"({"BEST": 2147483648})"},
-        {"an integer below the 32-bit range", R"({"BEST": -2147483649})"},
+        {"a bare string", R"("BEST")"},
+        {"null", "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +244,109 @@ TEST_F(PrefsTest, ABadFileGivesDefaultsIsKeptAsideAndIsLoggedOnce) {
         EXPECT_EQ(again.prefs().GetInt("BEST"), 3);
         EXPECT_EQ(ReadAll(file + ".corrupt-1"), c.bytes);
     }
+}
+
+// One value the store cannot hold must not cost the progress beside it.
+TEST_F(PrefsTest, AValueThatDoesNotReadIsDroppedOrClampedAndTheRestIsKept) {
+    struct Case {
+        const char* json;
+        const char* key;  // the key named in the warning
+        bool kept;        // clamped (kept) rather than dropped
+        int value;
+    };
+    const Case cases[] = {
+        {R"("GEM": 12.5)", "GEM", false, 0},
+        {R"("Vibrate": true)", "Vibrate", false, 0},
+        {R"("unused": null)", "unused", false, 0},
+        {R"("unused": [1, 2])", "unused", false, 0},
+        {R"("GEM": {"value": 12})", "GEM", false, 0},
+        {R"("GEM": 2147483648)", "GEM", true, INT_MAX},
+        {R"("GEM": 18446744073709551615)", "GEM", true, INT_MAX},
+        {R"("GEM": -2147483649)", "GEM", true, INT_MIN},
+        {R"("GEM": 1e30)", "GEM", true, INT_MAX},
+        {R"("a\nb": 0.5)", "a\\nb", false, 0},  // the key is escaped in the log line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const std::string bytes =
+            std::string(R"({"BEST": 31, "SKIN_4": 1, "GPromoManager.NextVisit": "soon", )") + c.json + "}";
+        WriteAll(file, bytes);
+        lines.clear();
+        {
+            World world(Info(dir));
+            const Prefs& p = world.prefs();
+            EXPECT_EQ(p.GetInt("BEST"), 31);
+            EXPECT_EQ(p.GetInt("SKIN_4"), 1);
+            EXPECT_EQ(p.GetString("GPromoManager.NextVisit"), "soon");
+            const std::string key = nlohmann::json::parse(std::string("{") + c.json + "}").begin().key();
+            EXPECT_EQ(p.HasKey(key), c.kept);
+            if (c.kept) {
+                EXPECT_EQ(p.GetInt(key), c.value);
+            }
+            const std::vector<Line> logged = PrefsLines();
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].level, Level::Warning);
+            EXPECT_NE(logged[0].text.find(std::string("\"") + c.key + "\""), std::string::npos) << logged[0].text;
+            EXPECT_NE(logged[0].text.find(c.kept ? "clamped" : "dropped"), std::string::npos) << logged[0].text;
+            EXPECT_NE(logged[0].text.find("prefs.json.corrupt-1"), std::string::npos) << logged[0].text;
+            EXPECT_EQ(logged[0].text.find('\n'), std::string::npos) << logged[0].text;
+            // The original is kept aside, and the store already holds what was kept.
+            EXPECT_EQ(ReadAll(file + ".corrupt-1"), bytes);
+            const nlohmann::json onDisk = nlohmann::json::parse(ReadAll(file), nullptr, false);
+            ASSERT_TRUE(onDisk.is_object());
+            EXPECT_EQ(onDisk.value("BEST", 0), 31);
+            EXPECT_EQ(onDisk.contains(key), c.kept);
+        }
+        lines.clear();
+        World again(Info(dir));
+        EXPECT_EQ(again.prefs().GetInt("BEST"), 31);
+        EXPECT_TRUE(PrefsWarnings().empty());
+    }
+
+    // Looking only (--print-prefs) keeps the good values too and changes nothing.
+    WriteAll(file, R"({"BEST": 7, "GEM": 1.5})");
+    Prefs reader;
+    reader.OpenReadOnly(dir);
+    EXPECT_EQ(reader.GetInt("BEST"), 7);
+    EXPECT_FALSE(reader.HasKey("GEM"));
+    EXPECT_EQ(ReadAll(file), R"({"BEST": 7, "GEM": 1.5})");
+}
+
+// A FIFO in place of the store would block the start until something writes to it. A helper
+// thread plays that writer after a long while, so that a blocked open fails the test instead of
+// hanging it.
+TEST_F(PrefsTest, AFifoInPlaceOfTheStoreIsRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    std::atomic<bool> done{false}, unblocked{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            unblocked = true;
+            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    Prefs reader;
+    reader.OpenReadOnly(dir);
+    Prefs store;
+    store.Open(dir);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(unblocked) << "opening the store waited on the FIFO";
+    EXPECT_EQ(reader.ToJson(), "{}");
+    EXPECT_EQ(store.ToJson(), "{}");
+    const std::vector<Line> warned = PrefsWarnings();
+    ASSERT_EQ(warned.size(), 2u);
+    EXPECT_NE(warned[1].text.find("not a regular file"), std::string::npos) << warned[1].text;
+    struct stat st {};
+    ASSERT_EQ(::lstat((file + ".corrupt-1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    store.SetInt("BEST", 2);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(file), nullptr, false), nlohmann::json({{"BEST", 2}}));
 }
 
 TEST_F(PrefsTest, AnotherBadFileNeverReplacesOneKeptEarlier) {
