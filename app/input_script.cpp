@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/system_overlay.h"
+
 namespace sb {
 
 namespace {
@@ -223,6 +225,11 @@ void InputScript::Fire(World& world, const Event& e) {
             in.FeedKey(Key::AndroidBack, false);
             break;
         case Event::Kind::Click: {
+            // What the platform's SDKs show lies over the game's UI.
+            if (const UiRect* r = SystemOverlay::Of(world).FindControl(e.target)) {
+                PressAndRelease(in, r->center());
+                break;
+            }
             RectTransform* rt = FindClickTarget(world, e.target);
             Vector2 at;
             if (!rt || !rt->LocalToScreen(rt->rect().center(), at)) {

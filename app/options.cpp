@@ -25,8 +25,13 @@ const char* UsageText() {
            "  --window WxH            window size in pixels (default 540x960)\n"
            "  --fullscreen            full-screen window\n"
            "  --demo NAME             a demo scene instead of the game\n"
-           "  --ads-fill F, --ads-fail F, --ads-latency S, --services on|off, --fetch ok|fail|slow,\n"
-           "  --push TEXT             options of the simulated mobile services\n"
+           "  --ads-fill F            simulated ads: chance 0..1 that a request gets an ad (default 1)\n"
+           "  --ads-fail F            simulated ads: chance 0..1 that a request fails (default 0)\n"
+           "  --ads-latency S         simulated ads: each request is answered within S seconds, 0..60 (default 0.5)\n"
+           "  --services on|off       the mobile services' dependency check succeeds or fails (default on)\n"
+           "  --fetch ok|fail|throttled|slow  remote-configuration fetch outcome; slow takes 5 s (default ok)\n"
+           "  --push FILE             push messages to deliver, one JSON object per line\n"
+           "                          (these six may also sit in settings.json in the data folder)\n"
            "  --help                  this text\n";
 }
 
@@ -91,7 +96,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.windowWidth = static_cast<int>(w);
             o.windowHeight = static_cast<int>(h);
         } else if (a == "--ads-fill" || a == "--ads-fail" || a == "--ads-latency" || a == "--services" ||
-                   a == "--fetch" || a == "--push" || a == "--sdk-config") {
+                   a == "--fetch" || a == "--push") {
             if (!next(v)) return false;
             o.sdk.emplace_back(a.substr(2), v);
         } else {

@@ -8,6 +8,7 @@
 
 #include "content/content.h"
 #include "platform/prefs.h"
+#include "sdk/simulated.h"
 
 namespace sb {
 
@@ -30,6 +31,7 @@ Session::Session(Options options) : options_(std::move(options)) {}
 
 Session::~Session() {
     world_.reset();
+    sdk_.reset();
     Log::SetFile("");
 }
 
@@ -63,6 +65,11 @@ bool Session::Init(std::string& error) {
         error = "cannot create the data folder " + dir;
         return false;
     }
+    sdk::SdkConfig sdkConfig;
+    if (!sdk::LoadSdkConfig(sdkConfig, dir, options_.sdk, error)) {
+        initFailureCode_ = 2;
+        return false;
+    }
     Log::SetFile(dir + "/switchback.log");
     ApplicationInfo info;
     info.dataPath = dir;
@@ -72,6 +79,8 @@ bool Session::Init(std::string& error) {
     world_ = std::make_unique<World>(info, seed);
     Log::Info("Switchback " + world_->app().version() + (options_.headless ? " headless" : "") + ", seed " +
               std::to_string(seed) + ", data folder " + dir);
+    sdkConfig.ads.seed = seed;  // the network draws its own numbers: the game's stay as they were
+    sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig);
     content::Register(*world_);
     const std::string first = options_.demo.empty() ? content::FirstScene() : options_.demo;
     if (!world_->LoadScene(first)) {

@@ -11,6 +11,10 @@
 #include "app/run_report.h"
 #include "platform/engine.h"
 
+namespace sb::sdk {
+class Simulated;
+}
+
 namespace sb {
 
 class Session {
@@ -40,6 +44,7 @@ public:
 private:
     Options options_;
     std::unique_ptr<World> world_;
+    std::unique_ptr<sdk::Simulated> sdk_;  // after the world: its scenes hold the clients' objects
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<InputScript> script_;
     int initFailureCode_ = 1;

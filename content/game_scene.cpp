@@ -9,6 +9,7 @@
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
 #include "run/Map.h"
+#include "services/GAdManager.h"
 #include "services/GBackgroundCamera.h"
 #include "services/GSocialManager.h"
 #include "services/GooglePlayerServiceMgr.h"
@@ -83,6 +84,15 @@ void BuildGameScene(World& world, Scene&) {
     auto& pm = pmObject.AddComponent<PlayerManager>();
     for (std::size_t i = 0; i < run.characters.size(); ++i) pm.skins.push_back({run.characters[i], run.prices[i]});
     world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
+    auto& adManager = world.CreateObject("GAdManager").AddComponent<GAdManager>();
+    adManager.m_Banner = "switchback-banner";
+    adManager.m_Interstitial = "switchback-interstitial";
+    adManager.m_Video = "switchback-rewarded";
+    adManager.m_iOSBanner = "switchback-ios-banner";
+    adManager.m_iOSInterstitial = "switchback-ios-interstitial";
+    adManager.m_iOSVideo = "switchback-ios-rewarded";
+    adManager.m_ShowInterstitialAfterPlayerDie = 3;
+    adManager.m_ShowInterstitialEveryPlayerDie = 2;
     world.CreateObject("GooglePlayerServiceMgr").AddComponent<GooglePlayerServiceMgr>();
 
     GameObject& maps = world.CreateObject("Maps");

@@ -52,6 +52,21 @@ void Input::FeedTap(Vector2 at, int pointerId) {
     FeedPointer(e);
 }
 
+void Input::TakePointerEvents(const std::vector<uint8_t>& taken) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < events_.size(); ++r)
+        if (r >= taken.size() || !taken[r])
+            events_[w++] = events_[r];
+        else if (IsTap(events_[r]))
+            --pointerTaps_;
+    events_.resize(w);
+}
+
+void Input::TakeKeys() {
+    for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
+    keyTaps_ = 0;
+}
+
 void Gui::DrawLabel(const GuiRect& rect, std::string_view text, const GuiStyle& style) {
     if (count_ == labels_.size()) labels_.emplace_back();
     Label& l = labels_[count_++];

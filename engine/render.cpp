@@ -127,6 +127,10 @@ int height() {
     World* w = World::CurrentOrNull();
     return w ? w->app().screenHeight() : 0;
 }
+float dpi() {
+    World* w = World::CurrentOrNull();
+    return w ? w->app().info().screenDpi : 0;
+}
 }  // namespace Screen
 
 void RenderPose(World& world, const Transform& t, float alpha, Vector3& pos, Quaternion& rot) {

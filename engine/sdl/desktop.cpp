@@ -15,6 +15,7 @@
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/glyph_atlas.h"
+#include "engine/sdl/overlay_draw.h"
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"
@@ -149,6 +150,7 @@ public:
     }
 
     void Present(World& w) override {
+        DrawSystemOverlay(w, *ui, width, height);  // after the game's own captures, before the screenshot
         presentAt = Now();
         presentCpu = ThreadCpuSeconds();
         if (!screenshotFile.empty() && static_cast<long>(w.time().frameCount) == screenshotFrame) {

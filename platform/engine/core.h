@@ -454,6 +454,7 @@ struct ApplicationInfo {
     std::string dataPath;  // the persistent data folder
     int screenWidth = 540;
     int screenHeight = 960;
+    float screenDpi = 160;  // dots per inch
 };
 
 class Application {

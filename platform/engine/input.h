@@ -67,6 +67,10 @@ public:
     void FeedPointer(const PointerEvent& e);
     // A press and release of the primary pointer at `at` (how the autopilot and scripts tap).
     void FeedTap(Vector2 at, int pointerId = 0);
+    // A view over the game (a platform SDK's) took these events: the pointer events whose entry
+    // in `taken` is set, or every key press, key tap and back key of this frame.
+    void TakePointerEvents(const std::vector<uint8_t>& taken);
+    void TakeKeys();
 
 private:
     static constexpr int kKeys = static_cast<int>(Key::Count);

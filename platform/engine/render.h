@@ -28,6 +28,7 @@ struct ScreenRect {
 namespace Screen {
 int width();
 int height();
+float dpi();  // dots per inch
 }  // namespace Screen
 
 enum class TextureFormat : uint8_t { RGB24, RGBA32 };

@@ -1,0 +1,81 @@
+// The simulated SDKs' settings: the file in the data folder, the command line over it, and a bad
+// value refused with one line that names it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sdk/sdk_config.h"
+
+namespace {
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/sb-sdkcfg-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(SdkConfig, TheCommandLineWinsOverTheSettingsFile) {
+    const std::string dir = TempDir();
+    Write(dir + "/settings.json", R"({"ads-fill": 0.25, "ads-latency": "2", "fetch": "slow", "services": "off"})");
+    sb::sdk::SdkConfig c;
+    std::string error;
+    ASSERT_TRUE(sb::sdk::LoadSdkConfig(c, dir, {{"ads-fill", "0.75"}, {"fetch", "throttled"}}, error)) << error;
+    EXPECT_DOUBLE_EQ(c.ads.fill, 0.75);
+    EXPECT_DOUBLE_EQ(c.ads.latency, 2);
+    EXPECT_EQ(c.fetch, sb::sdk::FetchOutcome::Throttled);
+    EXPECT_FALSE(c.services);
+}
+
+TEST(SdkConfig, BadValuesAreNamed) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* error;
+    };
+    for (const Case c : {Case{"ads-fill", "1.5", "--ads-fill"}, Case{"ads-fail", "-0.1", "--ads-fail"},
+                         Case{"ads-latency", "nan", "--ads-latency"}, Case{"ads-latency", "3s", "--ads-latency"},
+                         Case{"services", "yes", "--services"}, Case{"fetch", "sometimes", "--fetch"},
+                         Case{"colour", "red", "unknown setting --colour"}}) {
+        sb::sdk::SdkConfig cfg;
+        std::string error;
+        EXPECT_FALSE(sb::sdk::ApplySetting(cfg, c.name, c.value, error, true)) << c.name << " " << c.value;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(SdkConfig, ABadSettingsFileOrValueEndsTheProgramWithOneLineAndCode2) {
+    struct Case {
+        const char* file;  // settings.json, or none
+        const char* args;
+        const char* named;
+    };
+    for (const Case c : {Case{nullptr, "--ads-fill 2", "--ads-fill"}, Case{"{not json", "", "settings.json"},
+                         Case{R"({"ads-fail": "often"})", "", "\"ads-fail\""}}) {
+        const std::string dir = TempDir();
+        if (c.file) Write(dir + "/settings.json", c.file);
+        const std::string err = dir + "/stderr.txt";
+        const std::string cmd =
+            std::string(SB_BINARY) + " --headless --frames 1 --data-dir " + dir + " " + c.args + " >/dev/null 2>" + err;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        EXPECT_NE(s.find(c.named), std::string::npos) << s;
+        EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1) << s;
+    }
+}
+
+}  // namespace
