@@ -227,7 +227,7 @@ void InputScript::Fire(World& world, const Event& e) {
         case Event::Kind::Click: {
             // What the platform's SDKs show lies over the game's UI.
             if (const UiRect* r = SystemOverlay::Of(world).FindControl(e.target)) {
-                PressAndRelease(in, r->center());
+                in.FeedTap(r->center());
                 break;
             }
             RectTransform* rt = FindClickTarget(world, e.target);

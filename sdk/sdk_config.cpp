@@ -3,25 +3,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/number_text.h"
 
 namespace sb::sdk {
 
 namespace {
 
-bool Number(const std::string& s, double lo, double hi, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
+bool Number(const std::string& s, double lo, double hi, double& out) { return ParseDecimal(s, lo, hi, out); }
 
 std::string Bad(const std::string& name, const std::string& value, const char* expected) {
     return "bad value for " + name + ": \"" + value + "\" (expected " + expected + ")";
