@@ -1,5 +1,8 @@
 #include "engine/frame_clock.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sb {
 
 void FrameClock::Start(double now) {
@@ -33,6 +36,41 @@ double FrameClock::CapWait(double now, int fps) {
     nextStart_ += period;
     if (nextStart_ < now) nextStart_ = now;  // late: start the next frame now, keep the pace from here
     return nextStart_ - now;
+}
+
+VsyncPacing::VsyncPacing(bool available, double refreshHz)
+    : available_(available), refresh_(refreshHz > 0 ? refreshHz : 60), trusted_(available) {}
+
+void VsyncPacing::FrameStarted(double now) {
+    const double previous = last_;
+    last_ = now;
+    if (!available_ || previous < 0) return;
+    if (!trusted_) {
+        // The own cap hides whether vsync would pace: try it again after a while.
+        if (now - distrustedAt_ < kRetrySeconds) return;
+        trusted_ = true;
+        count_ = 0;
+        skip_ = 1;
+        return;
+    }
+    if (skip_ > 0) {
+        --skip_;
+        return;
+    }
+    intervals_[count_++] = now - previous;
+    if (count_ < kWindow) return;
+    count_ = 0;
+    std::nth_element(intervals_, intervals_ + kWindow / 2, intervals_ + kWindow);
+    // Paced frames come one refresh apart (or a whole number of them); well under one is unpaced.
+    if (intervals_[kWindow / 2] < 0.8 / refresh_) {
+        trusted_ = false;
+        distrustedAt_ = now;
+    }
+}
+
+int VsyncPacing::Cap(int frameCap) const {
+    if (!trusted_) return frameCap;
+    return static_cast<int>(std::ceil(refresh_ * 1.5));
 }
 
 }  // namespace sb

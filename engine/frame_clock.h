@@ -27,4 +27,36 @@ private:
     bool paused_ = false;
 };
 
+// Whether vsync holds the frames of a window to the display's refresh, judged from when frames
+// start once the loop is in its steady state: start-up frames (shader compiles, first uploads)
+// are left out, the median of a window of frame intervals decides, and the judgement is made
+// again for every window. While vsync is trusted the loop still keeps a guard cap above the
+// refresh rate, so a display that stops pacing cannot run it flat out before the next judgement;
+// while it is not, the loop keeps its own cap and tries vsync again now and then.
+class VsyncPacing {
+public:
+    static constexpr int kWarmup = 60;           // frames left out after the start
+    static constexpr int kWindow = 60;           // intervals judged at once
+    static constexpr double kRetrySeconds = 30;  // before trying vsync again when it did not pace
+
+    // `available`: the swap interval was set; `refreshHz`: the display's rate.
+    VsyncPacing(bool available, double refreshHz);
+    // Call when each frame starts.
+    void FrameStarted(double now);
+    bool trusted() const { return trusted_; }
+    // The cap the loop keeps now: `frameCap` when vsync is not trusted, else the guard above the
+    // refresh rate (0: none).
+    int Cap(int frameCap) const;
+
+private:
+    bool available_;
+    double refresh_;
+    bool trusted_;
+    int skip_ = kWarmup;
+    double last_ = -1;
+    double distrustedAt_ = 0;
+    int count_ = 0;
+    double intervals_[kWindow] = {};
+};
+
 }  // namespace sb

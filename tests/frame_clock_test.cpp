@@ -1,4 +1,5 @@
-// The windowed loop's clock: frame times, minimising, stalls and the frame-rate cap.
+// The windowed loop's clock: frame times, minimising, stalls and the frame-rate cap; whether
+// vsync is trusted to pace the frames.
 #include <gtest/gtest.h>
 
 #include "engine/frame_clock.h"
@@ -43,6 +44,52 @@ TEST(FrameClock, CapKeepsThePaceWithoutCatchingUp) {
     clock.SetPaused(true, 0.13);
     clock.SetPaused(false, 5.0);
     EXPECT_NEAR(clock.CapWait(5.001, 50), 0.019, 1e-9);
+}
+
+// Feeds `n` frames `interval` apart from `t`; returns the time after them.
+double Frames(sb::VsyncPacing& p, double t, int n, double interval) {
+    for (int i = 0; i < n; ++i, t += interval) p.FrameStarted(t);
+    return t;
+}
+
+TEST(VsyncPacing, TrustedOnlyWhileFramesComeAtTheRefreshRateInTheSteadyState) {
+    constexpr double kHz = 60, kPaced = 1 / 60.0;
+    constexpr int kCap = 60, kGuard = 90;
+    // Slow start-up frames, then frames paced by the display: trusted, with only the guard cap.
+    sb::VsyncPacing paced(true, kHz);
+    double t = Frames(paced, 0, 20, 0.1);
+    t = Frames(paced, t, 600, kPaced);
+    EXPECT_TRUE(paced.trusted());
+    EXPECT_EQ(paced.Cap(kCap), kGuard);
+    // Frames slower than the display (every other refresh) are paced too.
+    Frames(paced, t, 300, 2 * kPaced);
+    EXPECT_TRUE(paced.trusted());
+
+    // Slow start-up frames must not hide a swap that does not wait: once in the steady state the
+    // frames come every 2 ms, and the loop keeps its own cap.
+    sb::VsyncPacing unpaced(true, kHz);
+    t = Frames(unpaced, 0, 30, 0.1);
+    t = Frames(unpaced, t, sb::VsyncPacing::kWarmup + sb::VsyncPacing::kWindow, 0.002);
+    EXPECT_FALSE(unpaced.trusted());
+    EXPECT_EQ(unpaced.Cap(kCap), kCap);
+    // Capped at 60 frames a second, it stays capped ...
+    t = Frames(unpaced, t, 60 * 20, kPaced);
+    EXPECT_FALSE(unpaced.trusted());
+    // ... until it tries vsync again after a while; paced frames then keep it trusted.
+    t = Frames(unpaced, t, 60 * 11, kPaced);
+    EXPECT_TRUE(unpaced.trusted());
+    t = Frames(unpaced, t, 300, kPaced);
+    EXPECT_TRUE(unpaced.trusted());
+    // A display that stops pacing later (frames at the guard cap) is caught within a window.
+    Frames(unpaced, t, sb::VsyncPacing::kWindow + 1, 1.0 / kGuard);
+    EXPECT_FALSE(unpaced.trusted());
+
+    // No vsync at all: always the own cap, whatever the frames do.
+    sb::VsyncPacing none(false, kHz);
+    Frames(none, 0, 300, kPaced);
+    EXPECT_FALSE(none.trusted());
+    EXPECT_EQ(none.Cap(kCap), kCap);
+    EXPECT_EQ(none.Cap(0), 0) << "no cap asked for";
 }
 
 }  // namespace

@@ -216,12 +216,9 @@ struct DesktopHost::Impl {
             rumbleInstalled = false;
         }
     }
-    bool vsync = false;
     FrameClock clock;
+    VsyncPacing pacing{false, 60};
     double stepMs = 0;
-    long framesMeasured = 0;
-    double measureStart = 0;
-    double refreshRate = 60;  // of the window's display; 60 when it does not say
 
     void UpdateSize() {
         int ww = 0, wh = 0, pw = 0, ph = 0;
@@ -316,11 +313,11 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
         return false;
     }
     SDL_GL_MakeCurrent(d.window, d.context);
-    d.vsync = config.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    const bool vsync = config.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
     Log::Info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
-              SDL_GetCurrentVideoDriver() + (d.vsync ? ", vsync" : ", no vsync"));
+              SDL_GetCurrentVideoDriver() + (vsync ? ", vsync" : ", no vsync"));
     // A core profile draws nothing without a vertex array bound.
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
@@ -355,14 +352,15 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
         if (device) world.audio().SetDevice(std::move(device));
     }
     SDL_DisplayMode mode;
+    double refreshRate = 60;  // of the window's display; 60 when it does not say
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(d.window), &mode) == 0 && mode.refresh_rate > 0)
-        d.refreshRate = mode.refresh_rate;
-    d.measureStart = Now();
-    d.clock.Start(d.measureStart);
+        refreshRate = mode.refresh_rate;
+    d.pacing = VsyncPacing(vsync, refreshRate);
+    d.clock.Start(Now());
     return true;
 }
 
-bool DesktopHost::vsyncActive() const { return impl_->vsync; }
+bool DesktopHost::vsyncActive() const { return impl_->pacing.trusted(); }
 double DesktopHost::lastStepMs() const { return impl_->stepMs; }
 
 void DesktopHost::Finish() { glFinish(); }
@@ -431,20 +429,18 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     if (!open) return false;
     if (d.clock.paused()) return true;
     // A long stall (a dragged window, a debugger) arrives as one capped frame.
-    const double dt = d.clock.Tick(Now());
+    const double start = Now();
+    const double dt = d.clock.Tick(start);
+    const bool trusted = d.pacing.trusted();
+    d.pacing.FrameStarted(start);
+    if (trusted != d.pacing.trusted())
+        Log::Info(d.pacing.trusted() ? "Trying vsync again"
+                                     : "Vsync does not pace frames here: capping the frame rate at " +
+                                           std::to_string(d.config.frameCap) + " per second");
     const double cpu0 = ThreadCpuSeconds();
     const bool more = step(dt);
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
     d.stepMs = (d.backend.presentCpu > cpu0 ? d.backend.presentCpu - cpu0 : ThreadCpuSeconds() - cpu0) * 1000.0;
-    // Vsync that does not hold frames back (a virtual display) counts as none: frames coming
-    // clearly faster than the display refreshes are not paced by it.
-    if (d.vsync && ++d.framesMeasured == 30) {
-        if ((Now() - d.measureStart) / 30.0 < 0.8 / d.refreshRate) {
-            d.vsync = false;
-            Log::Info("Vsync does not pace frames here: capping the frame rate at " +
-                      std::to_string(d.config.frameCap) + " per second");
-        }
-    }
     return more;
 }
 
@@ -455,10 +451,8 @@ void DesktopHost::Run(const FrameFn& step) {
             SDL_Delay(50);  // nothing to draw; wake for the restore event
             continue;
         }
-        if (!d.vsync) {
-            const double wait = d.clock.CapWait(Now(), d.config.frameCap);
-            if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-        }
+        const double wait = d.clock.CapWait(Now(), d.pacing.Cap(d.config.frameCap));
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
     }
 }
 
