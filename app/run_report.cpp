@@ -70,8 +70,9 @@ void RunReport::Observe(World& world) {
 
 std::string RunReport::ToJson() const {
     nlohmann::json runs = nlohmann::json::array();
-    long frames = 0;
-    int score = 0, gems = 0, switches = 0, best = 0, air = 0, fog = 0, obstacle = 0, pastFirst = 0;
+    // Totals in 64 bits: the sums of many long runs do not wrap.
+    int64_t frames = 0, score = 0, gems = 0, switches = 0;
+    int best = 0, air = 0, fog = 0, obstacle = 0, pastFirst = 0;
     for (const RunRecord& r : runs_) {
         runs.push_back({{"score", r.score},
                         {"gems", r.gems},

@@ -1,6 +1,7 @@
 #include "characters/PlayerManager.h"
 
 #include <cstdio>
+#include <string>
 
 #include "characters/ScoreOverlay.h"
 #include "platform/prefs.h"
@@ -45,12 +46,12 @@ int PlayerManager::GetSkinPrice(int index) const { return skins[static_cast<std:
 void PlayerManager::ResetScore() { SetScore(0); }
 
 void PlayerManager::IncreaseScore(int amount) {
-    SetScore(m_Score + amount);
+    SetScore(sb::SaturatingAdd(m_Score, amount));
     // The overlay is a screen's; scenes without screens have none, and the score still counts.
     if (_scoreOverlay) _scoreOverlay->DoAnimAddScore();
 }
 
-void PlayerManager::IncreaseGem(int amount) { SetGem(m_Gem + amount); }
+void PlayerManager::IncreaseGem(int amount) { SetGem(sb::SaturatingAdd(m_Gem, amount)); }
 
 void PlayerManager::ConsumeGem(int amount, const Action& success, const Action& fail) {
     if (m_Gem >= amount) {
@@ -72,8 +73,18 @@ void PlayerManager::SetSkin(int index) {
 
 void PlayerManager::LoadSave() {
     sb::Prefs& p = Store(*this);
-    SetBest(p.GetInt("BEST", 0));
-    SetGem(p.GetInt("GEM", 0));
+    // A balance or a best score is never negative: a stored one (edited by hand, or written by a
+    // build that let the counter wrap) reads as 0.
+    std::string negative;
+    const auto counter = [&](const char* key) {
+        const int v = p.GetInt(key, 0);
+        if (v >= 0) return v;
+        negative += negative.empty() ? key : std::string(", ") + key;
+        return 0;
+    };
+    SetBest(counter("BEST"));
+    SetGem(counter("GEM"));
+    if (!negative.empty()) sb::Log::Warning("Progress: negative " + negative + " in the store, read as 0");
     skin = p.GetInt("SKIN", 0);
     // A stored selection outside the list (the list shrank) falls back to the skin everyone owns.
     if (!skins.empty() && (skin < 0 || skin >= static_cast<int>(skins.size()))) skin = 0;

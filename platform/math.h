@@ -201,5 +201,12 @@ inline Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN reads as 0
+// a + b held at the int range instead of wrapping: counters that only grow (gems, scores, deaths)
+// stop at the top.
+constexpr int32_t SaturatingAdd(int32_t a, int32_t b) {
+    int32_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT32_MAX : INT32_MIN;
+}
 
 }  // namespace sb

@@ -12,9 +12,11 @@ public:
     // The stored "PRESS_RATE_US" is exactly 1. Writing stores 1 or 0.
     static bool pressRateButton();
     static void SetPressRateButton(bool pressed);
-    // The stored "DEAD_COUNT" (0 when absent). Writing stores it at once.
+    // The stored "DEAD_COUNT" (0 when absent; a negative one is stored and read as 0). Writing
+    // stores it at once; IncreaseDeadCount adds one death and stops at the int range's top.
     static int deadCount();
     static void SetDeadCount(int count);
+    static void IncreaseDeadCount();
 
     static constexpr const char* kDeadCountKey = "DEAD_COUNT";
     static constexpr const char* kPressRateKey = "PRESS_RATE_US";

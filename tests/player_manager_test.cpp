@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -174,6 +175,58 @@ TEST_F(PlayerManagerTest, IncreasesChangeMemoryOnlyAndScoreWithoutAnOverlay) {
     EXPECT_EQ(scoreEvents, 2);
     EXPECT_EQ(gemEvents, 1);
     EXPECT_FALSE(prefs().HasKey("GEM")) << "gems wait for the next save";
+}
+
+// Gems and scores only grow; at the top of the int range they stay there instead of wrapping to a
+// negative balance (and the sanitizer build aborting on the overflow).
+TEST_F(PlayerManagerTest, GemsAndScoresStopAtTheTopInsteadOfWrapping) {
+    prefs().SetInt("GEM", INT_MAX);
+    PlayerManager& pm = Make();
+    pm.IncreaseGem(1);
+    EXPECT_EQ(pm.gem(), INT_MAX);
+    pm.SetScore(INT_MAX - 1);
+    pm.IncreaseScore(1);
+    pm.IncreaseScore(1);
+    EXPECT_EQ(pm.score(), INT_MAX);
+    pm.Save();
+    EXPECT_EQ(prefs().GetInt("GEM"), INT_MAX);
+    EXPECT_EQ(prefs().GetInt("BEST"), INT_MAX);
+    pm.IncreaseGem(-3);  // a change that is not a growth still counts in full
+    EXPECT_EQ(pm.gem(), INT_MAX - 3);
+}
+
+// A negative gem balance or best score in the store reads as 0, with one warning naming the keys.
+TEST_F(PlayerManagerTest, NegativeStoredBalancesLoadAsZeroWithOneWarning) {
+    std::vector<std::string> warnings;
+    sb::Log::SetQuiet(true);
+    sb::Log::SetSink([&](sb::Log::Level l, std::string_view t) {
+        if (l != sb::Log::Level::Info) warnings.emplace_back(t);
+    });
+    struct Case {
+        int best, gem;
+        const char* named;  // what the warning names, or nullptr for no warning
+    };
+    for (const Case c :
+         {Case{-1, -5, "BEST, GEM"}, Case{12, -5, "GEM"}, Case{INT_MIN, 3, "BEST"}, Case{0, 0, nullptr}}) {
+        SCOPED_TRACE(std::to_string(c.best) + " " + std::to_string(c.gem));
+        warnings.clear();
+        World w;
+        w.prefs().SetInt("BEST", c.best);
+        w.prefs().SetInt("GEM", c.gem);
+        auto& pm = w.CreateObject("PM").AddComponent<PlayerManager>();
+        EXPECT_EQ(pm.best(), c.best < 0 ? 0 : c.best);
+        EXPECT_EQ(pm.gem(), c.gem < 0 ? 0 : c.gem);
+        pm.IncreaseGem(1);
+        EXPECT_EQ(pm.gem(), (c.gem < 0 ? 0 : c.gem) + 1);
+        if (!c.named) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(std::string("negative ") + c.named + " "), std::string::npos) << warnings[0];
+    }
+    sb::Log::SetSink(nullptr);
+    sb::Log::SetQuiet(false);
 }
 
 TEST_F(PlayerManagerTest, ConsumeGemSpendsOnlyWhatIsThereAndStoresAtOnce) {

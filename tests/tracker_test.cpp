@@ -1,6 +1,7 @@
 // The run tracker's two stored counters over the preferences store, and its two launch flags.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,28 @@ TEST(Tracker, WritesGoStraightToTheStoreAndReadsNeverCache) {
     EXPECT_EQ(world.prefs().GetInt("DEAD_COUNT", -5), 1);
     world.prefs().SetInt("DEAD_COUNT", 41);
     EXPECT_EQ(GTracker::deadCount(), 41);
+}
+
+// The count of deaths is never negative and stops at the top of the int range.
+TEST(Tracker, TheDeathCountIsNeverNegativeAndDoesNotWrap) {
+    sb::World world;
+    int warnings = 0;
+    sb::Log::SetQuiet(true);
+    sb::Log::SetSink([&](sb::Log::Level l, std::string_view) { warnings += l == sb::Log::Level::Warning; });
+    world.prefs().SetInt("DEAD_COUNT", -4);
+    EXPECT_EQ(GTracker::deadCount(), 0);
+    EXPECT_EQ(GTracker::deadCount(), 0);
+    EXPECT_EQ(warnings, 1) << "said once, and the store is put right";
+    EXPECT_EQ(world.prefs().GetInt("DEAD_COUNT", -1), 0);
+    world.prefs().SetInt("DEAD_COUNT", -4);
+    GTracker::IncreaseDeadCount();
+    EXPECT_EQ(GTracker::deadCount(), 1);
+    world.prefs().SetInt("DEAD_COUNT", INT_MAX - 1);
+    GTracker::IncreaseDeadCount();
+    GTracker::IncreaseDeadCount();
+    EXPECT_EQ(GTracker::deadCount(), INT_MAX);
+    sb::Log::SetSink(nullptr);
+    sb::Log::SetQuiet(false);
 }
 
 TEST(Tracker, TheCountersSurviveARestart) {
