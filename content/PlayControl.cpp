@@ -3,11 +3,20 @@
 #include <cstdio>
 
 #include "characters/PlayerManager.h"
+#include "content/sounds.h"
 #include "run/GameManager.h"
+#include "services/GAudioManager.h"
 
 namespace sb::content {
 
+namespace {
+void Music(int row) {
+    if (GAudioManager* audio = GAudioManager::instance()) audio->PlayBGM(row);
+}
+}  // namespace
+
 void PlayControl::OnFirstActive() {
+    Music(music::kMenu);
     gm_ = GameManager::instance();
     if (!gm_) return;
     gm_->CreatePlayer();
@@ -28,6 +37,7 @@ void PlayControl::Tap() {
         case eGameState::NONE:
             if (PlayerManager* pm = PlayerManager::instance()) pm->ResetScore();
             gm_->PlayeGame();
+            Music(music::kGame);
             break;
         case eGameState::NORMAL:
         case eGameState::TOUCHTOPLAY:
@@ -37,6 +47,7 @@ void PlayControl::Tap() {
             gm_->Clear();
             gm_->NewRun();
             gm_->ResetPlayer();
+            Music(music::kMenu);
             break;
     }
 }

@@ -1,7 +1,8 @@
 // Taps on the play area while the game scene has no screens: the first tap starts play from the
 // menu view, taps turn during a run, and after a lost run (progress saved at once) a tap prepares
 // the next run in the menu view. The play area's touch area calls Tap from the UI system's input
-// phase, so a turn is in place before the frame's physics steps. Draws the score, best and gems.
+// phase, so a turn is in place before the frame's physics steps. Plays the menu music in the
+// menu view and the game music during a run. Draws the score, best and gems.
 #pragma once
 
 #include "platform/engine.h"

@@ -7,6 +7,7 @@
 #include "characters/PlayerManager.h"
 #include "content/screens_hud.h"
 #include "content/screens_ui.h"
+#include "content/sounds.h"
 #include "screens/GPopup.h"
 #include "services/GAudioDefine.h"
 #include "services/GAudioManager.h"
@@ -32,37 +33,6 @@ public:
             m_Manager->TransitionLoad(backTo);
     }
 };
-
-AudioClipPtr Tone(const char* name, float seconds, float hz, float decay) {
-    return AudioClip::Synthesize(name, seconds, 22050, 1, [hz, decay](double t, int) {
-        return 0.3 * std::exp(-decay * t) * std::sin(6.283185307 * hz * t);
-    });
-}
-
-// A soft loop of two chords, one per screen.
-AudioClipPtr Pad(const char* name, float root) {
-    return AudioClip::Synthesize(name, 4.0f, 22050, 1, [root](double t, int) {
-        const double f = t < 2.0 ? root : root * 1.189207;  // up a minor third halfway
-        const double env = 0.5 - 0.5 * std::cos(6.283185307 * std::fmod(t, 2.0) / 2.0);
-        return 0.08 * env * (std::sin(6.283185307 * f * t) + 0.5 * std::sin(6.283185307 * f * 1.5 * t));
-    });
-}
-
-void BuildAudio(World& w) {
-    GameObject& go = w.CreateObject("AudioManager");
-    GAudioManager& audio = go.AddComponent<GAudioManager>();
-    audio.m_SFX = &w.CreateObject("SFX", &go.transform()).AddComponent<AudioSource>();
-    AudioSource& music = w.CreateObject("BGM", &go.transform()).AddComponent<AudioSource>();
-    music.SetLoop(true);
-    audio.m_BGM = &music;
-    audio.sfxData = {{"crash", Tone("crash", 0.4f, 90, 8)},
-                     {"gem", Tone("gem", 0.25f, 1320, 14)},
-                     {"turn", Tone("turn", 0.08f, 660, 40)},
-                     {"confirm", Tone("confirm", 0.12f, 880, 30)}};
-    audio.bgmData.resize(2);
-    audio.bgmData[0].clips.push_back(Pad("pad A", 220));
-    audio.bgmData[1].clips.push_back(Pad("pad B", 174.61f));
-}
 
 // Buttons click with the confirm sound before their own action.
 template <class F>
@@ -142,10 +112,10 @@ void BuildScene(World& w) {
     GStateManager& mgr = ui::Manager(w, "Alpha", 0.35f);
     DemoScreen& a = PlaceholderScreen(w, mgr, "Alpha", "SCREEN A", "Beta", Color{0.1f, 0.16f, 0.3f, 0.85f});
     a.color = {eGStateColorType::Fade, Color{0.13f, 0.28f, 0.5f, 1}};
-    a.bgm = {eGStateBGMType::New, 0};
+    a.bgm = {eGStateBGMType::New, music::kMenu};
     DemoScreen& b = PlaceholderScreen(w, mgr, "Beta", "SCREEN B", "Alpha", Color{0.3f, 0.12f, 0.1f, 0.85f});
     b.color = {eGStateColorType::Fade, Color{0.55f, 0.25f, 0.16f, 1}};
-    b.bgm = {eGStateBGMType::New, 1};
+    b.bgm = {eGStateBGMType::New, music::kGame};
     b.backTo = "Alpha";
 
     GPopup& popup = ui::Screen<GPopup>(w, mgr, "Popup", Color{0, 0, 0, 0}, ui::PopupController());

@@ -4,6 +4,7 @@
 #include "content/PlayControl.h"
 #include "content/game_content.h"
 #include "content/screens_ui.h"
+#include "content/sounds.h"
 #include "platform/camera_rig.h"
 #include "run/AutoMap.h"
 #include "run/GPoolManager.h"
@@ -83,6 +84,7 @@ void BuildGameScene(World& world, Scene&) {
     GameObject& pmObject = world.CreateObject("PlayerManager");
     auto& pm = pmObject.AddComponent<PlayerManager>();
     for (std::size_t i = 0; i < run.characters.size(); ++i) pm.skins.push_back({run.characters[i], run.prices[i]});
+    BuildAudio(world);
     world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
     auto& adManager = world.CreateObject("GAdManager").AddComponent<GAdManager>();
     adManager.m_Banner = "switchback-banner";

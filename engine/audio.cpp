@@ -46,8 +46,34 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
         Log::Warning("Audio clip \"" + name_ + "\" ends in a partial frame; it was dropped");
         samples_.resize(whole);
     }
-    for (float& s : samples_) s = s == s ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-    lengthSeconds_ = static_cast<double>(frameCount()) / sampleRate_;
+    Sanitize(samples_);
+    frames_ = samples_.size() / static_cast<std::size_t>(channels_);
+    lengthSeconds_ = static_cast<double>(frames_) / sampleRate_;
+}
+
+AudioClip::AudioClip(DeferredTag, std::string name, int sampleRate, int channels, std::size_t frames)
+    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), frames_(frames) {
+    lengthSeconds_ = static_cast<double>(frames_) / sampleRate_;
+    ready_.store(frames_ == 0, std::memory_order_release);
+}
+
+void AudioClip::Sanitize(std::vector<float>& samples) {
+    for (float& s : samples) s = s == s ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+}
+
+std::shared_ptr<AudioClip> AudioClip::CreateDeferred(std::string name, int sampleRate, int channels, double seconds) {
+    if (!CheckFormat(name, sampleRate, channels, seconds))
+        return std::make_shared<AudioClip>(DeferredTag{}, std::move(name), 44100, 1, 0);
+    const std::size_t frames = static_cast<std::size_t>(seconds * sampleRate + 0.5);
+    return std::make_shared<AudioClip>(DeferredTag{}, std::move(name), sampleRate, channels, frames);
+}
+
+void AudioClip::Complete(std::vector<float> samples) {
+    if (ready()) return;
+    samples.resize(frames_ * static_cast<std::size_t>(channels_), 0.0f);
+    Sanitize(samples);
+    samples_ = std::move(samples);
+    ready_.store(true, std::memory_order_release);
 }
 
 AudioClipPtr AudioClip::Create(std::string name, int sampleRate, int channels, std::vector<float> samples) {
@@ -177,30 +203,51 @@ int Audio::activeVoices() const {
     return n;
 }
 
+void Audio::SetApplicationFocus(bool hasFocus) {
+    if (held_ == !hasFocus) return;
+    held_ = !hasFocus;
+    if (!device_) return;
+    for (int i = 0; i < kMaxVoices; ++i) {
+        const Voice& v = voices_[i];
+        if (!v.source || !v.onDevice || v.paused) continue;
+        held_ ? device_->Pause(i) : device_->Resume(i);
+    }
+}
+
 void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
     if (device_)
         for (int i = 0; i < kMaxVoices; ++i)
-            if (voices_[i].source) device_->Stop(i);
+            if (voices_[i].onDevice) device_->Stop(i);
+    for (auto& v : voices_) v.onDevice = false;
     device_ = std::move(device);
     if (!device_) return;
-    for (const auto& clip : preloaded_) device_->Prepare(clip);
-    for (int i = 0; i < kMaxVoices; ++i) {
-        Voice& v = voices_[i];
-        if (!v.source) continue;
-        v.sentVolume = EffectiveVolume(v);
-        device_->Start(i, v.clip, v.position, v.loop, v.sentVolume);
-        if (v.paused) device_->Pause(i);
-    }
+    for (const auto& clip : preloaded_)
+        if (clip->ready()) device_->Prepare(clip);
+    for (int i = 0; i < kMaxVoices; ++i)
+        if (voices_[i].source && voices_[i].clip->ready()) StartOnDevice(i);
+}
+
+void Audio::StartOnDevice(int index) {
+    Voice& v = voices_[index];
+    v.onDevice = true;
+    v.sentVolume = EffectiveVolume(v);
+    device_->Start(index, v.clip, v.position, v.loop, v.sentVolume);
+    if (v.paused || held_) device_->Pause(index);
 }
 
 void Audio::Preload(AudioClipPtr clip) {
     if (!clip) return;
-    if (std::find(preloaded_.begin(), preloaded_.end(), clip) == preloaded_.end()) preloaded_.push_back(clip);
-    if (device_) device_->Prepare(clip);
+    if (std::find(preloaded_.begin(), preloaded_.end(), clip) != preloaded_.end()) return;
+    preloaded_.push_back(clip);
+    if (!clip->ready())
+        waitingPreloads_.push_back(clip);
+    else if (device_)
+        device_->Prepare(clip);
 }
 
 void Audio::Update(float unscaledDelta) {
-    const double dt = unscaledDelta > 0 ? unscaledDelta : 0.0;
+    // Held sounds stand still while the application is out of focus.
+    const double dt = unscaledDelta > 0 && !held_ ? unscaledDelta : 0.0;
     const uint64_t frame = world_.time().frameCount;
     for (int i = 0; i < kMaxVoices; ++i) {
         Voice& v = voices_[i];
@@ -213,6 +260,20 @@ void Audio::Update(float unscaledDelta) {
             v.position = std::fmod(v.position, length);
         else
             FinishVoice(i);
+    }
+    if (device_) {
+        // Deferred clips that became ready: prepare them, and let their voices be heard from
+        // where the simulation has them now.
+        for (std::size_t i = 0; i < waitingPreloads_.size();) {
+            if (!waitingPreloads_[i]->ready()) {
+                ++i;
+                continue;
+            }
+            device_->Prepare(waitingPreloads_[i]);
+            waitingPreloads_.erase(waitingPreloads_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        for (int i = 0; i < kMaxVoices; ++i)
+            if (voices_[i].source && !voices_[i].onDevice && voices_[i].clip->ready()) StartOnDevice(i);
     }
     PushVolumes();
     if (device_) device_->Update();
@@ -249,10 +310,11 @@ int Audio::StartVoice(AudioSource& source, AudioClipPtr clip, bool oneShot, floa
     v.oneShot = oneShot;
     v.loop = !oneShot && source.loop_;
     v.paused = false;
+    v.onDevice = false;
     v.startFrame = world_.time().frameCount;
     v.serial = nextSerial_++;
     v.sentVolume = EffectiveVolume(v);
-    if (device_) device_->Start(slot, v.clip, 0.0, v.loop, v.sentVolume);
+    if (device_ && v.clip->ready()) StartOnDevice(slot);
     return slot;
 }
 
@@ -260,14 +322,14 @@ void Audio::StopVoice(int index) {
     Voice& v = voices_[index];
     if (!v.source) return;
     if (!v.oneShot && v.source->mainVoice_ == index) v.source->mainVoice_ = -1;
-    if (device_) device_->Stop(index);
+    if (device_ && v.onDevice) device_->Stop(index);
     v = Voice{};
 }
 
 void Audio::FinishVoice(int index) {
     Voice& v = voices_[index];
     if (!v.oneShot && v.source->mainVoice_ == index) v.source->mainVoice_ = -1;
-    if (device_) device_->Finished(index);
+    if (device_ && v.onDevice) device_->Finished(index);
     v = Voice{};
 }
 
@@ -281,7 +343,7 @@ void Audio::SetPausedAllOf(const AudioSource& source, bool paused) {
         Voice& v = voices_[i];
         if (v.source != &source || v.paused == paused) continue;
         v.paused = paused;
-        if (device_) paused ? device_->Pause(i) : device_->Resume(i);
+        if (device_ && v.onDevice && !held_) paused ? device_->Pause(i) : device_->Resume(i);
     }
 }
 
@@ -289,7 +351,7 @@ void Audio::SetVoiceLoop(int index, bool loop) {
     Voice& v = voices_[index];
     if (v.loop == loop) return;
     v.loop = loop;
-    if (device_) device_->SetLoop(index, loop);
+    if (device_ && v.onDevice) device_->SetLoop(index, loop);
 }
 
 float Audio::EffectiveVolume(const Voice& v) const {
@@ -300,7 +362,7 @@ void Audio::PushVolumes(const AudioSource* only) {
     if (!device_) return;
     for (int i = 0; i < kMaxVoices; ++i) {
         Voice& v = voices_[i];
-        if (!v.source || (only && v.source != only)) continue;
+        if (!v.source || !v.onDevice || (only && v.source != only)) continue;
         const float e = EffectiveVolume(v);
         if (e == v.sentVolume) continue;
         v.sentVolume = e;

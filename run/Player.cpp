@@ -8,6 +8,7 @@
 #include "run/GPoolManager.h"
 #include "run/GameDefines.h"
 #include "run/GameManager.h"
+#include "services/GAudioManager.h"
 #include "services/GHapticFeedback.h"
 
 using sb::Vector3;
@@ -95,6 +96,7 @@ void Player::ChangeDirection() {
     direction = direction == Vector3::Forward() ? Vector3::Right() : Vector3::Forward();
     Turn();
     GHapticFeedback::Play(sb::HapticType::LightImpact);
+    if (GAudioManager* audio = GAudioManager::instance()) audio->PlaySFX(GAudioDefine::SFX::turn);
     if (PlayerManager* pm = PlayerManager::instance()) pm->IncreaseScore(1);
 }
 
@@ -116,6 +118,7 @@ void Player::OnTurnAction() { SpawnCubeOnTurning(); }
 void Player::Die() {
     if (gameMgr) gameMgr->EndGame();  // characters shown in the store have no run controller
     GHapticFeedback::Play(sb::HapticType::MediumImpact);
+    if (GAudioManager* audio = GAudioManager::instance()) audio->PlaySFX(GAudioDefine::SFX::Crash);
     gameObject().SetActive(false);
     isAlive = false;
     SpawnCubeOnDie();

@@ -2,9 +2,69 @@
 
 #include "platform/prefs.h"
 
+// ---------------------------------------------------------------------------------------------
+// Music players
+
+GChainBGMPlayer::GChainBGMPlayer(std::vector<sb::AudioClipPtr> clips_, bool randomIndexWhenPlay_)
+    : randomIndexWhenPlay(randomIndexWhenPlay_), clips(std::move(clips_)) {}
+
+void GChainBGMPlayer::Play() {
+    m_Timer = -1;
+    const int count = static_cast<int>(clips.size());
+    // Never the last position, so the first clip heard (the one after it) is never the first.
+    m_CurrentIndex = randomIndexWhenPlay && m_Source ? m_Source->world().random().Range(0, count - 1) : 0;
+}
+
+void GChainBGMPlayer::Update() {
+    if (clips.empty() || !m_Source) return;
+    if (m_Timer <= 0) {
+        m_CurrentIndex = (m_CurrentIndex + 1) % static_cast<int>(clips.size());
+        const sb::AudioClipPtr& clip = clips[static_cast<std::size_t>(m_CurrentIndex)];
+        m_Source->Play(clip, GAudioManager::kFadeTime);
+        m_Timer = clip ? clip->length() : 0.0f;
+    } else {
+        m_Timer -= m_Source->world().time().unscaledDeltaTime;
+    }
+}
+
+GRandomBGMPlayer::GRandomBGMPlayer(std::vector<sb::AudioClipPtr> clips_) : clips(std::move(clips_)) {}
+
+void GRandomBGMPlayer::Play() {
+    if (clips.empty() || !m_Source) return;
+    m_Source->Play(RandomClip(), GAudioManager::kFadeTime);
+}
+
+sb::AudioClipPtr GRandomBGMPlayer::RandomClip() {
+    const int count = static_cast<int>(clips.size());
+    if (count == 0 || !m_Source) return nullptr;
+    // The draw leaves out the last position; it is reached only by stepping past a repeat.
+    int i = m_Source->world().random().Range(0, count - 1);
+    if (count > 1 && i == m_LastIndex) i = (i + 1) % count;
+    m_LastIndex = i;
+    return clips[static_cast<std::size_t>(i)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// GAudioManager
+
 void GAudioManager::OnCreated() {
     m_CurrentBGMPlayerIndex = -1;
+    InitBGMPlayer();
     LoadSave();
+}
+
+void GAudioManager::InitBGMPlayer() {
+    m_BGMPlayer.clear();
+    m_BGMPlayer.reserve(bgmData.size());
+    for (const GBGMPlayerData& row : bgmData) {
+        std::unique_ptr<IGBGMPlayer> player;
+        if (row.type == eGBGMPlayerType::Random)
+            player = std::make_unique<GRandomBGMPlayer>(row.clips);
+        else
+            player = std::make_unique<GChainBGMPlayer>(row.clips, row.randomIndexWhenPlay);
+        player->SetSource(m_BGM);
+        m_BGMPlayer.push_back(std::move(player));
+    }
 }
 
 void GAudioManager::LoadSave() {
@@ -20,35 +80,42 @@ void GAudioManager::ToggleMute() {
 
 void GAudioManager::UpdateVolume() { world().audio().SetMasterVolume(m_IsMute ? 0.0f : 1.0f); }
 
+void GAudioManager::OnFrame() {
+    if (m_CurrentBGMPlayerIndex < 0 || !m_BGM || !m_BGM->isPlaying()) return;
+    if (static_cast<std::size_t>(m_CurrentBGMPlayerIndex) < m_BGMPlayer.size())
+        m_BGMPlayer[static_cast<std::size_t>(m_CurrentBGMPlayerIndex)]->Update();
+}
+
+// An index outside the tables is a content fault that callers do not make; it is ignored rather
+// than read out of bounds.
 void GAudioManager::PlayBGM(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= bgmData.size() || bgmData[index].clips.empty()) {
-        sb::Log::Warning("GAudioManager: no music row " + std::to_string(index));
-        return;
-    }
+    if (index < 0 || static_cast<std::size_t>(index) >= m_BGMPlayer.size()) return;
     m_CurrentBGMPlayerIndex = index;
-    if (!m_BGM) return;
-    m_BGM->SetClip(bgmData[index].clips.front());
-    m_BGM->Play();
+    m_BGMPlayer[static_cast<std::size_t>(index)]->Play();
 }
 
 void GAudioManager::Pause() {
-    if (m_BGM) m_BGM->Pause();
+    if (!m_BGM) return;
+    GBGMAudioSource* bgm = m_BGM;
+    m_BGM->FadeTo(0, kFadeTime, [bgm] { bgm->Pause(); });
 }
 
 void GAudioManager::Stop() {
-    if (m_BGM) m_BGM->Stop();
+    if (!m_BGM) return;
+    GBGMAudioSource* bgm = m_BGM;
+    m_BGM->FadeTo(0, kFadeTime, [bgm] { bgm->Stop(); });
 }
 
 void GAudioManager::Resume() {
-    if (m_BGM) m_BGM->UnPause();
+    if (!m_BGM) return;
+    m_BGM->UnPause();
+    m_BGM->FadeTo(1, kFadeTime, nullptr);
 }
 
 void GAudioManager::PlaySFX(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= sfxData.size()) {
-        sb::Log::Warning("GAudioManager: no sound effect " + std::to_string(index));
-        return;
-    }
-    PlaySFX(sfxData[index].clip, sfxData[index].volume);
+    if (index < 0 || static_cast<std::size_t>(index) >= sfxData.size()) return;
+    const GSFXData& row = sfxData[static_cast<std::size_t>(index)];
+    PlaySFX(row.clip, row.volume);
 }
 
 void GAudioManager::PlaySFX(sb::AudioClipPtr clip, float volume) {

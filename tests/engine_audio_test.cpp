@@ -464,6 +464,88 @@ TEST_F(AudioTest, PreloadedClipsArePreparedOnEveryDevice) {
     EXPECT_EQ(device.Count("prepare"), 2);
 }
 
+// A deferred clip plays in the simulation from the start; the device hears it from the frame its
+// samples arrive, at the position the simulation has reached, paused or held as it stands.
+TEST_F(AudioTest, ADeferredClipIsHeardFromWhereItStandsOnceItsSamplesArrive) {
+    DeviceRecord& device = InstallDevice();
+    const std::shared_ptr<AudioClip> late = AudioClip::CreateDeferred("late", 800, 1, 2.0);
+    EXPECT_FALSE(late->ready());
+    EXPECT_EQ(late->frameCount(), 1600u);
+    EXPECT_EQ(late->lengthSeconds(), 2.0);
+    world.audio().Preload(late);
+    AudioSource& music = Source("music", late);
+    AudioSource& paused = Source("paused", late);
+    music.Play();
+    paused.Play();
+    Run(4);
+    paused.Pause();
+    music.SetVolume(0.5f);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ(music.time(), 0.5f);
+    EXPECT_TRUE(device.commands.empty());  // nothing to hear yet, and nothing prepared
+
+    late->Complete(std::vector<float>(100, 2.0f));  // too short and out of range
+    ASSERT_TRUE(late->ready());
+    EXPECT_EQ(late->samples().size(), 1600u);
+    EXPECT_EQ(late->samples()[0], 1.0f);
+    EXPECT_EQ(late->samples()[100], 0.0f);
+    late->Complete(std::vector<float>(1600, 0.5f));  // once only
+    EXPECT_EQ(late->samples()[0], 1.0f);
+    Run(1);
+    ASSERT_EQ(device.Count("prepare"), 1);
+    ASSERT_EQ(device.Count("start"), 2);
+    EXPECT_EQ(device.commands[1].offset, 0.625);  // the playing one went on
+    EXPECT_EQ(device.commands[2].offset, 0.5);    // the paused one stood still
+    EXPECT_EQ(device.gain[device.commands[1].voice], 0.5f);
+    EXPECT_EQ(device.Count("pause"), 1);
+    Run(20);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(device.Count("finished"), 1);
+
+    // Stopping a voice the device never heard tells the device nothing.
+    const std::shared_ptr<AudioClip> never = AudioClip::CreateDeferred("never", 800, 1, 1.0);
+    AudioSource& quiet = Source("quiet", never);
+    const std::size_t before = device.commands.size();
+    quiet.Play();
+    quiet.SetVolume(0.2f);
+    quiet.Pause();
+    quiet.Stop();
+    Run(2);
+    EXPECT_EQ(device.commands.size(), before);
+}
+
+// Out of focus every sound holds where it is, one-shots included; pausing and stopping go on
+// as usual and what was paused stays paused when the focus returns.
+TEST_F(AudioTest, LosingTheFocusHoldsEverySoundWhereItIs) {
+    DeviceRecord& device = InstallDevice();
+    AudioSource& music = Source("music");
+    AudioSource& paused = Source("paused");
+    music.Play();
+    paused.Play();
+    music.PlayOneShot(second);
+    Run(2);
+    paused.Pause();
+    EXPECT_EQ(music.time(), 0.25f);
+    world.audio().SetApplicationFocus(false);
+    EXPECT_FALSE(world.audio().hasFocus());
+    EXPECT_EQ(device.Count("pause"), 3);  // the paused source's voice was paused already
+    Run(40);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_EQ(music.time(), 0.25f);
+    EXPECT_EQ(music.voiceCount(), 2);
+    paused.UnPause();  // heard only once the focus is back
+    AudioSource& started = Source("started");
+    started.Play();  // starts held
+    EXPECT_EQ(device.Count("resume"), 0);
+    EXPECT_EQ(device.Count("pause"), 4);
+    world.audio().SetApplicationFocus(false);
+    world.audio().SetApplicationFocus(true);
+    EXPECT_EQ(device.Count("resume"), 4);  // both of music's, paused's and started's
+    Run(2);
+    EXPECT_EQ(music.time(), 0.5f);
+    EXPECT_EQ(started.time(), 0.25f);
+}
+
 TEST_F(AudioTest, InvalidClipParametersGiveAnEmptyClipAndOneLogLine) {
     struct Case {
         const char* name;

@@ -17,29 +17,35 @@ sb::AudioClipPtr Tone(const char* name) {
     return sb::AudioClip::Synthesize(name, 60.0f, 8000, 1, [](double, int) { return 0.1; });
 }
 
-// A scene with an audio manager whose music rows 0 and 1 hold one clip each, and one screen.
+// A scene with an audio manager whose music rows 0 and 1 each play one clip, and one screen.
 struct StateTest : ::testing::Test {
     sb::World world;
     GAudioManager* audio = nullptr;
-    sb::AudioSource* music = nullptr;
+    GBGMAudioSource* music = nullptr;
     GState* state = nullptr;
 
     StateTest() {
         world.BeginBuild();
         sb::GameObject& a = world.CreateObject("Audio");
         audio = &a.AddComponent<GAudioManager>();
-        music = &world.CreateObject("Music", &a.transform()).AddComponent<sb::AudioSource>();
+        music = &world.CreateObject("Music", &a.transform()).AddComponent<GBGMAudioSource>();
+        music->m_First = &world.CreateObject("First", &a.transform()).AddComponent<sb::AudioSource>();
+        music->m_Second = &world.CreateObject("Second", &a.transform()).AddComponent<sb::AudioSource>();
         audio->m_BGM = music;
         audio->bgmData.resize(2);
+        for (auto& row : audio->bgmData) row.type = eGBGMPlayerType::Random;
         audio->bgmData[0].clips.push_back(Tone("menu"));
         audio->bgmData[1].clips.push_back(Tone("game"));
         state = &world.CreateObject("Game").AddComponent<GState>();
         world.EndBuild();
     }
-    // What the music does now: "playing <clip>", "paused <clip>" or "silent".
-    std::string Music() const {
-        if (music->isPlaying()) return "playing " + music->clip()->name();
-        if (music->isPaused()) return "paused " + music->clip()->name();
+    // What the current music does once its fades are over: "playing <clip>", "paused <clip>" or
+    // "silent".
+    std::string Music() {
+        for (int i = 0; i < 8; ++i) world.Frame(0.1);
+        const sb::AudioSource* s = music->busySource();
+        if (s->isPlaying()) return "playing " + s->clip()->name();
+        if (s->isPaused()) return "paused " + s->clip()->name();
         return "silent";
     }
     void Play(int index) {
@@ -97,6 +103,7 @@ TEST_F(StateTest, AnOverrideForThePreviousScreenReplacesTheOwnInstructionAndTheF
     for (const Case c : {Case{"Menu", "playing game"}, Case{"menu", "playing menu"}, Case{nullptr, "playing menu"},
                          Case{"", "playing menu"}}) {
         audio->Stop();
+        EXPECT_EQ(Music(), "silent");
         state->Enter(c.previous, false);
         EXPECT_EQ(Music(), c.music) << (c.previous ? c.previous : "none");
     }
@@ -140,23 +147,6 @@ TEST_F(StateTest, EffectsPlayByTableIndexAndAnIndexOutsideTheTableIsIgnored) {
     audio->PlayBGM(7);
     EXPECT_EQ(audio->currentBGMIndex(), -1);
     EXPECT_EQ(Music(), "silent");
-}
-
-TEST(AudioStandIn, TheMuteSwitchIsSavedAndSilencesTheMasterOutput) {
-    struct Case {
-        int stored;
-        bool muted;
-    };
-    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
-        sb::World world;
-        world.prefs().SetInt("Audio.Mute", c.stored);
-        GAudioManager& audio = world.CreateObject("Audio").AddComponent<GAudioManager>();
-        EXPECT_EQ(audio.IsMute(), c.muted) << c.stored;
-        EXPECT_EQ(world.audio().masterVolume(), c.muted ? 0.0f : 1.0f);
-        audio.ToggleMute();
-        EXPECT_EQ(world.prefs().GetInt("Audio.Mute", -1), c.muted ? 0 : 1);
-        EXPECT_EQ(world.audio().masterVolume(), c.muted ? 1.0f : 0.0f);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

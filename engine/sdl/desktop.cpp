@@ -4,7 +4,6 @@
 #include <epoxy/gl.h>
 // epoxy first: SDL's headers must not bring in a GL header of their own.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <time.h>
 
 #include <algorithm>
@@ -381,20 +380,25 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
-                        if (!d.clock.paused()) {
-                            d.clock.SetPaused(true, Now());
-                            Mix_Pause(-1);
-                            Mix_PauseMusic();
-                        }
+                        if (!d.clock.paused()) d.clock.SetPaused(true, Now());
+                        world.audio().SetApplicationFocus(false);
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                         if (d.clock.paused()) {
                             d.clock.SetPaused(false, Now());  // the clock stood still while minimised
-                            Mix_Resume(-1);
-                            Mix_ResumeMusic();
+                            world.audio().SetApplicationFocus((SDL_GetWindowFlags(d.window) & SDL_WINDOW_INPUT_FOCUS) !=
+                                                              0);
                         }
+                        break;
+                    // Sound holds while another window has the focus, as a phone holds it while
+                    // the game is in the background.
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        world.audio().SetApplicationFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (!d.clock.paused()) world.audio().SetApplicationFocus(true);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,15 +62,29 @@ public:
         return Create(std::move(name), sampleRate, channels, std::move(samples));
     }
 
+    // A clip whose samples are made later, on any thread (synthesis at load time off the main
+    // thread). Its name, format and length hold at once, so sources play it in the simulation
+    // from the start; an output device hears it once Complete has run. A bad format or length is
+    // logged once and yields an empty clip that is ready.
+    static std::shared_ptr<AudioClip> CreateDeferred(std::string name, int sampleRate, int channels, double seconds);
+
     const std::string& name() const { return name_; }
     int frequency() const { return sampleRate_; }
     int channels() const { return channels_; }
     // Number of frames (samples per channel).
-    std::size_t frameCount() const { return channels_ > 0 ? samples_.size() / static_cast<std::size_t>(channels_) : 0; }
+    std::size_t frameCount() const { return frames_; }
     // Duration in seconds.
     float length() const { return static_cast<float>(lengthSeconds_); }
     double lengthSeconds() const { return lengthSeconds_; }
+    // False only for a deferred clip whose samples have not arrived yet.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    // The samples; read them only once ready() (a deferred clip fills them from another thread).
     const std::vector<float>& samples() const { return samples_; }
+
+    // Hands a deferred clip its samples (interleaved, frameCount() × channels(); more are cut,
+    // fewer are padded with silence; clamped like Create's) and makes it ready. Once only; a
+    // clip that is already ready is left as it is.
+    void Complete(std::vector<float> samples);
 
     AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
 
@@ -77,11 +92,21 @@ public:
     static bool CheckFormat(const std::string& name, int sampleRate, int channels, double seconds);
 
 private:
+    struct DeferredTag {};
+
+public:
+    AudioClip(DeferredTag, std::string name, int sampleRate, int channels, std::size_t frames);
+
+private:
+    static void Sanitize(std::vector<float>& samples);
+
     std::string name_;
     int sampleRate_;
     int channels_;
+    std::size_t frames_ = 0;
     std::vector<float> samples_;
     double lengthSeconds_;
+    std::atomic<bool> ready_{true};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +198,13 @@ public:
     float masterVolume() const { return masterVolume_; }
     void SetMasterVolume(float v);
 
+    // While the application does not have the focus every sound is held: nothing is heard and
+    // positions stand still, one-shots included. What the game reads (isPlaying, isPaused) does
+    // not change, and pausing, stopping and starting work as usual; regaining the focus lets the
+    // held sounds go on where they stood.
+    bool hasFocus() const { return !held_; }
+    void SetApplicationFocus(bool hasFocus);
+
     // Every live source (created and not destroyed), in creation order.
     const std::vector<AudioSource*>& sources() const { return sources_; }
     // Sounds being played now, over all sources.
@@ -183,7 +215,8 @@ public:
     void SetDevice(std::unique_ptr<AudioDevice> device);
     AudioDevice* device() const { return device_.get(); }
     // Prepares the clip for the output device now (format conversion), so that its first play
-    // costs nothing; kept for devices installed later.
+    // costs nothing; kept for devices installed later. A deferred clip is prepared in the frame
+    // in which it becomes ready.
     void Preload(AudioClipPtr clip);
 
     // Engine side: advances the playing sounds by the frame's unscaled time.
@@ -203,6 +236,7 @@ private:
         bool oneShot = false;
         bool loop = false;
         bool paused = false;
+        bool onDevice = false;  // the device plays it (a deferred clip waits until it is ready)
     };
 
     int StartVoice(AudioSource& source, AudioClipPtr clip, bool oneShot, float scale);
@@ -212,6 +246,8 @@ private:
     void SetPausedAllOf(const AudioSource& source, bool paused);
     void SetVoiceLoop(int index, bool loop);
     float EffectiveVolume(const Voice& v) const;
+    // Hands a voice whose clip is ready to the device at its present position and state.
+    void StartOnDevice(int index);
     // Sends changed gains to the device: every voice's, or only those of `only`.
     void PushVolumes(const AudioSource* only = nullptr);
     void Register(AudioSource& source);
@@ -224,6 +260,8 @@ private:
     uint64_t nextSerial_ = 1;
     std::unique_ptr<AudioDevice> device_;
     std::vector<AudioClipPtr> preloaded_;
+    std::vector<AudioClipPtr> waitingPreloads_;  // preloaded clips not ready yet: prepared once they are
+    bool held_ = false;
     bool warnedFull_ = false;
 };
 

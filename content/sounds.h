@@ -1,0 +1,42 @@
+// The game's sound effects and music, synthesized by the program when it starts, and the audio
+// manager object of a scene with its effects and music tables.
+#pragma once
+
+#include <memory>
+
+#include "platform/engine.h"
+
+class GAudioManager;
+
+namespace sb::content {
+
+// Rows of the music table.
+namespace music {
+constexpr int kMenu = 0;
+constexpr int kGame = 1;
+}  // namespace music
+
+struct GameSounds {
+    // Effects, in the order of the effects table: crash, gem, turn, UI confirm.
+    AudioClipPtr crash, gem, turn, uiConfirm;
+    // Music loops.
+    AudioClipPtr menuMusic, gameMusic;
+};
+
+// The sounds. The first call starts their synthesis on a worker thread and returns at once: the
+// clips have their final length from the start (so the game plays them in its simulation), and
+// they are heard from the moment their samples are ready. Without threads, the first call makes
+// them before it returns.
+const GameSounds& Sounds();
+// Blocks until every clip is ready (tools and tests that read the samples).
+void WaitForSounds();
+bool SoundsReady();
+// Wall-clock seconds the synthesis took, once ready; 0 before.
+double SoundSynthesisSeconds();
+
+// The audio manager object: the manager, an effects source, the two-source music player on two
+// looping sources, the effects table (crash, gem, turn, UI confirm) and the music table (menu,
+// game).
+GAudioManager& BuildAudio(World& world);
+
+}  // namespace sb::content
