@@ -21,11 +21,16 @@ int RunDesktop(Session& session) {
         return 1;
     }
     host.Run([&session](double dt) { return session.Step(dt); });
-    if (!o.screenshotFile.empty() && static_cast<long>(session.world().time().frameCount) < o.screenshotFrame)
-        Log::Warning("No screenshot: the session ended before frame " + std::to_string(o.screenshotFrame));
+    // A screenshot that was asked for and not written is a failure of the run, not a footnote.
+    bool missing = false;
+    if (!o.screenshotFile.empty() && !host.screenshotSaved()) {
+        missing = true;
+        if (static_cast<long>(session.world().time().frameCount) < o.screenshotFrame)
+            Log::Error("No screenshot: the session ended before frame " + std::to_string(o.screenshotFrame));
+    }
     const int code = session.Finish();
     host.Close();
-    return code;
+    return code != 0 ? code : missing ? 1 : 0;
 }
 
 }  // namespace sb

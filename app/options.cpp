@@ -20,7 +20,8 @@ const char* UsageText() {
            "  --runs N                with --autoplay: play N runs and quit\n"
            "  --report FILE           at exit, write a JSON report of the finished runs\n"
            "  --input-script FILE     timed input: '<seconds> tap', '<seconds> back', '<seconds> click <name>'\n"
-           "  --screenshot FILE       save the screen of --screenshot-frame N as PNG\n"
+           "  --screenshot FILE       save the screen of --screenshot-frame N as PNG (exit code 1 when it\n"
+           "                          could not be written; needs the window backend, not --headless)\n"
            "  --screenshot-frame N    the frame to save (default 1)\n"
            "  --window WxH            window size in pixels (default 540x960)\n"
            "  --fullscreen            full-screen window\n"
@@ -103,6 +104,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option: " + a;
             return false;
         }
+    }
+    if (!o.screenshotFile.empty() && o.headless) {
+        // Headless draws nothing: a file of the clear colour would pass for a picture of the game.
+        error =
+            "--screenshot needs the window backend; headless draws nothing (without a display, run without "
+            "--headless under SDL_VIDEODRIVER=offscreen)";
+        return false;
     }
     if (!o.screenshotFile.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
     return true;

@@ -42,6 +42,7 @@ TEST(Cli, BadOptionsAreRefusedWithUsage) {
     for (const Case c :
          {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--frames", 2}, Case{"--frames -3", 2}, Case{"--window 12", 2},
           Case{"--runs 4294967297 --headless --autoplay", 2}, Case{"--window 640x480junk --headless --frames 1", 2},
+          Case{"--headless --frames 1 --screenshot /tmp/never-written.png", 2},
           Case{"--headless --demo NoSuchScene --frames 1", 1}}) {
         EXPECT_EQ(RunBinary(std::string(c.args) + " --data-dir " + TempDir()), c.code) << c.args;
     }

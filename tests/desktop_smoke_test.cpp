@@ -123,10 +123,15 @@ TEST_F(DesktopSmoke, WindowSizeAndFrameOfTheScreenshotFollowTheCommandLine) {
     EXPECT_EQ(pic.h, 640);
     const std::string log = Slurp(dir + "/switchback.log");
     EXPECT_NE(log.find("Screenshot of frame 3 saved"), std::string::npos) << log;
-    // A frame past the end is never reached: no picture, no false claim.
+    // A frame past the end is never reached, and a file that cannot be written is not written:
+    // no picture, and the exit code says so.
     const std::string never = dir + "/never.png";
-    ASSERT_EQ(RunBinary("--demo backend --frames 3 --screenshot " + never + " --screenshot-frame 10", dir), 0);
+    EXPECT_EQ(RunBinary("--demo backend --frames 3 --screenshot " + never + " --screenshot-frame 10", dir), 1);
     EXPECT_FALSE(std::ifstream(never).good());
+    EXPECT_EQ(
+        RunBinary("--demo backend --frames 3 --screenshot " + dir + "/no/such/folder/x.png --screenshot-frame 2", dir),
+        1);
+    EXPECT_NE(Slurp(dir + "/out.txt").find("Cannot save the screenshot"), std::string::npos) << Slurp(dir + "/out.txt");
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ public:
     TextureCache* textures = nullptr;
     std::string screenshotFile;
     long screenshotFrame = -1;
+    bool screenshotSaved = false;
     int width = 0, height = 0;
     double presentAt = 0;   // when the last frame reached Present
     double presentCpu = 0;  // this thread's CPU clock then
@@ -154,7 +155,8 @@ public:
         presentCpu = ThreadCpuSeconds();
         if (!screenshotFile.empty() && static_cast<long>(w.time().frameCount) == screenshotFrame) {
             Texture2D shot;
-            if (CaptureScreen(w, {0, 0, width, height}, shot) && shot.SavePNG(screenshotFile))
+            screenshotSaved = CaptureScreen(w, {0, 0, width, height}, shot) && shot.SavePNG(screenshotFile);
+            if (screenshotSaved)
                 Log::Info("Screenshot of frame " + std::to_string(screenshotFrame) + " saved to " + screenshotFile);
             else
                 Log::Error("Cannot save the screenshot to " + screenshotFile);
@@ -360,6 +362,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
 }
 
 bool DesktopHost::vsyncActive() const { return impl_->pacing.trusted(); }
+bool DesktopHost::screenshotSaved() const { return impl_->backend.screenshotSaved; }
 double DesktopHost::lastStepMs() const { return impl_->stepMs; }
 
 void DesktopHost::Finish() { glFinish(); }

@@ -45,6 +45,8 @@ public:
     // Waits until the GPU finished the frame (benchmarks).
     void Finish();
     bool vsyncActive() const;
+    // The screenshot of the configuration was written (false while its frame has not come yet).
+    bool screenshotSaved() const;
     // CPU milliseconds of the last frame's world step (events, update and GL calls, before the
     // swap and without waiting for the GPU).
     double lastStepMs() const;
