@@ -80,7 +80,7 @@ bool Session::Init(std::string& error) {
     Log::Info("Switchback " + world_->app().version() + (options_.headless ? " headless" : "") + ", seed " +
               std::to_string(seed) + ", data folder " + dir);
     sdkConfig.ads.seed = seed;  // the network draws its own numbers: the game's stay as they were
-    sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig);
+    sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig, !options_.headless);
     content::Register(*world_);
     const std::string first = options_.demo.empty() ? content::FirstScene() : options_.demo;
     if (!world_->LoadScene(first)) {

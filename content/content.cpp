@@ -3,6 +3,7 @@
 #include "content/demo_backend.h"
 #include "content/demo_characters.h"
 #include "content/demo_screens.h"
+#include "content/demo_services.h"
 #include "content/game_content.h"
 
 namespace sb::content {
@@ -17,6 +18,7 @@ void Register(World& world) {
     RegisterBackendDemo(world);
     world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });
     RegisterScreensDemo(world);
+    RegisterServicesDemo(world);
     RegisterCharactersDemo(world);
 }
 

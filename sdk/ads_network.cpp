@@ -429,7 +429,7 @@ void AdsNetwork::DrawVideo(SystemOverlay& o, Record& r, int w, int h) {
     o.Rect({screen.x + (screen.width - block) * phase, screen.y + (screen.height - block) * 0.5f, block, block},
            {0.98f, 0.62f, 0.2f, 1}, block * 0.2f);
     Tag(o, 20 * s, 28 * s, s);
-    o.Label({0, screen.yMax() + 30 * s, fw, 60 * s}, "Rewarded video test ad", 40 * s, kInk, UiAlign::MiddleCenter,
+    o.Label({0, screen.yMax() + 30 * s, fw, 60 * s}, "Rewarded video test ad", 34 * s, kInk, UiAlign::MiddleCenter,
             UiFont::Display);
     char text[96];
     if (r.rewarded) {

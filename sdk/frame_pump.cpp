@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/system_overlay.h"
+
 namespace sb::sdk {
 
 FrameClient::~FrameClient() { Detach(); }
@@ -25,6 +27,8 @@ void FrameClient::Detach() {
     pump_ = nullptr;
     world_ = nullptr;
 }
+
+FramePump::FramePump(World& world) { SystemOverlay::Of(world); }
 
 FramePump::~FramePump() {
     for (FrameClient* c : clients_)

@@ -36,7 +36,9 @@ private:
 
 class FramePump final : public EngineSystem {
 public:
-    explicit FramePump(World&) {}
+    // Makes the overlay the clients draw into now: an engine system made during a phase walk
+    // would shift the walk.
+    explicit FramePump(World& world);
     ~FramePump() override;
     // Before the UI system (1000), so events due this frame reach handlers before this frame's
     // clicks are dispatched.

@@ -2,13 +2,20 @@
 
 namespace sb::sdk {
 
-Simulated::Simulated(World& world, const SdkConfig& config) {
+Simulated::Simulated(World& world, const SdkConfig& config, bool desktop) {
+    const std::string& data = world.app().persistentDataPath();
     ads_ = std::make_unique<AdsNetwork>(world, config.ads);
+    games_ = std::make_unique<SimGameServices>(world, data.empty() ? std::string() : data + "/" + kLeaderboardFile);
+    share_ = std::make_unique<SimShareSheet>(world, data, desktop);
     InstallAds(ads_.get());
+    InstallGameServices(games_.get());
+    InstallShareSheet(share_.get());
 }
 
 Simulated::~Simulated() {
     if (&sb::ads() == ads_.get()) InstallAds(nullptr);
+    if (&sb::gameServices() == games_.get()) InstallGameServices(nullptr);
+    if (&sb::shareSheet() == share_.get()) InstallShareSheet(nullptr);
 }
 
 }  // namespace sb::sdk

@@ -1,0 +1,127 @@
+#include "sdk/game_services_sim.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "engine/system_overlay.h"
+
+namespace sb::sdk {
+
+namespace {
+constexpr int kRows = 10;
+constexpr const char* kCloseIcon = "\xef\x80\x8d";  // U+F00D, a cross
+constexpr const char* kStarIcon = "\xef\x80\x85";   // U+F005, a star
+}  // namespace
+
+SimGameServices::SimGameServices(World& world, std::string databasePath) : path_(std::move(databasePath)) {
+    clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    AttachTo(world);
+}
+
+SimGameServices::~SimGameServices() {
+    if (&gameServices() == this) InstallGameServices(nullptr);
+}
+
+void SimGameServices::Initialize() {
+    if (initialized_) return;
+    initialized_ = true;
+    std::string error;
+    if (!store_.Open(path_.empty() ? ":memory:" : path_, error))
+        Log::Warning("Game services: the leaderboard database " + path_ + " cannot be opened: " + error);
+    board_ = store_.LatestBoard();
+}
+
+void SimGameServices::Authenticate(Result done) {
+    if (!initialized_) Initialize();
+    signIns_.push_back(std::move(done));
+}
+
+void SimGameServices::ReportScore(int64_t score, std::string_view leaderboardId, Result done) {
+    bool ok = false;
+    if (signedIn_ && !leaderboardId.empty()) {
+        ok = store_.Add(leaderboardId, kPlayer, score, clock ? clock() : 0);
+        if (ok) {
+            board_.assign(leaderboardId);
+            if (shown_) Refresh();
+        }
+    }
+    results_.emplace_back(std::move(done), ok);
+}
+
+void SimGameServices::ShowLeaderboardUI() {
+    if (signedIn_) opening_ = true;
+}
+
+void SimGameServices::Refresh() {
+    rows_ = store_.Top(board_, kRows);
+    best_ = store_.Best(board_, kPlayer);
+}
+
+void SimGameServices::OnFrameBoundary(World& world) {
+    if (!signIns_.empty()) {
+        signedIn_ = store_.isOpen();
+        for (Result& done : signIns_) delivering_.emplace_back(std::move(done), signedIn_);
+        signIns_.clear();
+    }
+    for (auto& r : results_) delivering_.push_back(std::move(r));
+    results_.clear();
+    for (auto& [done, ok] : delivering_)
+        if (done) done(ok);
+    delivering_.clear();
+    if (opening_) {
+        opening_ = false;
+        shown_ = true;
+        Refresh();
+    }
+    if (shown_) Draw(SystemOverlay::Of(world), world.app().screenWidth(), world.app().screenHeight());
+}
+
+void SimGameServices::Draw(SystemOverlay& o, int w, int h) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = fw / 540.0f;
+    const Color ink{0.96f, 0.97f, 1, 1}, dim{0.62f, 0.66f, 0.78f, 1}, gold{0.98f, 0.8f, 0.2f, 1};
+    o.SetModal([this] { shown_ = false; });
+    o.Rect({0, 0, fw, fh}, {0.06f, 0.08f, 0.14f, 1});
+    o.Rect({0, 0, fw, 150 * s}, {0.1f, 0.14f, 0.26f, 1});
+    o.Label({28 * s, 30 * s, fw - 120 * s, 56 * s}, "Leaderboard", 44 * s, ink, UiAlign::MiddleLeft, UiFont::Display);
+    o.Label({28 * s, 90 * s, fw - 120 * s, 34 * s}, "High score - simulated game services", 19 * s, dim,
+            UiAlign::MiddleLeft);
+    const UiRect close{fw - 84 * s, 45 * s, 60 * s, 60 * s};
+    o.Rect(close, {0.26f, 0.55f, 0.95f, 1}, 30 * s);
+    o.Label(close, kCloseIcon, 30 * s, ink, UiAlign::MiddleCenter, UiFont::Icon);
+    o.Control("LeaderboardClose", close, [this] { shown_ = false; });
+    if (rows_.empty()) {
+        o.Label({0, fh * 0.4f, fw, 60 * s}, "No scores yet", 30 * s, dim);
+        return;
+    }
+    const float rowH = std::min(78 * s, (fh - 200 * s) / kRows);
+    float y = 175 * s;
+    bool marked = false;
+    char text[64];
+    for (std::size_t i = 0; i < rows_.size(); ++i, y += rowH) {
+        const LeaderboardEntry& e = rows_[i];
+        const bool mine = !marked && e.player == kPlayer && e.score == best_;
+        marked = marked || mine;
+        const UiRect row{20 * s, y, fw - 40 * s, rowH - 8 * s};
+        o.Rect(row, mine ? Color{0.36f, 0.3f, 0.1f, 1} : Color{0.12f, 0.15f, 0.24f, 1}, 12 * s);
+        std::snprintf(text, sizeof text, "%zu", i + 1);
+        o.Label({row.x + 12 * s, row.y, 50 * s, row.height}, text, 28 * s, mine ? gold : dim, UiAlign::MiddleLeft,
+                UiFont::Display);
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(e.score));
+        o.Label({row.x + 70 * s, row.y, 150 * s, row.height}, text, 34 * s, ink, UiAlign::MiddleLeft, UiFont::Display);
+        const std::time_t t = static_cast<std::time_t>(e.at);
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+        o.Label({row.x + 220 * s, row.y, row.width - 232 * s, row.height * 0.5f}, e.player, 20 * s, ink,
+                UiAlign::LowerRight);
+        o.Label({row.x + 220 * s, row.y + row.height * 0.5f, row.width - 232 * s, row.height * 0.5f}, text, 17 * s, dim,
+                UiAlign::UpperRight);
+        if (mine) {
+            o.Label({row.x + 220 * s, row.y, 140 * s, row.height}, kStarIcon, 24 * s, gold, UiAlign::MiddleLeft,
+                    UiFont::Icon);
+            o.Label({row.x + 250 * s, row.y, 150 * s, row.height}, "Your best", 20 * s, gold, UiAlign::MiddleLeft);
+        }
+    }
+}
+
+}  // namespace sb::sdk

@@ -1,0 +1,62 @@
+// The simulated game-services client: sign-in, score reports into the SQLite leaderboard in the
+// data folder, and the client's own leaderboard screen over the game (the top scores with their
+// dates, the player's best marked; closed by its button, LeaderboardClose, or the back key).
+// Results arrive on the main thread at the next frame boundary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/game_services.h"
+#include "sdk/frame_pump.h"
+#include "sdk/leaderboard_store.h"
+
+namespace sb {
+class SystemOverlay;
+}
+
+namespace sb::sdk {
+
+class SimGameServices final : public GameServices, public FrameClient {
+public:
+    // `databasePath` empty keeps the scores in memory only.
+    SimGameServices(World& world, std::string databasePath);
+    ~SimGameServices() override;
+
+    void Initialize() override;
+    void Authenticate(Result done = nullptr) override;
+    bool authenticated() const override { return signedIn_; }
+    void ReportScore(int64_t score, std::string_view leaderboardId, Result done = nullptr) override;
+    void ShowLeaderboardUI() override;
+
+    bool leaderboardShown() const { return shown_; }
+    LeaderboardStore& store() { return store_; }
+    // The local player's name on the boards.
+    static constexpr const char* kPlayer = "You";
+    // Seconds since the Unix epoch; the system clock unless replaced (tests).
+    InplaceFunction<int64_t()> clock;
+
+    void OnFrameBoundary(World& world) override;
+
+private:
+    void Refresh();
+    void Draw(SystemOverlay& o, int w, int h);
+
+    std::string path_;
+    LeaderboardStore store_;
+    bool initialized_ = false;
+    bool signedIn_ = false;
+    std::vector<Result> signIns_;  // waiting for the boundary
+    bool opening_ = false;
+    bool shown_ = false;
+    std::string board_;  // the leaderboard the screen shows: the one last reported to
+    std::vector<LeaderboardEntry> rows_;
+    int64_t best_ = -1;
+    std::vector<std::pair<Result, bool>> results_;
+    std::vector<std::pair<Result, bool>> delivering_;
+};
+
+}  // namespace sb::sdk

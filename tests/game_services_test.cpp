@@ -1,0 +1,245 @@
+// The simulated game services and share sheet: scores kept in SQLite across restarts and kills,
+// the leaderboard screen over the game, and sharing only files of the data folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/system_overlay.h"
+#include "platform/engine.h"
+#include "sdk/game_services_sim.h"
+#include "sdk/leaderboard_store.h"
+#include "sdk/share_sheet_sim.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/sb-games-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+void Frames(sb::World& w, int n) {
+    for (int i = 0; i < n; ++i) {
+        w.input().BeginFrame();
+        w.Frame(kFrame);
+    }
+}
+
+std::string IntegrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+TEST(Leaderboard, ScoresSurviveARestartInOrderWithTheirDates) {
+    const std::string path = TempDir() + "/leaderboard.db";
+    {
+        sb::sdk::LeaderboardStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        for (const auto& [score, at] : std::vector<std::pair<int, int>>{{12, 100}, {40, 200}, {12, 50}, {7, 300}})
+            ASSERT_TRUE(s.Add("board", "You", score, at));
+        ASSERT_TRUE(s.Add("other", "You", 99, 400));
+        ASSERT_TRUE(s.Add("board", "Rival", 55, 500));
+    }
+    sb::sdk::LeaderboardStore s;
+    std::string error;
+    ASSERT_TRUE(s.Open(path, error)) << error;
+    std::vector<std::string> rows;
+    for (const auto& e : s.Top("board", 4))
+        rows.push_back(e.player + " " + std::to_string(e.score) + " " + std::to_string(e.at));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Rival 55 500", "You 40 200", "You 12 50", "You 12 100"}));
+    EXPECT_EQ(s.Best("board", "You"), 40);
+    EXPECT_EQ(s.Best("board", "Nobody"), -1);
+    EXPECT_EQ(s.LatestBoard(), "board");
+}
+
+TEST(Leaderboard, AKillDuringAWriteKeepsEveryEarlierScoreAndNothingHalfWritten) {
+    const std::string path = TempDir() + "/leaderboard.db";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sb::sdk::LeaderboardStore s;
+        std::string error;
+        if (!s.Open(path, error)) _exit(3);
+        int writes = 0;
+        // The fifth write dies after its row went in and before its commit.
+        s.beforeCommit = [&writes] {
+            if (++writes == 5) raise(SIGKILL);
+        };
+        for (int i = 1; i <= 10; ++i) s.Add("board", "You", i * 10, i);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die inside its fifth write";
+    struct stat st {};
+    EXPECT_EQ(stat((path + "-journal").c_str(), &st), 0) << "the kill left a hot journal to roll back";
+
+    sb::sdk::LeaderboardStore s;
+    std::string error;
+    ASSERT_TRUE(s.Open(path, error)) << error;
+    const auto top = s.Top("board", 20);
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top.front().score, 40);
+    EXPECT_TRUE(s.Add("board", "You", 1000, 11)) << "the database takes writes again";
+    s.Close();
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST(Leaderboard, AFileThatIsNotADatabaseIsRefused) {
+    const std::string path = TempDir() + "/leaderboard.db";
+    std::ofstream(path) << "this is not a database, just some text long enough to have a header......";
+    sb::sdk::LeaderboardStore s;
+    std::string error;
+    EXPECT_FALSE(s.Open(path, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(s.Add("board", "You", 1, 1));
+}
+
+struct GamesWorld {
+    std::string dir = TempDir();
+    std::unique_ptr<sb::World> world;
+    std::unique_ptr<sb::sdk::SimGameServices> games;
+    explicit GamesWorld() { Start(); }
+    void Start() {
+        games.reset();
+        world.reset();
+        sb::ApplicationInfo info;
+        info.dataPath = dir;
+        world = std::make_unique<sb::World>(info);
+        games = std::make_unique<sb::sdk::SimGameServices>(*world, dir + "/leaderboard.db");
+        int64_t t = 1766500000;
+        games->clock = [t]() mutable { return t += 60; };
+    }
+    bool SignIn() {
+        games->Initialize();
+        bool result = false, called = false;
+        games->Authenticate([&](bool ok) {
+            called = true;
+            result = ok;
+        });
+        EXPECT_FALSE(called) << "results come at the frame boundary";
+        Frames(*world, 1);
+        EXPECT_TRUE(called);
+        return result;
+    }
+    // The texts of the leaderboard screen now drawn, in order.
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        const sb::UiDrawList& list = sb::SystemOverlay::Of(*world).draw();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind == sb::UiDrawCommand::Kind::Text) out.push_back(list[i].text);
+        return out;
+    }
+};
+
+TEST(GameServices, ScoresReportedWhileSignedInAreListedAfterARestartWithTheBestMarked) {
+    GamesWorld g;
+    bool before = true;
+    g.games->ReportScore(5, "board", [&](bool ok) { before = ok; });
+    Frames(*g.world, 1);
+    EXPECT_FALSE(before) << "not signed in yet";
+    ASSERT_TRUE(g.SignIn());
+    for (int score : {30, 70, 50}) g.games->ReportScore(score, "board");
+    Frames(*g.world, 1);
+
+    g.Start();  // a new launch
+    g.games->ShowLeaderboardUI();
+    Frames(*g.world, 1);
+    EXPECT_FALSE(g.games->leaderboardShown()) << "nothing while not signed in";
+    ASSERT_TRUE(g.SignIn());
+    g.games->ShowLeaderboardUI();
+    Frames(*g.world, 1);
+    ASSERT_TRUE(g.games->leaderboardShown());
+    const std::vector<std::string> texts = g.Texts();
+    std::string scores, best;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == "70" || texts[i] == "50" || texts[i] == "30") scores += texts[i] + " ";
+        if (texts[i] == "Your best") best = texts[i - 4];  // rank, score, player, date, star
+    }
+    EXPECT_EQ(scores, "70 50 30 ");
+    EXPECT_EQ(best, "70");
+    EXPECT_TRUE(sb::SystemOverlay::Of(*g.world).modal());
+}
+
+TEST(GameServices, TheLeaderboardScreenClosesByItsButtonOrTheBackKey) {
+    for (const bool back : {false, true}) {
+        GamesWorld g;
+        ASSERT_TRUE(g.SignIn());
+        g.games->ShowLeaderboardUI();
+        Frames(*g.world, 1);
+        ASSERT_TRUE(g.games->leaderboardShown());
+        sb::Input& in = g.world->input();
+        in.BeginFrame();
+        if (back) {
+            in.FeedKey(sb::Key::Escape, true);
+            in.FeedKey(sb::Key::Escape, false);
+        } else {
+            const sb::UiRect* close = sb::SystemOverlay::Of(*g.world).FindControl("LeaderboardClose");
+            ASSERT_NE(close, nullptr);
+            in.FeedTap(close->center());
+        }
+        g.world->Frame(kFrame);
+        EXPECT_FALSE(g.games->leaderboardShown()) << (back ? "back key" : "button");
+        EXPECT_FALSE(in.backKeyUp()) << "the game does not see the back key that closed the screen";
+        Frames(*g.world, 1);
+        EXPECT_TRUE(sb::SystemOverlay::Of(*g.world).empty());
+    }
+}
+
+TEST(ShareSheet, SharesFilesOfTheDataFolderOnlyAndAnswersAtTheBoundary) {
+    const std::string dir = TempDir();
+    const std::string outside = TempDir() + "/secret.txt";
+    std::ofstream(dir + "/share_screenshot.png") << "png";
+    std::ofstream(outside) << "secret";
+    ASSERT_EQ(symlink(outside.c_str(), (dir + "/link.png").c_str()), 0);
+    sb::ApplicationInfo info;
+    info.dataPath = dir;
+    sb::World world(info);
+    sb::sdk::SimShareSheet sheet(world, dir, false);
+    struct Case {
+        std::string path;
+        sb::ShareResult result;
+    };
+    for (const Case& c :
+         {Case{dir + "/share_screenshot.png", sb::ShareResult::Shared},
+          Case{dir + "/../" + outside.substr(5), sb::ShareResult::Failed},
+          Case{dir + "/link.png", sb::ShareResult::Failed}, Case{dir + "/missing.png", sb::ShareResult::Failed}}) {
+        sb::ShareResult got = sb::ShareResult::Cancelled;
+        sheet.Share({c.path, "", ""}, [&](sb::ShareResult r) { got = r; });
+        EXPECT_EQ(got, sb::ShareResult::Cancelled) << "not inside the call";
+        Frames(world, 1);
+        EXPECT_EQ(got, c.result) << c.path;
+    }
+    ASSERT_EQ(sheet.shared().size(), 1u);
+    EXPECT_EQ(sheet.shared()[0].substr(sheet.shared()[0].size() - 21), "/share_screenshot.png");
+    EXPECT_TRUE(world.app().openedUrls().empty()) << "headless, nothing is opened";
+}
+
+TEST(ShareSheet, FileUrlsEscapeWhatAUrlCannotHold) {
+    EXPECT_EQ(sb::sdk::FileUrl("/home/a b/shot#1.png"), "file:///home/a%20b/shot%231.png");
+    EXPECT_EQ(sb::sdk::FileUrl("/d/\xc3\xa9t\xc3\xa9.png"), "file:///d/%C3%A9t%C3%A9.png");
+}
+
+}  // namespace
