@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "engine/ui_internal.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -78,13 +79,13 @@ void BM_UiBuildDrawList(benchmark::State& state) {
     int score = 0;
     for (int i = 0; i < 3; ++i) {
         s.text->SetFormat("{0:#,0}", 1000000 + i);
-        ui.BuildDrawList();
+        sb::UiInternals::BuildDrawList(ui);
     }
     const long long before = sb::bench::Allocations();
     long long ops = 0;
     for (auto _ : state) {
         s.text->SetFormat("{0:#,0}", ++score);
-        ui.BuildDrawList();
+        sb::UiInternals::BuildDrawList(ui);
         ++ops;
     }
     state.counters["allocs_per_frame"] =

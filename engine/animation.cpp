@@ -245,7 +245,7 @@ void Animator::ResetToDefaults() {
 }
 
 void Animator::OnEnabled() {
-    world().internals().System<AnimationSystem>().Add(this);
+    InternalsOf(world()).System<AnimationSystem>().Add(this);
     enabledNow_ = true;
     if (!controller_) return;
     if (!playedWhileDisabled_) ResetToDefaults();
@@ -254,7 +254,7 @@ void Animator::OnEnabled() {
 }
 
 void Animator::OnDisabled() {
-    world().internals().System<AnimationSystem>().Remove(this);
+    InternalsOf(world()).System<AnimationSystem>().Remove(this);
     enabledNow_ = false;
 }
 

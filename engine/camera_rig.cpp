@@ -50,7 +50,7 @@ Vector3 DrawnPosition(const Component& rig, const Transform& t) {
     Vector3 pos;
     Quaternion rot;
     World& w = rig.world();
-    if (w.physics().InterpolatedPose(t, w.internals().physicsAlpha, pos, rot)) return pos;
+    if (w.physics().InterpolatedPose(t, InternalsOf(w).physicsAlpha, pos, rot)) return pos;
     return t.position();
 }
 }  // namespace
@@ -114,9 +114,9 @@ void CameraRig::UpdateRig(float dt) {
 
 void CameraRig::OnEnabled() {
     snap_ = true;
-    world().internals().System<CameraRigSystem>().Add(this);
+    InternalsOf(world()).System<CameraRigSystem>().Add(this);
 }
 
-void CameraRig::OnDisabled() { world().internals().System<CameraRigSystem>().Remove(this); }
+void CameraRig::OnDisabled() { InternalsOf(world()).System<CameraRigSystem>().Remove(this); }
 
 }  // namespace sb

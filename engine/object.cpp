@@ -126,7 +126,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const bool parentActive = parent_ ? parent_->owner_->activeInHierarchy() : true;
     if (go.activeInHierarchy_ != (parentActive && go.activeSelf_)) {
         go.UpdateActiveInHierarchy(parentActive);
-        go.world().internals().RefreshTree(go);
+        InternalsOf(go.world()).RefreshTree(go);
     }
 }
 
@@ -144,7 +144,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
     components_.push_back(std::move(c));
-    WorldInternals& in = world_->internals();
+    WorldInternals& in = InternalsOf(*world_);
     in.Register(ref);
     if (in.buildDepth > 0)
         in.deferred.push_back(&ref);
@@ -163,7 +163,7 @@ void GameObject::SetActive(bool on) {
     const bool parentActive = transform_.parent_ ? transform_.parent_->owner_->activeInHierarchy_ : true;
     const bool was = activeInHierarchy_;
     UpdateActiveInHierarchy(parentActive);
-    if (was != activeInHierarchy_) world_->internals().RefreshTree(*this);
+    if (was != activeInHierarchy_) InternalsOf(*world_).RefreshTree(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,7 +179,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeIn
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    world().internals().RefreshComponent(*this);
+    InternalsOf(world()).RefreshComponent(*this);
 }
 
 RoutineHandle Component::StartRoutine(Routine r) {
@@ -188,14 +188,14 @@ RoutineHandle Component::StartRoutine(Routine r) {
         return {};
     }
     World& w = world();
-    return w.internals().scheduler.Start(this, std::move(r), w.time());
+    return InternalsOf(w).scheduler.Start(this, std::move(r), w.time());
 }
 
 void Component::StopRoutine(RoutineHandle h) {
-    if (h.slot && h.slot->owner == this) world().internals().scheduler.Stop(h);
+    if (h.slot && h.slot->owner == this) InternalsOf(world()).scheduler.Stop(h);
 }
 
-void Component::StopAllRoutines() { world().internals().scheduler.StopAllOf(this); }
+void Component::StopAllRoutines() { InternalsOf(world()).scheduler.StopAllOf(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Lifecycle plumbing

@@ -15,7 +15,7 @@ void RenderPose(World& world, const Transform& t, float alpha, Vector3& pos, Qua
 class RenderRegistry final : public EngineSystem {
 public:
     explicit RenderRegistry(World&) {}
-    static RenderRegistry& Of(World& world) { return world.internals().System<RenderRegistry>(); }
+    static RenderRegistry& Of(World& world) { return InternalsOf(world).System<RenderRegistry>(); }
 
     void Add(MeshRenderer& r) { AddTo(renderers_, r); }
     void Remove(MeshRenderer& r) { RemoveFrom(renderers_, r); }

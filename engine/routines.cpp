@@ -46,7 +46,7 @@ void FreeRoutineFrame(void* p, std::size_t size) noexcept {
 }
 
 void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*), void* ctx) {
-    World::Current().internals().scheduler.Wait(slot, h, kind, seconds, pred, ctx);
+    InternalsOf(World::Current()).scheduler.Wait(slot, h, kind, seconds, pred, ctx);
 }
 
 }  // namespace detail

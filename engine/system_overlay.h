@@ -23,7 +23,7 @@ public:
     using Action = InplaceFunction<void(), 32>;
 
     explicit SystemOverlay(World&) {}
-    static SystemOverlay& Of(World& world) { return world.internals().System<SystemOverlay>(); }
+    static SystemOverlay& Of(World& world) { return InternalsOf(world).System<SystemOverlay>(); }
     // Before every other input-phase system: the game's UI must not see what a view took.
     int order() const override { return -200; }
     void OnInputPhase(World& world) override;

@@ -70,4 +70,11 @@ private:
     std::vector<UiVertex> vertices_;
 };
 
+// The UI system's drawing storage, reused from frame to frame.
+struct UiSystem::DrawState {
+    UiDrawList list;
+    std::vector<UiVertex> mesh;  // a graphic's vertices in local space
+    std::vector<Canvas*> roots;  // canvases drawn this frame, in order
+};
+
 }  // namespace sb

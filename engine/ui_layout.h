@@ -71,5 +71,47 @@ bool Resolve(const GameObject& go, UiNode& node, UiGroupState* groups = nullptr,
 // Bounding box on screen of a local rectangle.
 UiRect ScreenBounds(const Affine2& m, const UiRect& local);
 
+// Visits every graphic that is drawn, in drawing order (back to front), with the parts of its
+// object, its node and the canvas-group state that applies to it.
+template <class Visit>
+void VisitTree(GameObject& go, const ObjectParts& parts, const UiNode& node, const UiGroupState& groups, Visit& visit) {
+    if (parts.graphics == 1) {
+        if (parts.graphic->enabled()) visit(*parts.graphic, parts, node, groups);
+    } else if (parts.graphics > 1) {
+        for (std::size_t i = 0; i < go.componentCount(); ++i) {
+            Component* c = go.componentAt(i);
+            if (!c->alive() || !c->enabled()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c)) visit(*g, parts, node, groups);
+        }
+    }
+    Transform& t = go.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i) {
+        GameObject& child = t.GetChild(i)->gameObject();
+        if (!child.alive() || !child.activeSelf()) continue;
+        ObjectParts cp;
+        Scan(child, cp);
+        if (cp.canvas && (!cp.canvas->enabled() || cp.canvas->overrideSorting()))
+            continue;  // hidden, or drawn at its own sort order
+        const UiNode childNode = ChildNode(node, child.transform(), cp.rect);
+        VisitTree(child, cp, childNode, cp.groups ? ApplyGroups(groups, child) : groups, visit);
+    }
+}
+
+// Runs `visit` over the graphics of every drawn canvas, back to front.
+template <class Visit>
+void VisitAll(const std::vector<Canvas*>& canvases, Visit& visit) {
+    for (Canvas* c : canvases) {
+        if (!c->alive() || !c->isActiveAndEnabled()) continue;
+        if (!c->isRootCanvas() && !c->overrideSorting()) continue;  // drawn inside its ancestor
+        UiNode node;
+        UiGroupState groups;
+        bool enabled = true;
+        if (!Resolve(c->gameObject(), node, &groups, &enabled) || !enabled) continue;
+        ObjectParts parts;
+        Scan(c->gameObject(), parts);
+        VisitTree(c->gameObject(), parts, node, groups, visit);
+    }
+}
+
 }  // namespace ui
 }  // namespace sb

@@ -56,8 +56,8 @@ Prefs& World::prefs() { return *in_->prefs; }
 Audio& World::audio() { return *in_->audio; }
 Gui& World::gui() { return *in_->gui; }
 
-void World::AddSystem(EngineSystem* system) {
-    auto& v = in_->systems;
+void WorldInternals::AddSystem(EngineSystem* system) {
+    auto& v = systems;
     v.insert(std::upper_bound(v.begin(), v.end(), system,
                               [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); }),
              system);

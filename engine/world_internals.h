@@ -1,11 +1,14 @@
-// What the world keeps behind its public face: scenes, the ordered component list, the start queue,
-// the routine scheduler, the services and the backend. Engine code only.
+// What the world keeps behind its public face: scenes, the ordered component list, the hook lists
+// and start queue, the routine scheduler, the services and the backend. Engine code only.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/backend.h"
+#include "engine/engine_system.h"
+#include "engine/routine_scheduler.h"
 #include "platform/engine.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/gui.h"
@@ -17,60 +20,6 @@
 namespace sb {
 
 class UiDrawList;
-
-// An engine service that takes part in the frame beside the named ones.
-class EngineSystem {
-public:
-    virtual ~EngineSystem() = default;
-    // Lower runs first within a phase.
-    virtual int order() const { return 0; }
-    virtual void OnInputPhase(World&) {}   // step 1, after the backend fed input (UI events)
-    virtual void OnUpdatePhase(World&) {}  // after OnFrame, before tweens (animation runs here)
-    virtual void OnLatePhase(World&) {}    // after OnLateFrame (the camera rig follows here)
-};
-
-// What draws and presents a frame. The headless backend does nothing; the desktop one draws.
-class Backend {
-public:
-    virtual ~Backend() = default;
-    // Step 5: draw the world, `alpha` in [0, 1] between the last two physics states.
-    virtual void Render(World&, float /*alpha*/) {}
-    // Step 5, after OnGui: draw the immediate-mode labels.
-    virtual void DrawGui(World&, const Gui&) {}
-    // Step 6: show the frame.
-    virtual void Present(World&) {}
-    // Between the end-of-frame routines and Present: copies `rect` (inside the screen) of the
-    // drawn frame into `out` (RGB24, already sized to the rectangle, rows top to bottom). False
-    // when the backend draws nothing; the capture then shows an empty frame.
-    virtual bool ReadScreen(World&, const ScreenRect& /*rect*/, Texture2D& /*out*/) { return false; }
-};
-
-class RoutineScheduler {
-public:
-    ~RoutineScheduler();
-    RoutineHandle Start(const Component* owner, Routine r, const Time& time);
-    void Stop(RoutineHandle h);
-    void StopAllOf(const Component* owner);
-    // Resumes the routines whose wait is over: `endOfFrame` selects which kind of wait.
-    void Resume(const Time& time, bool endOfFrame);
-    void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*),
-              void* ctx);
-    std::size_t running() const;
-    void DestroyAll();
-
-private:
-    void Finish(RoutineSlot& s);
-    void ResumeSlot(RoutineSlot& s);
-    struct Entry {
-        RoutineSlot* slot;
-        uint32_t generation;
-    };
-    std::vector<std::unique_ptr<RoutineSlot>> slots_;
-    std::vector<Entry> active_;  // in start order
-    std::vector<RoutineSlot*> free_;
-    uint32_t nextOrder_ = 0;
-    const Time* time_ = nullptr;
-};
 
 struct WorldInternals {
     World& world;
@@ -133,6 +82,7 @@ struct WorldInternals {
     std::unique_ptr<Audio> audio;
     std::unique_ptr<Gui> gui;
     std::vector<EngineSystem*> systems;  // by order(), for the phase calls
+    void AddSystem(EngineSystem* system);
     Backend* backend = nullptr;
     // Set by the UI system: what it wants drawn over the world this frame (none without UI).
     UiDrawList* uiDrawList = nullptr;
@@ -152,7 +102,7 @@ struct WorldInternals {
         auto p = std::make_unique<T>(world);
         T& ref = *p;
         ownedSystems.push_back({&key, std::move(p)});
-        world.AddSystem(&ref);
+        AddSystem(&ref);
         return ref;
     }
 
@@ -175,5 +125,8 @@ struct WorldInternals {
     void BuildScene(const NamedBuilder& b, bool single);
     void UpdateLoads();
 };
+
+// The engine side of a world: what the game-facing World keeps out of sight.
+inline WorldInternals& InternalsOf(World& world) { return *world.in_; }
 
 }  // namespace sb

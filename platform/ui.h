@@ -613,18 +613,13 @@ public:
     void ProcessPointer(const PointerEvent& e);
     // Sends one key tap as a submit now (the input phase does this for the frame's key taps).
     void ProcessSubmit();
-
-    // ---- engine side
-    void ProcessInput();   // the frame's pointer events, then its key taps (input phase)
-    void BuildDrawList();  // every enabled canvas into the draw list (after the late hooks)
-    // Canvases enabled now, for drawing and raycasts; kept sorted by the engine.
-    std::vector<Canvas*>& canvases() { return canvases_; }
-    uint32_t NextCanvasSequence() { return ++canvasSequence_; }
     World& world() const { return world_; }
-    struct DrawState;
-    DrawState& drawState() { return *draw_; }
 
 private:
+    friend struct UiInternals;  // the engine side: engine/ui_internal.h
+    struct DrawState;
+    void ProcessInput();   // the frame's pointer events, then its key taps (input phase)
+    void BuildDrawList();  // every enabled canvas into the draw list (after the late hooks)
     struct PointerState;
     PointerState* FindPointer(int pointerId, PointerButton button, bool create);
     void SortCanvases() const;
@@ -635,7 +630,7 @@ private:
     Ref<GameObject> submitTarget_;
     bool selecting_ = false;
     float dragThreshold_ = 10;
-    mutable std::vector<Canvas*> canvases_;
+    mutable std::vector<Canvas*> canvases_;  // enabled now, for drawing and raycasts; kept sorted
     uint32_t canvasSequence_ = 0;
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::unique_ptr<DrawState> draw_;

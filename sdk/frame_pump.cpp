@@ -10,7 +10,7 @@ FrameClient::~FrameClient() { Detach(); }
 
 void FrameClient::AttachTo(World& world) {
     Detach();
-    FramePump& pump = world.internals().System<FramePump>();
+    FramePump& pump = InternalsOf(world).System<FramePump>();
     pump.clients_.push_back(this);
     pump_ = &pump;
     world_ = &world;

@@ -81,7 +81,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     quad.kind = sb::UiDrawCommand::Kind::Rect;
     quad.rect = {0, 0, 100, 50};
     quad.color = sb::Color::Hex(0x0000ff);
-    world.internals().uiDrawList = &ui;
+    InternalsOf(world).uiDrawList = &ui;
 
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
     grab.rect = {50, 25, 120, 60};
@@ -102,7 +102,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
             return true;
         });
     ASSERT_TRUE(grab.done);
-    world.internals().uiDrawList = nullptr;
+    InternalsOf(world).uiDrawList = nullptr;
 
     // The capture of (50, 25)-(170, 85): blue in its top-left part (the UI quarter), green below
     // and to the right of it, the red cube around (100, 5) of the capture.

@@ -152,7 +152,7 @@ TEST_F(RoutineTest, DestroyingTheObjectMidRoutineIsSafe) {
     r.StartRoutine(r.Parent());
     r.StartRoutine(r.Tick());
     world.Destroy(&r.gameObject());
-    EXPECT_EQ(world.internals().scheduler.running(), 0u) << "both routines, the nested one too, are gone";
+    EXPECT_EQ(InternalsOf(world).scheduler.running(), 0u) << "both routines, the nested one too, are gone";
     Frames(3);  // the component's memory is freed now; nothing may touch it
     EXPECT_EQ(world.FindObjectOfType<Runner>(), nullptr);
 }

@@ -43,7 +43,7 @@ struct FlipWorld {
     }
     const sb::UiDrawList& Draw() {
         world.Frame(1.0 / 60);
-        return *world.internals().uiDrawList;
+        return *InternalsOf(world).uiDrawList;
     }
 };
 

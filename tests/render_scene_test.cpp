@@ -291,7 +291,7 @@ TEST(RenderScene, PhysicsMotionIsDrawnSmoothlyBetweenSteps) {
         float worstStep = 0, bestStep = 1e9f;
         for (int i = 0; i < 60; ++i) {
             w.Frame(dt);
-            const float alpha = w.internals().physicsAlpha;
+            const float alpha = InternalsOf(w).physicsAlpha;
             Vector3 p, cp;
             Quaternion q, cq;
             sb::RenderPose(w, go.transform(), alpha, p, q);

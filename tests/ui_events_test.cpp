@@ -470,7 +470,7 @@ TEST(UiFrame, PointersAreDispatchedBeforeFrameHooksAndDrawingFollowsLateHooks) {
     world.input().FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
     world.Frame(1.0 / 60);
     EXPECT_TRUE(p.pressedBeforeFrame);
-    const sb::UiDrawList* list = world.internals().uiDrawList;
+    const sb::UiDrawList* list = InternalsOf(world).uiDrawList;
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].text, "late " + std::to_string(world.time().frameCount));

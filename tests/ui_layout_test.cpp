@@ -59,7 +59,7 @@ void ExpectRect(const UiRect& r, const UiRect& want, const std::string& what) {
 
 const sb::UiDrawList& DrawList(World& w) {
     w.Frame(1.0 / 60);
-    const sb::UiDrawList* list = w.internals().uiDrawList;
+    const sb::UiDrawList* list = InternalsOf(w).uiDrawList;
     EXPECT_NE(list, nullptr);
     return *list;
 }
@@ -489,11 +489,11 @@ TEST(UiDraw, CrossFadeTintsOverRealTimeApartFromTheColour) {
     w.time().timeScale = 0;  // paused game: the fade still runs
     img.CrossFadeColor({0.5f, 0.5f, 0.5f, 0.2f}, 0.1f, true, false);
     w.Frame(0.05);
-    const UiDrawCommand half = w.internals().uiDrawList->operator[](0);
+    const UiDrawCommand half = InternalsOf(w).uiDrawList->operator[](0);
     EXPECT_NEAR(half.color.r, 0.75f, 1e-3);
     EXPECT_NEAR(half.color.a, 0.5f, 1e-5);  // alpha kept: useAlpha was false
     w.Frame(0.1);
-    EXPECT_NEAR(w.internals().uiDrawList->operator[](0).color.r, 0.5f, 1e-5);
+    EXPECT_NEAR(InternalsOf(w).uiDrawList->operator[](0).color.r, 0.5f, 1e-5);
     EXPECT_EQ(img.color(), (Color{1, 1, 1, 0.5f}));
     img.CrossFadeColor({1, 1, 1, 1}, 0, true, true);
     EXPECT_EQ(img.tintColor(), (Color{1, 1, 1, 1}));

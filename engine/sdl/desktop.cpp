@@ -126,7 +126,7 @@ public:
 
     void DrawGui(World& w, const Gui& gui) override {
         ui->Begin(width, height);
-        if (const UiDrawList* list = w.internals().uiDrawList) ui->Draw(*list);
+        if (const UiDrawList* list = InternalsOf(w).uiDrawList) ui->Draw(*list);
         ui->DrawLabels(gui);
         ui->End();
     }
@@ -235,7 +235,7 @@ struct DesktopHost::Impl {
 
     void Shutdown() {
         if (world) {
-            if (world->internals().backend == &backend) world->internals().backend = nullptr;
+            if (InternalsOf(*world).backend == &backend) InternalsOf(*world).backend = nullptr;
             if (config.audio) world->audio().SetDevice(nullptr);
         }
         if (context) SDL_GL_MakeCurrent(window, context);
@@ -343,7 +343,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     d.backend.screenshotFile = config.screenshotFile;
     d.backend.screenshotFrame = config.screenshotFrame;
     d.UpdateSize();
-    world.internals().backend = &d.backend;
+    InternalsOf(world).backend = &d.backend;
     world.app().SetUrlOpener([](std::string_view url) {
         const std::string u(url);
         if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());

@@ -43,10 +43,10 @@ public:
     std::size_t labelCount() const { return count_; }
     const Label& label(std::size_t i) const { return labels_[i]; }
 
-    // Backend side: starts the pass, keeping the label storage for reuse.
-    void BeginPass() { count_ = 0; }
-
 private:
+    friend class World;  // starts each frame's pass
+    // Starts the pass, keeping the label storage for reuse.
+    void BeginPass() { count_ = 0; }
     std::vector<Label> labels_;
     std::size_t count_ = 0;
 };

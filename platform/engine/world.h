@@ -17,7 +17,7 @@ class Input;
 class Prefs;
 class Audio;
 class Gui;
-class EngineSystem;
+struct WorldInternals;
 
 // A loaded scene: a name and the objects built into it.
 class Scene {
@@ -109,12 +109,9 @@ public:
     Audio& audio();
     Gui& gui();
 
-    // Engine side: internals and the ordered per-phase systems.
-    WorldInternals& internals() { return *in_; }
-    void AddSystem(EngineSystem* system);
-
 private:
     friend struct WorldInternals;
+    friend WorldInternals& InternalsOf(World& world);  // the engine side (engine/world_internals.h)
     const std::vector<Component*>& ComponentsInOrder() const;
 
     Time time_;

@@ -1,15 +1,7 @@
-// The application services: URLs, and the input and label buffers the backends fill and read.
-#include "platform/engine/core.h"
-#include "platform/engine/gui.h"
+// The input buffer that backends, the autopilot and scripts fill before each frame.
 #include "platform/engine/input.h"
 
 namespace sb {
-
-void Application::OpenURL(std::string_view url) {
-    openedUrls_.emplace_back(url);
-    Log::Info("Open URL " + std::string(url));
-    if (opener_) opener_(url);
-}
 
 void Input::BeginFrame() {
     for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
@@ -65,14 +57,6 @@ void Input::TakePointerEvents(const std::vector<uint8_t>& taken) {
 void Input::TakeKeys() {
     for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
     keyTaps_ = 0;
-}
-
-void Gui::DrawLabel(const GuiRect& rect, std::string_view text, const GuiStyle& style) {
-    if (count_ == labels_.size()) labels_.emplace_back();
-    Label& l = labels_[count_++];
-    l.rect = rect;
-    l.text.assign(text);
-    l.style = style;
 }
 
 }  // namespace sb

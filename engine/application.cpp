@@ -1,0 +1,16 @@
+// The application services: opening URLs.
+#include "platform/engine/application.h"
+
+#include <string>
+
+#include "platform/engine/log.h"
+
+namespace sb {
+
+void Application::OpenURL(std::string_view url) {
+    openedUrls_.emplace_back(url);
+    Log::Info("Open URL " + std::string(url));
+    if (opener_) opener_(url);
+}
+
+}  // namespace sb

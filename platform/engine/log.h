@@ -1,0 +1,25 @@
+// Log: information, warning and error lines to stderr, the log file and an optional sink.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/function.h"
+
+namespace sb {
+
+namespace Log {
+enum class Level { Info, Warning, Error };
+void Info(std::string_view line);
+void Warning(std::string_view line);
+void Error(std::string_view line);
+void Write(Level level, std::string_view line);
+// Opens (appends to) the log file; empty closes it.
+void SetFile(const std::string& path);
+// Lines also go to this sink (tests capture them); none removes it.
+void SetSink(InplaceFunction<void(Level, std::string_view)> sink);
+// Silences stderr (tests); the file and the sink still get every line.
+void SetQuiet(bool quiet);
+}  // namespace Log
+
+}  // namespace sb

@@ -1,0 +1,397 @@
+// The engine's object model as the game sees it: objects, weak references, scene objects with their
+// transforms, components with lifecycle hooks, and templates.
+//
+// The frame, in this order (pinned by tests/engine_frame_test.cpp):
+//  1. input is read; UI pointer events, drags and key states are dispatched;
+//  2. components that became active since the last frame get OnFirstActive;
+//  3. physics: as many fixed steps as the scaled time asks for (none while the time scale is 0);
+//     each runs OnPhysicsStep, then the simulation, then OnContact / OnTriggerContact;
+//  4. OnFrame, then tweens, then routines waiting a frame, seconds or a condition, then OnLateFrame
+//     (the camera rig follows its targets here);
+//  5. rendering, physics-driven motion interpolated between the last two physics states, then OnGui;
+//  6. routines waiting for the end of the frame (screen capture happens here), then presenting.
+// Activating an object runs OnEnabled at once, inside the call; instantiating runs OnCreated and
+// OnEnabled inside the call; deactivating an object stops the routines of its components.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/function.h"
+#include "platform/math.h"
+#include "platform/routine.h"
+
+namespace sb {
+
+class World;
+class Scene;
+class GameObject;
+class Component;
+class Gui;
+struct Contact;
+struct WorldInternals;
+struct PhysicsWorld;
+
+// ---------------------------------------------------------------------------------------------
+// Objects and weak references
+
+// Shared by an object and the references to it; outlives the object while references remain.
+struct LifeToken {
+    uint32_t refs = 1;
+    bool alive = true;
+    static LifeToken* Make();
+    void AddRef() { ++refs; }
+    void Release();
+};
+
+// Base of scene objects and components: a name, an identity and a life that references can see.
+class Object {
+public:
+    Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string_view n) { name_.assign(n); }
+    uint64_t instanceId() const { return id_; }
+    // False once the object was destroyed (its memory may live on until the end of the frame).
+    bool alive() const { return token_->alive; }
+    LifeToken* lifeToken() const { return token_; }
+
+protected:
+    void MarkDestroyed() { token_->alive = false; }
+
+private:
+    std::string name_;
+    LifeToken* token_;
+    uint64_t id_;
+};
+
+// A reference that reads as none once its object is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : p_(p), tok_(p ? p->lifeToken() : nullptr) {  // NOLINT: implicit from a pointer
+        if (tok_) tok_->AddRef();
+    }
+    Ref(const Ref& o) : p_(o.p_), tok_(o.tok_) {
+        if (tok_) tok_->AddRef();
+    }
+    Ref(Ref&& o) noexcept : p_(o.p_), tok_(o.tok_) {
+        o.p_ = nullptr;
+        o.tok_ = nullptr;
+    }
+    Ref& operator=(const Ref& o) {
+        if (this != &o) {
+            Ref tmp(o);
+            Swap(tmp);
+        }
+        return *this;
+    }
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            Ref tmp(std::move(o));
+            Swap(tmp);
+        }
+        return *this;
+    }
+    Ref& operator=(T* p) {
+        Ref tmp(p);
+        Swap(tmp);
+        return *this;
+    }
+    ~Ref() {
+        if (tok_) tok_->Release();
+    }
+
+    T* get() const { return (tok_ && tok_->alive) ? p_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+
+private:
+    void Swap(Ref& o) {
+        std::swap(p_, o.p_);
+        std::swap(tok_, o.tok_);
+    }
+    T* p_ = nullptr;
+    LifeToken* tok_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Transforms
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of a scene object relative to its parent. Part of the object.
+class Transform {
+public:
+    GameObject& gameObject() const { return *owner_; }
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    std::size_t childCount() const { return children_.size(); }
+    Transform* GetChild(std::size_t i) const { return children_[i]; }
+    // Child by name, or a path of names separated by '/'; none when absent.
+    Transform* Find(std::string_view path) const;
+    Transform* root();
+    bool IsChildOf(const Transform& other) const;
+
+    Vector3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Touch();
+    }
+    Quaternion localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        Touch();
+    }
+    Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Touch();
+    }
+
+    Vector3 position() const;
+    void SetPosition(Vector3 p);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion q);
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+    // Product of the scales up the chain (exact for unrotated or uniformly scaled chains).
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::Forward(); }
+    Vector3 right() const { return rotation() * Vector3::Right(); }
+    Vector3 up() const { return rotation() * Vector3::Up(); }
+
+    // Moves by `delta`, along the object's own axes (Self) or the world's.
+    void Translate(Vector3 delta, Space space = Space::Self);
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+
+    // Counts every change of this transform; physics and rendering use it to notice moves.
+    uint32_t version() const { return version_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend struct WorldInternals;
+    void Touch();
+
+    GameObject* owner_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+    uint32_t version_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+// Base of everything that lives on a scene object. Hooks are named for the moment they run.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    // Disabling runs OnDisabled and stops this component's routines; enabling runs OnEnabled.
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    RoutineHandle StartRoutine(Routine r);
+    void StopRoutine(RoutineHandle h);
+    void StopAllRoutines();
+
+    // Siblings and children, for convenience.
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+protected:
+    Component() = default;
+
+    virtual void OnCreated() {}      // once, when the object is first active (inside instantiation)
+    virtual void OnEnabled() {}      // each time the component becomes active and enabled
+    virtual void OnFirstActive() {}  // once, at step 2 of the frame after it became active
+    // The four repeating hooks below cost nothing for components that do not override them: the
+    // engine's own versions tell it the hook is unused, and it stops calling them. So an override
+    // never calls the base version of these four. A component that starts running while the
+    // engine walks one of these hooks (say, switched on from another's OnFrame) joins after that
+    // walk; one switched off stops at once.
+    virtual void OnPhysicsStep();                     // every fixed step
+    virtual void OnFrame();                           // every frame
+    virtual void OnLateFrame();                       // every frame, after tweens and routines
+    virtual void OnDisabled() {}                      // each time it stops being active and enabled
+    virtual void OnContact(const Contact&) {}         // a collider of this object began touching another
+    virtual void OnContactEnd(const Contact&) {}      // ... and stopped touching it
+    virtual void OnTriggerContact(const Contact&) {}  // a trigger touch began (either side a trigger)
+    virtual void OnTriggerContactEnd(const Contact&) {}
+    virtual void OnGui(Gui&);            // immediate-mode label pass
+    virtual void OnApplicationQuit() {}  // the application is about to quit
+    virtual void OnDestroyed() {}        // the component or its object is destroyed
+    // An animation event of this object's animator names an operation; components that offer it
+    // run it. Returns true when handled.
+    virtual bool OnAnimationEvent(std::string_view /*operation*/) { return false; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend struct WorldInternals;
+    friend struct PhysicsWorld;  // runs the contact hooks
+    GameObject* owner_ = nullptr;
+    uint32_t order_ = 0;  // registration order in the world
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool enabledRan_ = false;  // OnEnabled ran and OnDisabled has not yet
+    bool startQueued_ = false;
+    // Repeating-hook bookkeeping (see WorldInternals::hookLists).
+    bool hookActive_ = false;  // started, active and enabled: its repeating hooks run
+    bool hooked_ = false;      // sits in the hook lists (or is queued to join them)
+    uint8_t hookUnused_ = 0;   // bit per repeating hook that the component does not override
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scene objects
+
+class GameObject final : public Object {
+public:
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    World& world() const { return *world_; }
+    Scene* scene() const { return scene_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string_view t) { tag_.assign(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l) { layer_ = l; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Runs OnEnabled / OnDisabled of the affected components before it returns.
+    void SetActive(bool on);
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    std::size_t componentCount() const { return components_.size(); }
+    Component* componentAt(std::size_t i) const { return components_[i].get(); }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (c->alive())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // Depth-first, this object first; inactive objects only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (std::size_t i = 0; i < transform_.childCount(); ++i)
+            if (T* t = transform_.GetChild(i)->gameObject().template GetComponentInChildren<T>(includeInactive))
+                return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (const auto& c : components_)
+            if (c->alive())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (std::size_t i = 0; i < transform_.childCount(); ++i)
+            transform_.GetChild(i)->gameObject().template GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->gameObject().template GetComponent<T>()) return c;
+        return nullptr;
+    }
+
+    GameObject(World& world, Scene* scene, std::string_view name);
+    ~GameObject() override;
+
+private:
+    friend class World;
+    friend struct WorldInternals;
+    friend class Transform;
+    void Attach(std::unique_ptr<Component> c);
+    void UpdateActiveInHierarchy(bool parentActive);
+
+    World* world_;
+    Scene* scene_;
+    Transform transform_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Templates
+
+// A recipe for an object tree: the engine instantiates it by building a fresh tree with `build`
+// at the template's own position and rotation. Templates are compared by identity.
+class Template {
+public:
+    using Builder = InplaceFunction<void(GameObject& root), 64>;
+    Template(std::string name, Builder build, Vector3 position = {}, Quaternion rotation = {})
+        : name_(std::move(name)), build_(std::move(build)), position_(position), rotation_(rotation) {}
+    Template(const Template&) = delete;
+    Template& operator=(const Template&) = delete;
+
+    const std::string& name() const { return name_; }
+    Vector3 position() const { return position_; }
+    Quaternion rotation() const { return rotation_; }
+    void Build(GameObject& root) const {
+        if (build_) build_(root);
+    }
+
+private:
+    std::string name_;
+    Builder build_;
+    Vector3 position_;
+    Quaternion rotation_;
+};
+
+}  // namespace sb
