@@ -7,10 +7,9 @@
 #include "characters/PlayerManager.h"
 #include "content/screens_hud.h"
 #include "content/screens_ui.h"
+#include "content/settings_ui.h"
 #include "content/sounds.h"
 #include "screens/GPopup.h"
-#include "services/GAudioDefine.h"
-#include "services/GAudioManager.h"
 #include "services/GBackgroundCamera.h"
 
 namespace sb::content {
@@ -34,14 +33,12 @@ public:
     }
 };
 
-// Buttons click with the confirm sound before their own action.
+// Buttons click with the confirm sound and a light tap when pressed.
 template <class F>
 GButton& ActionButton(World& w, Transform& parent, const char* name, const char* label, float y, Kind kind, Color color,
                       Color shadow, F&& action) {
     GButton& b = ui::Button(w, parent, name, label, {0, y}, {680, 140}, kind, color, shadow);
-    b.m_OnClick.Add([] {
-        if (GAudioManager* a = GAudioManager::instance()) a->PlaySFX(GAudioDefine::SFX::UIConfirm);
-    });
+    settings::AddClickSound(b.gameObject());
     b.m_OnClick.Add(std::forward<F>(action));
     return b;
 }
@@ -92,6 +89,9 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
                      }
                      pm->IncreaseScore(1);
                  });
+    // The sound and vibration switches in the top corners.
+    settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
+    settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
     GameObject& hint = w.CreateObject("Keys", &content);
     ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
     ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});

@@ -1,0 +1,18 @@
+// The sound toggle: a click on its button flips the audio manager's mute switch; it shows the icon
+// of the state that holds.
+#pragma once
+
+#include "platform/engine.h"
+
+class ButtonAudioSetting : public sb::Component {
+public:
+    sb::GameObject* m_UnMuteObject = nullptr;  // shown while the sound is on
+    sb::GameObject* m_MuteObject = nullptr;    // shown while it is muted
+
+    void Refresh();
+    void ToggleMute();
+
+protected:
+    void OnCreated() override;
+    void OnFirstActive() override;
+};

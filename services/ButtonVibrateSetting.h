@@ -1,0 +1,20 @@
+// The vibration toggle: a click on its button flips the "Vibrate" setting (on only while it holds
+// 1); it shows the icon of the state that holds.
+#pragma once
+
+#include "platform/engine.h"
+
+class ButtonVibrateSetting : public sb::Component {
+public:
+    sb::GameObject* m_VibrateObject = nullptr;     // shown while vibration is on
+    sb::GameObject* m_OffVibrateObject = nullptr;  // shown while it is off
+
+    void Refresh();
+    void ToggleVibrate();
+
+    static constexpr const char* kVibrateKey = "Vibrate";
+
+protected:
+    void OnCreated() override;
+    void OnFirstActive() override;
+};
