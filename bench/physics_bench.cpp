@@ -1,7 +1,14 @@
 // One physics step of a scene of about 100 boxes in its steady state: dynamic boxes resting on
 // fixed cubes, pieces falling off the edge and thrown back up, triggers crossed by a runner that
-// the game moves each step. Time per step and heap allocations per step, ours and Bullet's.
+// the game moves each step. Time per step and heap allocations per step, ours and Bullet's; the
+// same step with the game's four ground rays, beside Bullet alone stepping the same bodies and
+// casting the same rays (the floor: what the service adds is the difference).
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "bench/alloc_counter.h"
 #include "engine/bullet_memory.h"
@@ -173,6 +180,119 @@ void BM_GroundRays(benchmark::State& state) {
     state.SetItemsProcessed(rays);
 }
 BENCHMARK(BM_GroundRays);
+
+// The step and the ground rays as the game makes them: four short rays down from the runner's
+// sides with the ground's layer mask, after the step.
+void BM_StepWithGroundRays(benchmark::State& state) {
+    Scene scene;
+    sb::World& world = scene.world;
+    for (int i = 0; i < 600; ++i) world.Frame(kDt);
+    sb::Transform& runner = scene.counter->transform();
+    int hits = 0;
+    for (auto _ : state) {
+        world.Frame(kDt);
+        const sb::Vector3 p = runner.position() + sb::Vector3{0, 0, -7.0f};
+        const sb::Vector3 starts[] = {p - sb::Vector3{0.5f, 0, 0}, p + sb::Vector3{0.5f, 0, 0},
+                                      p - sb::Vector3{0, 0, 0.5f}, p + sb::Vector3{0, 0, 0.5f}};
+        for (const sb::Vector3& s : starts)
+            hits += world.physics().Raycast(s, {0, -1, 0}, 0.6f, sb::LayerBit(kGround)) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+// The same bodies straight in Bullet: fixed cubes, resting and falling boxes, triggers and the
+// moved runner; pieces that fell are thrown back as the recycler does; the same four rays.
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<std::pair<btRigidBody*, btVector3>> recycled;
+    btCollisionObject* runner = nullptr;
+
+    btBoxShape* Shape(btVector3 half) {
+        shapes.push_back(std::make_unique<btBoxShape>(half));
+        return shapes.back().get();
+    }
+    btCollisionObject* Fixed(btVector3 pos, btVector3 size, int group, bool response) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(Shape(size * 0.5f));
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+        if (!response) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        world.addCollisionObject(o.get(), group, -1);
+        objects.push_back(std::move(o));
+        return objects.back().get();
+    }
+    btRigidBody* Body(btVector3 pos, btVector3 size) {
+        btBoxShape* shape = Shape(size * 0.5f);
+        btVector3 inertia;
+        shape->calculateLocalInertia(1, inertia);
+        auto b = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, shape, inertia));
+        b->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+        b->forceActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(b.get(), 2, -1);
+        btRigidBody* raw = b.get();
+        objects.push_back(std::move(b));
+        return raw;
+    }
+    BulletScene() {
+        world.setGravity({0, -9.81f, 0});
+        for (int x = 0; x < 5; ++x)
+            for (int z = 0; z < 5; ++z) Fixed({2.0f * float(x), 0, 2.0f * float(z)}, {2, 2, 2}, 1, true);
+        for (int x = 0; x < 5; ++x)
+            for (int z = 0; z < 5; ++z)
+                for (int k = 0; k < 2; ++k)
+                    Body({2.0f * float(x) - 0.5f + float(k), 1.25f, 2.0f * float(z)}, {0.5f, 0.5f, 0.5f});
+        for (int i = 0; i < 15; ++i) {
+            const btVector3 start{-4.0f - float(i % 3), 2.0f + float(i), 2.0f * float(i % 5)};
+            recycled.push_back({Body(start, {0.4f, 0.4f, 0.4f}), start});
+        }
+        for (int i = 0; i < 10; ++i) Fixed({float(i), 1.5f, 11.0f}, {0.5f, 0.5f, 0.5f}, 4, false);
+        runner = Fixed({-2, 1.5f, 11.0f}, {1, 1, 1}, 8, false);
+        runner->setCollisionFlags(runner->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        runner->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    int Step() {
+        btTransform t = runner->getWorldTransform();
+        btVector3 p = t.getOrigin() + btVector3(8 * kDt, 0, 0);
+        if (p.x() > 10) p.setX(-2);
+        t.setOrigin(p);
+        runner->setWorldTransform(t);
+        for (auto& [b, start] : recycled) {
+            if (b->getWorldTransform().getOrigin().y() > -5) continue;
+            b->setWorldTransform(btTransform(btQuaternion::getIdentity(), start));
+            b->setLinearVelocity({1, 2, 0});
+            b->applyTorqueImpulse({0, 100 * kDt, 200 * kDt});
+        }
+        world.stepSimulation(kDt, 0, kDt);
+        const btVector3 r = p + btVector3(0, 0, -7.0f);
+        const btVector3 starts[] = {r - btVector3(0.5f, 0, 0), r + btVector3(0.5f, 0, 0), r - btVector3(0, 0, 0.5f),
+                                    r + btVector3(0, 0, 0.5f)};
+        int hits = 0;
+        for (const btVector3& s : starts) {
+            btCollisionWorld::ClosestRayResultCallback cb(s, s - btVector3(0, 0.6f, 0));
+            cb.m_collisionFilterGroup = 16;
+            cb.m_collisionFilterMask = 1;
+            world.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+            hits += cb.hasHit() ? 1 : 0;
+        }
+        return hits;
+    }
+};
+
+void BM_BulletAloneWithGroundRays(benchmark::State& state) {
+    BulletScene scene;
+    for (int i = 0; i < 600; ++i) scene.Step();
+    int hits = 0;
+    for (auto _ : state) hits += scene.Step();
+    benchmark::DoNotOptimize(hits);
+}
+
+BENCHMARK(BM_StepWithGroundRays)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BulletAloneWithGroundRays)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

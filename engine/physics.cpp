@@ -130,8 +130,8 @@ struct Collider::State {
     btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
     btCollisionObject object;  // used when the collider is not part of a body's compound
     bool registered = false;
-    bool added = false;         // `object` is in the Bullet world (kept there, parked, while unused)
-    bool inWorld = false;       // `object` is in use: not parked
+    bool added = false;         // `object` is in the Bullet world
+    bool inWorld = false;       // `object` is in use (standing alone, not in a compound)
     Rigidbody* body = nullptr;  // the body it belongs to (in its compound, or a trigger under it)
     int compoundIndex = -1;
     std::size_t index = 0;  // in PhysicsWorld::colliders
@@ -151,7 +151,7 @@ struct Rigidbody::State {
     btRigidBody body{btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &compound)};
     std::vector<Collider*> members;  // same order as the compound's children
     bool registered = false;
-    bool added = false;  // in the Bullet world (kept there, parked, while disabled)
+    bool added = false;  // in the Bullet world (only while enabled)
     bool massDirty = false;
     bool fresh = false;  // joined after the current step's start: the step starts where it is
     std::size_t index = 0;
@@ -210,7 +210,17 @@ struct PhysicsWorld {
     };
 
     World& world;
-    btDefaultCollisionConfiguration config;
+    // Bullet's pools of contact manifolds and pair algorithms, sized for this game: a run has at
+    // most a few dozen pairs with contact response at once (16 measured over a long autopiloted
+    // session), against the default of 4096 of each (4.5 MB). Past the pool Bullet takes blocks
+    // from its allocator, so a larger scene still works.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -234,7 +244,7 @@ struct PhysicsWorld {
         dispatcher.setNearCallback(&NearCallback);
         dynamics.setGravity(ToBt(gravity));
         // Bounds are refreshed only for moving bodies and for colliders whose transform changed (the
-        // sync does those): parked pool objects and still cubes cost nothing per step. An object
+        // sync does those): pool objects out of the world and still cubes cost nothing per step. An object
         // left alone moves to the broadphase's fixed tree and back when it moves again; the tree
         // nodes that takes come from Bullet's free lists (bullet_memory.h), not the system heap.
         dynamics.setForceUpdateAllAabbs(false);
@@ -354,19 +364,17 @@ struct PhysicsWorld {
         rb.state_->body.setGravity(rb.useGravity_ && !rb.kinematic_ ? ToBt(gravity) : btVector3(0, 0, 0));
     }
 
-    // Leaving and rejoining the Bullet world allocates (broadphase proxies, tree nodes, stacks),
-    // and pooled objects do it all the time: an object that leaves is parked instead, far below
-    // the world, out of every pair, until it comes back or is destroyed.
-    static btTransform ParkingPlace(const Object& o) {
-        return btTransform(btQuaternion::getIdentity(), btVector3(float(o.instanceId() % 1024) * 16.0f, -100000.0f, 0));
-    }
-
-    void Park(btCollisionObject& o, const Object& owner) {
-        o.setWorldTransform(ParkingPlace(owner));
-        o.setInterpolationWorldTransform(o.getWorldTransform());
-        dynamics.updateSingleAabb(&o);
-        broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(),
-                                                                                    &dispatcher);
+    // An object that leaves (a pooled object going back to its pool) leaves the Bullet world too,
+    // so that Bullet's per-step loops only see what is in use. Its proxy, tree node and pair
+    // records go back to Bullet's free lists (bullet_memory.h) and come from there when it
+    // returns: leaving and rejoining allocates nothing once warm.
+    void Leave(btCollisionObject& o, bool& added) {
+        if (!added) return;
+        if (btRigidBody* b = btRigidBody::upcast(&o))
+            dynamics.removeRigidBody(b);
+        else
+            dynamics.removeCollisionObject(&o);
+        added = false;
     }
 
     // Removes the object for good (its memory is about to go).
@@ -444,7 +452,7 @@ struct PhysicsWorld {
         b.setLinearVelocity(btVector3(0, 0, 0));
         b.setAngularVelocity(btVector3(0, 0, 0));
         b.clearForces();
-        Park(b, rb);
+        Leave(b, st.added);
         Rigidbody* last = bodies.back();
         bodies[st.index] = last;
         last->state_->index = st.index;
@@ -527,7 +535,7 @@ struct PhysicsWorld {
             UpdateMass(rb);
         } else if (st.inWorld) {
             st.inWorld = false;
-            Park(st.object, c);
+            Leave(st.object, st.added);
         }
         st.body = nullptr;
     }
@@ -666,7 +674,7 @@ struct PhysicsWorld {
             st.preStepRot = t.rotation();
             if (st.fresh) {
                 // Taken from a pool and placed inside a physics-step hook: not a motion from
-                // wherever it was parked.
+                // wherever it was before.
                 st.pos0 = st.preStepPos;
                 st.rot0 = st.preStepRot;
                 st.fresh = false;
@@ -716,8 +724,11 @@ struct PhysicsWorld {
             st.syncedVersion = st.stepVersion = t.version();
         }
         Sync(true);
+        // The bodies' new bounds: the broadphase adds the pairs they now overlap as it takes them
+        // (it collides a moved proxy at once). Pairs that stopped overlapping are dropped by the
+        // next step's own pass; until then the exact box tests below find them apart. So the
+        // broadphase runs once per step, inside Bullet's step.
         dynamics.updateAabbs();
-        dynamics.computeOverlappingPairs();
         FindTouches();
         Dispatch();
     }
