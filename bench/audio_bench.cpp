@@ -1,17 +1,30 @@
 // The audio service's per-frame cost with every voice busy (music fading, effects replacing each
-// other), and the cost of saving the preferences store (write, flush to disk, rename).
+// other), the synthesis of the game's sounds, the mixing thread's share of one core while the
+// game's music cross-fades and its effects play, and the cost of saving the preferences store
+// (write, flush to disk, rename).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <dirent.h>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench/alloc_counter.h"
+#include "content/sound_data.h"
+#include "content/sounds.h"
+#include "content/synth.h"
 #include "engine/audio_device.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "services/GAudioManager.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/audio_mixer.h"
+#endif
 
 namespace {
 
@@ -61,6 +74,102 @@ void BM_AudioFrameAllVoicesBusy(benchmark::State& state) {
     state.SetItemsProcessed(frames);
 }
 BENCHMARK(BM_AudioFrameAllVoicesBusy);
+
+// Rendering every sound of the game once, on one thread (the worker does the same at start).
+void BM_SynthesizeTheGamesSounds(benchmark::State& state) {
+    using namespace sb::content;
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const sounds::Effect* e : {&sounds::Crash(), &sounds::Gem(), &sounds::Turn(), &sounds::UIConfirm()}) {
+            std::vector<float> s = synth::RenderShot(*e->instrument, e->notes, e->bpm, e->seconds, sounds::kRate, 1);
+            synth::Normalize(s, sounds::kEffectLevels);
+            bytes += static_cast<double>(s.size() * sizeof(float));
+        }
+        for (const synth::Song* song : {&sounds::MenuSong(), &sounds::GameSong()}) {
+            std::vector<float> s = synth::RenderLoop(*song, sounds::kRate, 2);
+            synth::Normalize(s, sounds::kMusicLevels);
+            bytes += static_cast<double>(s.size() * sizeof(float));
+            benchmark::DoNotOptimize(s.data());
+        }
+    }
+    state.counters["clip_MB"] = bytes / 1048576.0;
+}
+BENCHMARK(BM_SynthesizeTheGamesSounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#if SB_HAVE_DESKTOP
+// CPU time the sound library's mixing thread has used, in seconds (-1 when not found).
+double AudioThreadSeconds() {
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return -1;
+    double seconds = -1;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(task + "/comm"), comm);
+        if (comm.rfind("SDLAudio", 0) != 0) continue;
+        unsigned long long ns = 0;
+        std::ifstream(task + "/schedstat") >> ns;
+        seconds = static_cast<double>(ns) * 1e-9;
+    }
+    closedir(d);
+    return seconds;
+}
+
+// The game's audio on SDL's file-writing driver (output to /dev/null, in real time): both music
+// loops cross-fading back and forth every 2 s and an effect every 0.25 s. Reports the mixing
+// thread's share of one core.
+void BM_MixerThreadWhileMusicAndEffectsPlay(benchmark::State& state) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    sb::content::WaitForSounds();
+    double share = 0;
+    for (auto _ : state) {
+        sb::World world;
+        world.audio().SetDevice(sb::CreateMixerDevice());
+        GAudioManager& audio = sb::content::BuildAudio(world);
+        world.Frame(1.0 / 60);
+        const double cpu0 = AudioThreadSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < 360; ++f) {  // 6 s at 60 frames per second
+            if (f % 120 == 0) audio.PlayBGM((f / 120) % 2);
+            if (f % 15 == 0) audio.PlaySFX(f / 15 % 4);
+            world.Frame(1.0 / 60);
+            std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667 * (f + 1)));
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        share = (AudioThreadSeconds() - cpu0) / wall;
+    }
+    state.counters["audio_thread_core_pct"] = share * 100;
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+}
+BENCHMARK(BM_MixerThreadWhileMusicAndEffectsPlay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Converting a music loop to the output format when it becomes ready: the main thread's one cost
+// of a clip's arrival (the device converts each clip once).
+void BM_MixerPreparesAMusicLoop(benchmark::State& state) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    sb::content::WaitForSounds();
+    const sb::AudioClipPtr& menu = sb::content::Sounds().menuMusic;
+    {
+        std::unique_ptr<sb::AudioDevice> device = sb::CreateMixerDevice();
+        for (auto _ : state) {
+            state.PauseTiming();
+            const sb::AudioClipPtr copy =
+                sb::AudioClip::Create("copy", menu->frequency(), menu->channels(), menu->samples());
+            state.ResumeTiming();
+            device->Prepare(copy);
+        }
+        state.counters["clip_seconds"] = menu->length();
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+}
+BENCHMARK(BM_MixerPreparesAMusicLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
 
 void BM_PrefsSave(benchmark::State& state) {
     char tmpl[] = "/tmp/sb-prefs-bench-XXXXXX";

@@ -206,7 +206,7 @@ Song MakeMenu() {
     Run(piano.notes, 16, 0.5f, 1.6f, {53, 57, 60, 64, 65, 64, 60, 57}, lilt);
     Run(piano.notes, 20, 0.5f, 1.6f, {53, 60, 57, 64, 60, 65, 64, 60}, lilt);
     Run(piano.notes, 24, 0.5f, 1.6f, {55, 59, 62, 64, 67, 64, 62, 59}, lilt);
-    Run(piano.notes, 28, 0.5f, 1.6f, {55, 62, 59, 64, 62, 67, 66, 62}, lilt);
+    Run(piano.notes, 28, 0.5f, 1.6f, {55, 62, 59, 65, 62, 67, 65, 62}, lilt);
 
     Part bass{&kRoundBass, {}, 0, 0.55f, 0};
     for (int bar = 0; bar < 8; ++bar) {
@@ -241,8 +241,8 @@ Song MakeGame() {
     s.echoFeedback = 0.3f;
     s.echoDamp = 0.4f;
 
-    Part kick{&kKick, {}, 0, 0.5f, 0};
-    for (int b = 0; b < 32; ++b) kick.notes.push_back({static_cast<float>(b), 0.25f, 31, 1});
+    Part kick{&kKick, {}, 0, 0.42f, 0};
+    for (int b = 0; b < 32; ++b) kick.notes.push_back({static_cast<float>(b), 0.25f, 33, 1});
 
     Part clap{&kClap, {}, 0.05f, 0.32f, 0.08f};
     for (int b = 1; b < 32; b += 2) clap.notes.push_back({static_cast<float>(b), 0.2f, 55, 1});
@@ -251,7 +251,7 @@ Song MakeGame() {
     for (int e = 0; e < 128; ++e)
         hat.notes.push_back({e * 0.25f, 0.1f, 60, e % 4 == 2 ? 1.0f : (e % 2 ? 0.35f : 0.55f)});
 
-    Part bass{&kPluckBass, {}, 0, 0.32f, 0};
+    Part bass{&kPluckBass, {}, 0, 0.2f, 0};
     const int roots[] = {45, 41, 48, 43};
     for (int bar = 0; bar < 8; ++bar) {
         const int r = roots[bar % 4];
@@ -265,7 +265,7 @@ Song MakeGame() {
         for (int beat = 0; beat < 4; ++beat)
             Chord(stab.notes, static_cast<float>(bar * 4 + beat) + 0.5f, 0.3f, chords[bar % 4], 0.8f);
 
-    Part lead{&kPluckLead, {}, 0.2f, 0.3f, 0.35f};
+    Part lead{&kPluckLead, {}, 0.2f, 0.24f, 0.35f};
     for (int half = 0; half < 2; ++half) {
         const float o = static_cast<float>(half * 16);
         Run(lead.notes, o + 0, 0.5f, 0.9f, {76, 72, 69, 72, 74, 0, 76, 79}, {1.0f, 0.7f, 0.8f, 0.7f});

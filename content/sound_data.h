@@ -30,7 +30,7 @@ const synth::Song& GameSong();
 
 // Every music loop reaches the same RMS (matched loudness) below a peak that leaves room for
 // effects on top; effects peak lower still, and their table volumes set how they sit over it.
-constexpr synth::Levels kMusicLevels{0.1, 0.5, 0.6};
+constexpr synth::Levels kMusicLevels{0.089, 0.5, 0.7};
 constexpr synth::Levels kEffectLevels{1.0, 0.45, 1};
 
 }  // namespace sb::content::sounds

@@ -17,8 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "content/content.h"
+#include "content/sounds.h"
 #include "engine/sdl/audio_mixer.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "services/GAudioManager.h"
 
 namespace {
 
@@ -148,6 +152,56 @@ TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
     EXPECT_NEAR(peakLeft / 32767.0, 0.25, 0.01);
     EXPECT_EQ(peakRight, peakLeft);
     std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// The game scene's real output through SDL's file-writing driver: the music and effects are heard
+// at healthy levels without reaching full scale, and the saved mute silences every sample.
+TEST_F(MixerTest, TheGamesOutputIsSilentWhenMutedAndHeardWhenNot) {
+    char tmpl[] = "/tmp/sb-game-audio-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/out.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    sb::content::WaitForSounds();  // the clips are heard from the first frame
+    for (const bool muted : {false, true}) {
+        SCOPED_TRACE(muted ? "muted" : "sound on");
+        {
+            sb::ApplicationInfo info;
+            info.dataPath = dir;
+            World world(info);
+            world.prefs().SetInt("Audio.Mute", muted ? 1 : 0);
+            std::unique_ptr<sb::AudioDevice> device = sb::CreateMixerDevice();
+            ASSERT_TRUE(device);
+            world.audio().SetDevice(std::move(device));
+            sb::content::Register(world);
+            ASSERT_TRUE(world.LoadScene("Game"));
+            RunRealTime(world, 0.3);  // the menu music fades in
+            GAudioManager* audio = GAudioManager::instance();
+            ASSERT_TRUE(audio);
+            EXPECT_EQ(audio->IsMute(), muted);
+            for (int sfx = 0; sfx < 4; ++sfx) audio->PlaySFX(sfx);
+            RunRealTime(world, 0.9);
+        }
+        const std::vector<int16_t> samples = ReadSamples(file);
+        ASSERT_GT(samples.size(), 44100u);  // about a second of stereo was written
+        int peak = 0;
+        double sum = 0;
+        for (int16_t v : samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+            sum += static_cast<double>(v) * v;
+        }
+        const double rms = std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0;
+        if (muted) {
+            EXPECT_EQ(peak, 0);
+        } else {
+            std::printf("game output: peak %.1f dBFS, rms %.1f dBFS\n", 20 * std::log10(peak / 32768.0),
+                        20 * std::log10(rms));
+            EXPECT_GT(rms, 0.02);           // well above -34 dBFS over the whole second
+            EXPECT_LT(peak, 32767 * 0.95);  // music and every effect at once stay below full scale
+        }
+        std::remove(file.c_str());
+    }
     ::rmdir(dir.c_str());
 }
 
