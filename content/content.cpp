@@ -4,6 +4,7 @@
 #include "content/demo_characters.h"
 #include "content/demo_screens.h"
 #include "content/demo_services.h"
+#include "content/demo_store.h"
 #include "content/game_content.h"
 
 namespace sb::content {
@@ -20,6 +21,7 @@ void Register(World& world) {
     RegisterScreensDemo(world);
     RegisterServicesDemo(world);
     RegisterCharactersDemo(world);
+    RegisterStoreDemo(world);
 }
 
 const char* FirstScene() { return "Game"; }

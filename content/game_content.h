@@ -20,6 +20,7 @@ constexpr int Obstacle = 10;  // obstacles
 constexpr int Pickup = 11;    // gems
 constexpr int Effect = 12;    // trail, burst and gem pieces
 constexpr int Scenery = 13;   // big decorations, balloons, clouds, the fog plane, the tutorial text
+constexpr int Store = 14;     // the store's stage: its track and backdrop
 }  // namespace layer
 
 // What a theme's content consists of; the scene builder puts one per theme on a scene object.

@@ -455,14 +455,6 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         return;
     }
     ambient_ = reg.settings.ambientLight;
-    if (light) {
-        lightDir_ = -light->direction();
-        lightColor_ = {light->color.r * light->intensity, light->color.g * light->intensity,
-                       light->color.b * light->intensity};
-    } else {
-        lightDir_ = {0, 1, 0};
-        lightColor_ = {0, 0, 0};
-    }
     // The sun's shadows, around what the main camera (else the last one drawn) looks at.
     shadows_ = false;
     if (light && light->shadows) {
@@ -473,9 +465,27 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
     glActiveTexture(GL_TEXTURE0);
+    const bool sunShadows = shadows_;
     for (const Camera* cam : cameras_) {
+        // Each camera is lit by the first light that shines on a layer it draws (a stage with its
+        // own camera and light while the world's are masked), else by the sun.
+        const Light* camLight = light;
+        for (const Light* l : reg.lights())
+            if (l->isActiveAndEnabled() && (l->cullingMask & cam->cullingMask) != 0) {
+                camLight = l;
+                break;
+            }
+        if (camLight) {
+            lightDir_ = -camLight->direction();
+            lightColor_ = {camLight->color.r * camLight->intensity, camLight->color.g * camLight->intensity,
+                           camLight->color.b * camLight->intensity};
+        } else {
+            lightDir_ = {0, 1, 0};
+            lightColor_ = {0, 0, 0};
+        }
+        shadows_ = sunShadows && camLight == light;
         const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
-        Collect(world, *cam, light, viewProj, alpha);
+        Collect(world, *cam, camLight, viewProj, alpha);
         upload_.clear();
         BuildBatches(opaque_, false, opaqueBatches_);
         BuildBatches(transparent_, true, transparentBatches_);
