@@ -27,6 +27,7 @@ Object::~Object() {
 
 void Transform::Touch() {
     ++version_;
+    NotifyFollower();
     for (Transform* c : children_) c->Touch();
 }
 

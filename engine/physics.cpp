@@ -172,7 +172,7 @@ const std::string& Contact::tag() const { return gameObject->tag(); }
 // ---------------------------------------------------------------------------------------------
 // The service's internals
 
-struct PhysicsWorld {
+struct PhysicsWorld final : Transform::Follower {
     // First member: Bullet's allocator is in place before any Bullet object below is made.
     struct MemorySetup {
         MemorySetup() { InstallBulletMemory(); }
@@ -236,6 +236,15 @@ struct PhysicsWorld {
     std::vector<Event> events, pendingEnds;
     bool stepBegun = false;
     bool pairsStale = false;
+    // Transforms of bodies and colliders that changed since the last sync, each once.
+    std::vector<Transform*> moved;
+
+    void Moved(Transform& t) override { moved.push_back(&t); }
+    void Unfollow(Transform& t) {
+        if (!t.RemoveFollower()) return;
+        const auto it = std::find(moved.begin(), moved.end(), &t);
+        if (it != moved.end()) moved.erase(it);
+    }
 
     explicit PhysicsWorld(World& w) : world(w) {
         for (uint32_t& r : rows) r = kAllLayers;
@@ -255,8 +264,14 @@ struct PhysicsWorld {
         dynamics.getSolverInfo().m_splitImpulsePenetrationThreshold = -0.01f;
         touching.reserve(64);
         found.reserve(64);
+        moved.reserve(512);
         events.reserve(64);
         pendingEnds.reserve(16);
+    }
+
+    ~PhysicsWorld() {
+        for (Collider* c : colliders) c->transform().ClearFollower();
+        for (Rigidbody* rb : bodies) rb->transform().ClearFollower();
     }
 
     // Pairs with a trigger or a collider without contact response need no Bullet contacts: the
@@ -415,6 +430,7 @@ struct PhysicsWorld {
         st.registered = true;
         st.index = bodies.size();
         bodies.push_back(&rb);
+        rb.transform().AddFollower(this);
         bodyByTransform[&t] = &rb;
         st.layer = rb.gameObject().layer();
         if (!st.added) {
@@ -448,6 +464,7 @@ struct PhysicsWorld {
         rb.velocity_ = FromBt(b.getLinearVelocity());
         rb.angularVelocity_ = FromBt(b.getAngularVelocity());
         st.registered = false;
+        Unfollow(rb.transform());
         b.forceActivationState(DISABLE_SIMULATION);
         b.setLinearVelocity(btVector3(0, 0, 0));
         b.setAngularVelocity(btVector3(0, 0, 0));
@@ -551,6 +568,7 @@ struct PhysicsWorld {
         st.registered = true;
         st.index = colliders.size();
         colliders.push_back(&c);
+        c.transform().AddFollower(this);
         Attach(c);
     }
 
@@ -559,6 +577,7 @@ struct PhysicsWorld {
         if (!st.registered) return;
         Detach(c);
         st.registered = false;
+        Unfollow(c.transform());
         Collider* last = colliders.back();
         colliders[st.index] = last;
         last->state_->index = st.index;
@@ -639,11 +658,24 @@ struct PhysicsWorld {
         }
     }
 
+    // Brings Bullet to where the transforms that changed since the last sync are (a parent comes
+    // before its children on the list, so a body before the colliders under it).
     void Sync(bool afterWrite) {
         if (pairsStale) RemakePairs();
-        if (!afterWrite)
-            for (Rigidbody* rb : bodies) SyncBody(*rb);
-        for (Collider* c : colliders) SyncCollider(*c, afterWrite);
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            Transform& t = *moved[i];
+            t.ClearMoved();
+            GameObject& go = t.gameObject();
+            for (std::size_t k = 0; k < go.componentCount(); ++k) {
+                Component* comp = go.componentAt(k);
+                if (auto* c = dynamic_cast<Collider*>(comp)) {
+                    if (c->state_->registered) SyncCollider(*c, afterWrite);
+                } else if (auto* rb = dynamic_cast<Rigidbody*>(comp)) {
+                    if (!afterWrite && rb->state_->registered) SyncBody(*rb);
+                }
+            }
+        }
+        moved.clear();
         if (!afterWrite)
             for (Rigidbody* rb : bodies)
                 if (rb->state_->massDirty) UpdateMass(*rb);
@@ -1021,7 +1053,10 @@ void Collider::OnEnabled() { world().physics().impl_->AddCollider(*this); }
 void Collider::OnDisabled() { world().physics().impl_->RemoveCollider(*this); }
 void Collider::OnDestroyed() { world().physics().impl_->Forget(*this); }
 
-void Collider::ShapeChanged() { state_->dirty = true; }
+void Collider::ShapeChanged() {
+    state_->dirty = true;
+    transform().NotifyFollower();
+}
 
 void Collider::SetTrigger(bool on) {
     if (trigger_ == on) return;

@@ -360,6 +360,42 @@ TEST_F(PhysicsTest, ACubeMovedByItsTransformIsHitWhereItStands) {
     EXPECT_NEAR(piece.transform().position().y, -1.75f, 0.02f);
 }
 
+// Rays see every change made since the last step, whatever made it: a parent moved, the layer
+// changed, the box resized, several changes to one object between two rays.
+TEST_F(PhysicsTest, RaysSeeChangesMadeSinceTheLastStep) {
+    GameObject& holder = world.CreateObject("Holder");
+    GameObject& cube = world.CreateObject("Cube", &holder.transform());
+    cube.SetLayer(kGround);
+    auto& box = cube.AddComponent<BoxCollider>();
+    box.SetSize({2, 2, 2});
+    Steps(1);
+    const uint32_t ground = sb::LayerBit(kGround);
+    sb::RaycastHit hit;
+    ASSERT_TRUE(Ray({0, 5, 0}, {0, -1, 0}, 10, ground, &hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    holder.transform().SetPosition({6, 0, 0});
+    EXPECT_FALSE(Ray({0, 5, 0}, {0, -1, 0}, 10, ground)) << "the parent carried it away";
+    ASSERT_TRUE(Ray({6, 5, 0}, {0, -1, 0}, 10, ground, &hit));
+    cube.SetLayer(kPickups);
+    EXPECT_FALSE(Ray({6, 5, 0}, {0, -1, 0}, 10, ground)) << "moved to another layer";
+    EXPECT_TRUE(Ray({6, 5, 0}, {0, -1, 0}, 10, sb::LayerBit(kPickups)));
+    cube.SetLayer(kGround);
+    box.SetSize({2, 6, 2});
+    ASSERT_TRUE(Ray({6, 5, 0}, {0, -1, 0}, 10, ground, &hit));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f) << "grown to 6 high";
+    // Moved twice between rays, then stepped: where it was put last.
+    holder.transform().SetPosition({20, 0, 0});
+    holder.transform().SetPosition({30, 0, 0});
+    Steps(1);
+    EXPECT_TRUE(Ray({30, 5, 0}, {0, -1, 0}, 10, ground));
+    EXPECT_FALSE(Ray({20, 5, 0}, {0, -1, 0}, 10, ground));
+    // Destroyed with a change not yet taken up: nothing is left behind.
+    holder.transform().SetPosition({40, 0, 0});
+    world.Destroy(&holder);
+    Steps(1);
+    EXPECT_FALSE(Ray({40, 5, 0}, {0, -1, 0}, 10, sb::kAllLayers));
+}
+
 TEST_F(PhysicsTest, ColliderOnAChildMovesWithItsBody) {
     GameObject& root = world.CreateObject("Player");
     root.transform().SetPosition({0, 10, 0});

@@ -187,12 +187,53 @@ public:
     // Counts every change of this transform; physics and rendering use it to notice moves.
     uint32_t version() const { return version_; }
 
+    // An engine service that keeps its own copy of where this transform is (the physics): it is
+    // told of the first change (a move, or a change of its object's layer) after it took note of
+    // the last one, so it can keep a list of what moved instead of looking at everything.
+    struct Follower {
+        virtual void Moved(Transform& t) = 0;
+
+    protected:
+        ~Follower() = default;
+    };
+    // The follower comes once for each of its things on this transform (a body, its colliders);
+    // it stops following when the last one left. True when a change was still untold then.
+    void AddFollower(Follower* f) {
+        follower_ = f;
+        ++followers_;
+    }
+    bool RemoveFollower() {
+        if (followers_ == 0 || --followers_ > 0) return false;
+        const bool pending = movedPending_;
+        follower_ = nullptr;
+        movedPending_ = false;
+        return pending;
+    }
+    void ClearFollower() {
+        follower_ = nullptr;
+        followers_ = 0;
+        movedPending_ = false;
+    }
+    // The follower took note of the change: tell it of the next one.
+    void ClearMoved() { movedPending_ = false; }
+    bool movedPending() const { return movedPending_; }
+    // Tells the follower of a change that is not a move (its object's layer, a collider's size).
+    void NotifyFollower() {
+        if (follower_ && !movedPending_) {
+            movedPending_ = true;
+            follower_->Moved(*this);
+        }
+    }
+
 private:
     friend class GameObject;
     friend class World;
     friend struct WorldInternals;
     void Touch();
 
+    Follower* follower_ = nullptr;
+    uint16_t followers_ = 0;
+    bool movedPending_ = false;
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -287,7 +328,10 @@ public:
     void SetTag(std::string_view t) { tag_.assign(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void SetLayer(int l) { layer_ = l; }
+    void SetLayer(int l) {
+        layer_ = l;
+        transform_.NotifyFollower();
+    }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
