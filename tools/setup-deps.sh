@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, only those that are missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkgconf git
+pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
       nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0

@@ -7,6 +7,10 @@ jobs=${JOBS:-$(nproc)}
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+# The readers of outside input under the fuzzer from the corpus in the tree, and the store under
+# SIGKILL while the pilot saves: short versions of tools/fuzz.sh and tools/crash_test.sh.
+JOBS=$jobs bash tools/fuzz.sh "${FUZZ_SECONDS:-15}"
+bash tools/crash_test.sh "${CRASH_KILLS:-60}"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
