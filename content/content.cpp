@@ -6,6 +6,7 @@
 #include "content/demo_services.h"
 #include "content/demo_store.h"
 #include "content/game_content.h"
+#include "content/sounds.h"
 
 namespace sb::content {
 
@@ -15,6 +16,8 @@ void BuildEmpty(World& world, Scene&) { world.CreateObject("Root"); }
 }  // namespace
 
 void Register(World& world) {
+    // The sounds are made on a worker thread while the first scenes load and run.
+    Sounds();
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
     RegisterBackendDemo(world);
     world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });

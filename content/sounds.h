@@ -23,10 +23,10 @@ struct GameSounds {
     AudioClipPtr menuMusic, gameMusic;
 };
 
-// The sounds. The first call starts their synthesis on a worker thread and returns at once: the
-// clips have their final length from the start (so the game plays them in its simulation), and
-// they are heard from the moment their samples are ready. Without threads, the first call makes
-// them before it returns.
+// The sounds. The first call (made when the scenes are registered) starts their synthesis on a
+// worker thread and returns at once: the clips have their final length from the start (so the
+// game plays them in its simulation), and they are heard from the moment their samples are
+// ready. Without threads, the first call makes them before it returns.
 const GameSounds& Sounds();
 // Blocks until every clip is ready (tools and tests that read the samples).
 void WaitForSounds();

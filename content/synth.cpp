@@ -19,10 +19,10 @@ struct SineTable {
     }
 };
 
-const SineTable& Table() {
-    static const SineTable table;
-    return table;
-}
+// Built before main, so that it outlives the worker that may still render while the program ends.
+const SineTable kSine;
+
+const SineTable& Table() { return kSine; }
 
 // Phase in cycles, [0, 1).
 inline float Sine(const SineTable& t, double phase) {
