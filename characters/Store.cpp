@@ -4,6 +4,7 @@
 #include "characters/PlayerSkinCell.h"
 #include "run/Player.h"
 #include "screens/GStateManager.h"
+#include "services/GAdManager.h"
 
 void Store::Enter(const char* stateName, bool animated) {
     GState::Enter(stateName, animated);
@@ -19,9 +20,17 @@ void Store::Enter(const char* stateName, bool animated) {
 }
 
 void Store::Tick() {
+    // The video button follows the rewarded video's readiness every frame.
+    if (btnVideo) {
+        const GAdManager* ads = GAdManager::instance();
+        const bool ready = ads && ads->IsVideoReady();
+        btnVideo->SetInteractable(ready);
+        SetShadow(btnVideoShadow, ready);
+    }
     const sb::Input& input = world().input();
-    if (input.GetKeyDown(sb::Key::Left)) OnButtonLeft();
-    if (input.GetKeyDown(sb::Key::Right)) OnButtonRight();
+    // The arrow keys and the gamepad's shoulders, d-pad and stick step like the buttons.
+    if (input.GetKeyDown(sb::Key::Left) || input.GetKeyDown(sb::Key::GamepadLeft)) OnButtonLeft();
+    if (input.GetKeyDown(sb::Key::Right) || input.GetKeyDown(sb::Key::GamepadRight)) OnButtonRight();
 }
 
 void Store::OnKeyBack() {
@@ -52,6 +61,19 @@ void Store::OnButtonLeft() {
 
 void Store::OnButtonRight() {
     if (m_Carousel && !m_Carousel->dragging()) m_Carousel->ScrollOffset(1);
+}
+
+void Store::FreeGemClicked() {
+    GAdManager* ads = GAdManager::instance();
+    if (!ads) return;
+    // The reward's type and amount are the network's; the store pays its own 25, kept in memory
+    // until the next save.
+    ads->ShowVideo(
+        [this](const std::string&, int) {
+            if (PlayerManager* pm = PlayerManager::instance()) pm->IncreaseGem(25);
+            UpdateUI();
+        },
+        [] {});
 }
 
 void Store::SetShadow(sb::Shadow* shadow, bool interactable) {

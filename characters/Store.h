@@ -22,6 +22,8 @@ public:
     sb::GameObject* m_RightButton = nullptr;
     sb::Light* m_GameLight = nullptr;
     sb::GameObject* m_Background = nullptr;
+    GButton* btnVideo = nullptr;
+    sb::Shadow* btnVideoShadow = nullptr;
     sb::Shadow* btnBuyShadow = nullptr;
 
     static constexpr sb::Color kActiveShadow{185 / 255.0f, 50 / 255.0f, 50 / 255.0f, 0.7f};
@@ -37,6 +39,7 @@ public:
     void OnButtonPlay();
     void OnButtonLeft();
     void OnButtonRight();
+    void FreeGemClicked();
     void UpdateUI();
 
     int NumberOfCell(GCarouselView& carousel) override;

@@ -187,13 +187,13 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     // Choose (owned) or buy (locked), in the same place.
     GButton& select = ui::Button(w, content, "Select", "SELECT", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0x4cc66b),
                                  Color::Hex(0x2e8a45));
-    ui::Place(select.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 330}, {620, 170});
+    ui::Place(select.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 390}, {620, 170});
     select.m_OnClick.Add([&store] { store.OnButtonPlay(); });
     store.m_SelectButton = &select.gameObject();
 
     GButton& buy =
         ui::Button(w, content, "Buy", "", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0xef5b5b), Store::kActiveShadow);
-    ui::Place(buy.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 330}, {620, 170});
+    ui::Place(buy.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 390}, {620, 170});
     buy.m_OnClick.Add([&store] { store.OnButtonBuy(); });
     GameObject& priceIcon = w.CreateObject("Icon", &buy.transform());
     ui::Place(priceIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-110, 0}, {90, 90});
@@ -204,6 +204,20 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     store.m_BuyButton = &buy;
     store.btnBuyShadow = buy.gameObject().GetComponent<Shadow>();
     buy.gameObject().SetActive(false);
+
+    // Free gems for a rewarded video, under the buy and select buttons.
+    GButton& video = ui::Button(w, content, "FreeGems", "", {0, 0}, {520, 130}, Kind::Shadow, Color::Hex(0xffb627),
+                                Store::kActiveShadow);
+    ui::Place(video.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 190}, {520, 130});
+    video.m_OnClick.Add([&store] { store.FreeGemClicked(); });
+    GameObject& videoIcon = w.CreateObject("Icon", &video.transform());
+    ui::Place(videoIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-160, 0}, {90, 90});
+    ui::Label(w, videoIcon.transform(), "Text", "\xef\x80\xbd", 56, ui::Palette::kInk, UiFont::Icon);  // video-camera
+    GameObject& videoText = w.CreateObject("Text", &video.transform());
+    ui::Place(videoText, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {320, 110});
+    ui::Label(w, videoText.transform(), "Label", "FREE +25", 54, ui::Palette::kInk, UiFont::Display);
+    store.btnVideo = &video;
+    store.btnVideoShadow = video.gameObject().GetComponent<Shadow>();
     stage.SetActive(false);
     return store;
 }

@@ -116,9 +116,29 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
                 k = Key::GamepadA;  // a tap on the play area
             else if (e.pad == PadButton::B || e.pad == PadButton::Back)
                 k = Key::GamepadB;  // the back key
+            else if (e.pad == PadButton::LeftShoulder || e.pad == PadButton::DpadLeft)
+                k = Key::GamepadLeft;
+            else if (e.pad == PadButton::RightShoulder || e.pad == PadButton::DpadRight)
+                k = Key::GamepadRight;
             else
                 return false;
             input.FeedKey(k, e.kind == K::PadDown);
+            return true;
+        }
+        case K::PadStickX: {
+            // Past half way the stick presses its side; it lets go below a third, so a stick
+            // resting near the threshold does not flicker.
+            int side = stick_;
+            if (e.value >= 0.5f)
+                side = 1;
+            else if (e.value <= -0.5f)
+                side = -1;
+            else if (e.value > -1.0f / 3 && e.value < 1.0f / 3)
+                side = 0;
+            if (side == stick_) return false;
+            if (stick_ != 0) input.FeedKey(stick_ < 0 ? Key::GamepadLeft : Key::GamepadRight, false);
+            if (side != 0) input.FeedKey(side < 0 ? Key::GamepadLeft : Key::GamepadRight, true);
+            stick_ = side;
             return true;
         }
     }

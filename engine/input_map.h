@@ -17,7 +17,7 @@ constexpr int kReturn = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 4
 constexpr int kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kKeypadEnter = 88, kAndroidBack = 270;
 }  // namespace scancode
 
-enum class PadButton : uint8_t { A, B, X, Y, Back, Start, Other };
+enum class PadButton : uint8_t { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DpadLeft, DpadRight, Other };
 
 struct DeviceEvent {
     enum class Kind : uint8_t {
@@ -30,7 +30,8 @@ struct DeviceEvent {
         KeyDown,
         KeyUp,
         PadDown,
-        PadUp
+        PadUp,
+        PadStickX  // the left stick's horizontal axis moved to `value`
     };
     Kind kind = Kind::MouseDown;
     // A mouse event made up from a touch, or a touch made up from a mouse: the real one arrives too.
@@ -41,6 +42,7 @@ struct DeviceEvent {
     int scancode = 0;
     bool repeat = false;  // a held key repeating
     PadButton pad = PadButton::Other;
+    float value = 0;  // PadStickX: -1 full left .. 1 full right
 };
 
 class InputMapper {
@@ -61,6 +63,7 @@ private:
     static constexpr int kFingers = 10;
     int64_t fingers_[kFingers] = {};
     bool fingerUsed_[kFingers] = {};
+    int stick_ = 0;  // -1, 0 or 1: the side the stick holds pressed
 };
 
 }  // namespace sb

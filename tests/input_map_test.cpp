@@ -2,6 +2,8 @@
 // it, positions in drawable pixels, tap keys and back keys, repeats and stray fingers ignored.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/input_map.h"
 
 namespace {
@@ -148,6 +150,54 @@ TEST(InputMap, TapKeysAndBackKeys) {
     Key k;
     EXPECT_TRUE(InputMapper::KeyForScancode(sc::kAndroidBack, k));
     EXPECT_EQ(k, Key::AndroidBack);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputMap, TheGamepadsShouldersPadAndStickStepLeftAndRight) {
+    auto pad = [](sb::PadButton b, bool down) {
+        DeviceEvent e = Ev(down ? K::PadDown : K::PadUp);
+        e.pad = b;
+        return e;
+    };
+    for (auto [button, key] : {std::pair{sb::PadButton::LeftShoulder, Key::GamepadLeft},
+                               std::pair{sb::PadButton::DpadLeft, Key::GamepadLeft},
+                               std::pair{sb::PadButton::RightShoulder, Key::GamepadRight},
+                               std::pair{sb::PadButton::DpadRight, Key::GamepadRight}}) {
+        InputMapper m;
+        Input in;
+        in.BeginFrame();
+        EXPECT_TRUE(m.Feed(pad(button, true), in));
+        EXPECT_TRUE(in.GetKeyDown(key));
+        EXPECT_EQ(in.keyTaps(), 0) << "a step is no tap";
+        in.BeginFrame();
+        m.Feed(pad(button, false), in);
+        EXPECT_TRUE(in.GetKeyUp(key));
+    }
+
+    // The stick presses its side past half way and lets go below a third: no flicker around 0.5.
+    struct Step {
+        float value;
+        bool left, right, leftDown, rightDown;
+    } steps[] = {
+        {0.2f, false, false, false, false}, {0.49f, false, false, false, false}, {0.5f, false, true, false, true},
+        {0.45f, false, true, false, false}, {0.55f, false, true, false, false},  {0.3f, false, false, false, false},
+        {-0.7f, true, false, true, false},  {0.9f, false, true, false, true},    {0.0f, false, false, false, false},
+    };
+    InputMapper m;
+    Input in;
+    for (const Step& s : steps) {
+        in.BeginFrame();
+        DeviceEvent e = Ev(K::PadStickX);
+        e.value = s.value;
+        m.Feed(e, in);
+        EXPECT_EQ(in.GetKey(Key::GamepadLeft), s.left) << s.value;
+        EXPECT_EQ(in.GetKey(Key::GamepadRight), s.right) << s.value;
+        EXPECT_EQ(in.GetKeyDown(Key::GamepadLeft), s.leftDown) << s.value;
+        EXPECT_EQ(in.GetKeyDown(Key::GamepadRight), s.rightDown) << s.value;
+    }
 }
 
 }  // namespace

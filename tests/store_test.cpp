@@ -6,18 +6,21 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "characters/PlayerManager.h"
 #include "characters/Store.h"
 #include "content/content.h"
+#include "engine/system_overlay.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "run/GameManager.h"
 #include "run/Player.h"
 #include "screens/GStateManager.h"
+#include "sdk/ads_network.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ using sb::Vector2;
 constexpr double kDt = 1.0 / 60;
 
 struct StoreWorld {
+    std::unique_ptr<sb::sdk::AdsNetwork> net;  // outlives the world, whose ad manager holds its objects
     sb::World world;
     GStateManager* mgr = nullptr;
     Store* store = nullptr;
@@ -34,8 +38,15 @@ struct StoreWorld {
 
     // `setup` fills the preferences before the scene loads, as a saved game would.
     template <class F>
-    explicit StoreWorld(F&& setup) {
+    explicit StoreWorld(F&& setup, bool ads = false) {
         sb::Log::SetQuiet(true);
+        if (ads) {
+            sb::sdk::AdsConfig c;
+            c.latency = 0;
+            c.videoSeconds = 1;
+            net = std::make_unique<sb::sdk::AdsNetwork>(world, c);
+            sb::InstallAds(net.get());
+        }
         setup(world.prefs());
         sb::content::Register(world);
         EXPECT_TRUE(world.LoadScene("store"));
@@ -46,7 +57,10 @@ struct StoreWorld {
         Idle();
     }
     StoreWorld() : StoreWorld([](sb::Prefs&) {}) {}
-    ~StoreWorld() { sb::Log::SetQuiet(false); }
+    ~StoreWorld() {
+        sb::Log::SetQuiet(false);
+        if (net) sb::InstallAds(nullptr);
+    }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -172,6 +186,49 @@ TEST(Store, BuyingTakesTheGemsOnlyWhenThereAreEnough) {
         EXPECT_EQ(w.pm->skin, 0);
     }
 }
+TEST(Store, AWatchedVideoPaysTwentyFiveGemsAndTheBuyButtonFollowsAtOnce) {
+    for (const double watch : {1.5, 0.3}) {
+        SCOPED_TRACE(watch);
+        const bool paid = watch > 1;
+        StoreWorld w([](sb::Prefs& p) { p.SetInt("GEM", 99); }, true);
+        w.pm->skins[5].price = 100;
+        w.OpenStore();
+        w.store->m_Carousel->ScrollTo(5, 0);
+        w.Idle();
+        ASSERT_EQ(w.store->index(), 5);
+        Buttons b = Read(w);
+        EXPECT_EQ(b.price, "100");
+        EXPECT_FALSE(b.buyInteractable);
+        EXPECT_TRUE(Same(b.shadow, Store::kInactiveShadow));
+        // The video is ready: its button can be pressed and shows the red shadow.
+        ASSERT_TRUE(w.store->btnVideo->interactable());
+        EXPECT_TRUE(Same(w.store->btnVideoShadow->effectColor(), Store::kActiveShadow));
+        w.Click("Store/Content/FreeGems");
+        w.Frames(static_cast<int>(watch * 60));
+        const sb::UiRect* close = sb::SystemOverlay::Of(w.world).FindControl("AdVideoClose");
+        ASSERT_NE(close, nullptr);
+        w.Pointer(sb::PointerPhase::Down, close->center());
+        w.Pointer(sb::PointerPhase::Up, close->center());
+        w.Frames(2);
+        EXPECT_EQ(w.pm->gem(), paid ? 124 : 99);
+        b = Read(w);
+        EXPECT_EQ(b.buyInteractable, paid);
+        EXPECT_TRUE(Same(b.shadow, paid ? Store::kActiveShadow : Store::kInactiveShadow));
+        // Granted gems are held in memory until the next save.
+        EXPECT_EQ(w.world.prefs().GetInt("GEM", -1), 99);
+    }
+}
+
+TEST(Store, WithoutAVideoTheFreeGemsButtonWaits) {
+    StoreWorld w;  // no ads client: nothing ever loads
+    w.OpenStore();
+    EXPECT_FALSE(w.store->btnVideo->interactable());
+    EXPECT_TRUE(Same(w.store->btnVideoShadow->effectColor(), Store::kInactiveShadow));
+    w.store->FreeGemClicked();
+    w.Frames(5);
+    EXPECT_EQ(w.pm->gem(), 0);
+}
+
 TEST(Store, AnOwnedSkinIsChosenForTheNextRunAndKeptAcrossARestart) {
     char tmpl[] = "/tmp/sb_store_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
@@ -226,6 +283,13 @@ TEST(Store, LeftAndRightStepThroughTheSkinsAndHideAtTheEnds) {
     w.Idle();
     EXPECT_EQ(w.store->index(), last);
     w.Click("Store/Content/Left");
+    w.Idle();
+    EXPECT_EQ(w.store->index(), last - 1);
+    // The gamepad steps the same way.
+    w.Key(sb::Key::GamepadLeft);
+    w.Idle();
+    EXPECT_EQ(w.store->index(), last - 2);
+    w.Key(sb::Key::GamepadRight);
     w.Idle();
     EXPECT_EQ(w.store->index(), last - 1);
 }

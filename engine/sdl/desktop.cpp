@@ -97,12 +97,29 @@ bool ToDeviceEvent(const SDL_Event& e, DeviceEvent& out) {
                 case SDL_CONTROLLER_BUTTON_START:
                     out.pad = PadButton::Start;
                     break;
+                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                    out.pad = PadButton::LeftShoulder;
+                    break;
+                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                    out.pad = PadButton::RightShoulder;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    out.pad = PadButton::DpadLeft;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    out.pad = PadButton::DpadRight;
+                    break;
                 default:
                     out.pad = PadButton::Other;
                     break;
             }
             return true;
         }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return false;
+            out.kind = K::PadStickX;
+            out.value = static_cast<float>(e.caxis.value) / 32767.0f;
+            return true;
         default:
             return false;
     }

@@ -24,6 +24,10 @@ enum class Key : uint8_t {
     Down,
     Tab,
     F1,
+    // The gamepad's left and right: a shoulder button, the d-pad, or the left stick pushed past
+    // half way (it lets go again below a third).
+    GamepadLeft,
+    GamepadRight,
     Count
 };
 
