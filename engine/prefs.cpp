@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/saved_data.h"
 #include "platform/engine/core.h"
 
 namespace sb {
@@ -416,6 +417,7 @@ bool Prefs::Write() {
     }
     failing_ = false;
     savedChanges_ = writing;
+    NotifySavedData();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/saved_data.h"
 #include "platform/engine/render.h"
 
 namespace sb {
@@ -34,7 +35,9 @@ bool Texture2D::SavePNG(const std::string& path) const {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) != 0 || !ok) return false;
+    NotifySavedData();
+    return true;
 }
 
 }  // namespace sb

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "engine/saved_data.h"
 #include "platform/engine.h"
 
 namespace sb::sdk {
@@ -92,6 +93,7 @@ bool LeaderboardStore::Add(std::string_view leaderboard, std::string_view player
     if (ok) {
         Reset r{commit_};
         ok = sqlite3_step(commit_) == SQLITE_DONE;
+        if (ok) NotifySavedData();
     }
     if (!ok) {
         Log::Warning(std::string("Leaderboard: a score was not stored: ") + sqlite3_errmsg(db_));

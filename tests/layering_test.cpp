@@ -1,7 +1,8 @@
 // The layer map, checked over every source folder: each folder includes only the layers below it
 // and the libraries its job needs. platform/ includes nothing of the engine; the game reaches the
 // engine only through platform/; content/ builds with the game and platform/ alone; engine/ knows
-// nothing of the game and no window system; only engine/sdl/ includes SDL or GL. A folder takes
+// nothing of the game and no window system; only the backends engine/sdl/ and engine/web/ include
+// SDL or GL, and only the web backend emscripten. A folder takes
 // the rule of the nearest folder above it that has one; a top folder without a rule fails, so a
 // new folder gets its place in the map before it lands.
 #include <gtest/gtest.h>
@@ -31,9 +32,11 @@ enum Kind : unsigned {
     kStb = 1u << 12,
     kSdl = 1u << 13,  // SDL2, SDL2_mixer, SDL2_ttf, GL through epoxy
     kSqlite = 1u << 14,
-    kTestLib = 1u << 15,  // GoogleTest, Google Benchmark
-    kLocal = 1u << 16,    // a quoted name without a folder: beside the including file
-    kOther = 1u << 17,    // a library no folder may use yet
+    kTestLib = 1u << 15,     // GoogleTest, Google Benchmark
+    kLocal = 1u << 16,       // a quoted name without a folder: beside the including file
+    kOther = 1u << 17,       // a library no folder may use yet
+    kWebBackend = 1u << 18,  // engine/web/
+    kEmscripten = 1u << 19,  // emscripten.h, emscripten/
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -43,6 +46,7 @@ Kind Classify(const std::string& path, bool quoted) {
         if (path.find('/') == std::string::npos) return kLocal;
         if (StartsWith(path, "platform/")) return kPlatform;
         if (StartsWith(path, "engine/sdl/")) return kSdlBackend;
+        if (StartsWith(path, "engine/web/")) return kWebBackend;
         if (StartsWith(path, "engine/")) return kEngine;
         for (const char* g : {"run/", "characters/", "screens/", "services/"})
             if (StartsWith(path, g)) return kGame;
@@ -58,6 +62,7 @@ Kind Classify(const std::string& path, bool quoted) {
     if (StartsWith(path, "stb/")) return kStb;
     if (StartsWith(path, "SDL") || StartsWith(path, "epoxy/") || StartsWith(path, "GL")) return kSdl;
     if (StartsWith(path, "sqlite")) return kSqlite;
+    if (StartsWith(path, "emscripten")) return kEmscripten;
     if (StartsWith(path, "gtest/") || StartsWith(path, "gmock/") || StartsWith(path, "benchmark/")) return kTestLib;
     if (StartsWith(path, "sys/") || path == "unistd.h" || path == "fcntl.h" || path == "dirent.h") return kPosix;
     if (StartsWith(path, "experimental/") || path.find('/') == std::string::npos) return kStd;
@@ -75,13 +80,16 @@ const Rule kRules[] = {
     {"platform", kStd | kPlatform},
     {"engine", kStd | kPosix | kPlatform | kEngine | kBullet | kJson | kStb},
     {"engine/sdl", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kSdl},
+    // The web backend draws with the desktop's renderers and compiles the stb implementations.
+    {"engine/web", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kSdl | kEmscripten | kStb},
     {"sdk", kStd | kPosix | kPlatform | kEngine | kSdk | kJson | kSqlite},
     {"run", kGameUses},
     {"characters", kGameUses},
     {"screens", kGameUses},
     {"services", kGameUses},
     {"content", kGameUses | kContent},
-    {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kGame | kContent | kApp | kSdk | kJson},
+    {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kEmscripten | kGame | kContent | kApp |
+                kSdk | kJson},
     {"tests", ~0u & ~kOther},
     {"bench", ~0u & ~kOther},
 };
@@ -161,6 +169,10 @@ TEST(Layering, TheRulesRejectWhatTheyMust) {
         {"#include \"run/GameManager.h\"", content, true},
         {"#include \"app/session.h\"", sdl, false},
         {"#include <SDL.h>", sdl, true},
+        {"#include <emscripten.h>", sdl, false},
+        {"#include <emscripten.h>", RuleFor("engine/web")->allowed, true},
+        {"#include \"engine/web/web_host.h\"", engine, false},
+        {"#include \"engine/web/web_host.h\"", sdl, false},
         {"#include \"somewhere/else.h\"", RuleFor("app")->allowed, false},
         {"// #include \"engine/x.h\" in a comment", game, true},
     };

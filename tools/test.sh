@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised and the sanitizer builds and runs every test in both.
+# Installs what is missing, builds the optimised and the sanitizer builds and runs every test in
+# both, then builds the web page and plays it in a headless browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -14,3 +15,5 @@ bash tools/crash_test.sh "${CRASH_KILLS:-60}"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+# The web build, played in headless Chromium as a phone.
+JOBS=$jobs bash tools/web.sh test

@@ -247,6 +247,9 @@ bool Exists(const std::string& path) {
 // cards and no sound server. Probing the drivers there only fills the terminal with the sound
 // library's own error lines before failing.
 bool NoSoundAnywhere() {
+#ifdef __EMSCRIPTEN__
+    return false;  // a web page always has its audio context
+#endif
     if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return false;
     if (Exists("/dev/snd")) return false;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

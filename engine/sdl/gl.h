@@ -1,8 +1,13 @@
-// OpenGL through libepoxy (included before anything else that could pull in GL), and the small
-// helpers the renderers share: shader programs written once for GLSL 3.30 core and GLSL ES 3.00.
+// OpenGL through libepoxy on the desktop (included before anything else that could pull in GL),
+// OpenGL ES 3.0 (WebGL 2) in the browser, and the small helpers the renderers share: shader
+// programs written once for GLSL 3.30 core and GLSL ES 3.00.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 namespace sb::gl {
 

@@ -31,6 +31,14 @@ struct Frustum {
 
 void SetColor(float out[4], Color c) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
 
+// A texture drawn into must not stay bound for sampling meanwhile: WebGL refuses such draws
+// even when the shader never reads it.
+void UnbindTextureUnit(GLenum unit) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
@@ -280,7 +288,11 @@ void WorldRenderer::DrawFogFill() {
     glUniformMatrix4fv(p->model, 1, GL_FALSE, fog_.model.m);
     glUniform4f(p->color, fog_.color.r, fog_.color.g, fog_.color.b, fog_.color.a);
     glBindVertexArray(fog_.mesh->vao);
+    // One model matrix from a uniform: the mesh's instance attributes point at no buffer here,
+    // and WebGL refuses a draw with an enabled attribute that has none.
+    for (GLuint i = 4; i < 10; ++i) glDisableVertexAttribArray(i);
     glDrawElements(GL_TRIANGLES, fog_.mesh->count, GL_UNSIGNED_INT, nullptr);
+    for (GLuint i = 4; i < 10; ++i) glEnableVertexAttribArray(i);
     ++drawCalls_;
 }
 
@@ -362,6 +374,8 @@ bool WorldRenderer::RenderShadowMap(World& world, const Light& light, const Came
     upload_.clear();
     BuildBatches(casters_, false, casterBatches_);
     UploadInstances();
+    UnbindTextureUnit(GL_TEXTURE0);
+    UnbindTextureUnit(GL_TEXTURE2);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDepthMask(GL_TRUE);

@@ -1,0 +1,50 @@
+# The browser build: the web backend on the desktop's renderers, and the page (index.html with
+# its script, WebAssembly module and data file holding the fonts).
+# Ours, not the sysroot's configuration of emscripten's own (downloaded) SDL2 port.
+find_package(SDL2 CONFIG REQUIRED PATHS "${SB_WEB_PREFIX}/lib/cmake" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_package(SDL2_mixer CONFIG REQUIRED PATHS "${SB_WEB_PREFIX}/lib/cmake" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_package(SDL2_ttf CONFIG REQUIRED PATHS "${SB_WEB_PREFIX}/lib/cmake" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+
+# Everything of the desktop backend but its window and loop.
+file(GLOB SB_WEB_SOURCES CONFIGURE_DEPENDS engine/sdl/*.cpp engine/web/*.cpp)
+list(FILTER SB_WEB_SOURCES EXCLUDE REGEX "/engine/sdl/desktop[^/]*\\.cpp$")
+list(FILTER SB_WEB_SOURCES EXCLUDE REGEX "/stb_implementation\\.cpp$")
+add_library(sb_web STATIC ${SB_WEB_SOURCES})
+target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static SDL2_mixer::SDL2_mixer-static
+                                    SDL2_ttf::SDL2_ttf-static)
+
+add_executable(switchback_web app/web_main.cpp)
+target_link_libraries(switchback_web PRIVATE sb_game sb_web)
+set(SB_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
+set_target_properties(switchback_web PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
+                                                                                 "${SB_WEB_PAGE_DIR}")
+# The fonts keep the paths the font library looks for.
+set(SB_WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+                 /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf)
+set(SB_WEB_PRELOAD)
+foreach(font ${SB_WEB_FONTS})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "Font ${font} missing: run tools/setup-deps.sh")
+  endif()
+  list(APPEND SB_WEB_PRELOAD "SHELL:--preload-file ${font}@${font}")
+endforeach()
+set(SB_WEB_DIR "${CMAKE_SOURCE_DIR}/engine/web")
+# JavaScript helpers SDL2's web code calls without declaring them (a file: the names start with $).
+set(SB_WEB_FUNCS "${CMAKE_BINARY_DIR}/library_funcs.json")
+file(WRITE "${SB_WEB_FUNCS}" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(
+  switchback_web PRIVATE
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2
+  -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864
+  -lidbfs.js
+  "SHELL:-sEXPORTED_FUNCTIONS=_main,_sb_web_back,_sb_web_stats,_sb_web_prefs"
+  "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString"
+  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${SB_WEB_FUNCS}"
+  -sMINIFY_HTML=0
+  "SHELL:--shell-file ${SB_WEB_DIR}/shell.html"
+  "SHELL:--pre-js ${SB_WEB_DIR}/pre.js"
+  ${SB_WEB_PRELOAD})
+set_property(TARGET switchback_web APPEND PROPERTY LINK_DEPENDS ${SB_WEB_DIR}/shell.html ${SB_WEB_DIR}/pre.js)

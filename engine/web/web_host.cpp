@@ -1,0 +1,347 @@
+// The browser backend's canvas, frame and event handling.
+#include "engine/web/web_host.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "engine/frame_clock.h"
+#include "engine/input_map.h"
+#include "engine/saved_data.h"
+#include "engine/sdl/audio_mixer.h"
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/gl.h"
+#include "engine/sdl/glyph_atlas.h"
+#include "engine/sdl/overlay_draw.h"
+#include "engine/sdl/ui_renderer.h"
+#include "engine/sdl/world_renderer.h"
+#include "engine/world_internals.h"
+
+namespace sb {
+
+namespace {
+
+// Milliseconds since the page started loading.
+double PageMs() { return emscripten_get_now(); }
+
+bool ToDeviceEvent(const SDL_Event& e, DeviceEvent& out) {
+    using K = DeviceEvent::Kind;
+    out = DeviceEvent{};
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
+            out.synthetic = e.button.which == SDL_TOUCH_MOUSEID;
+            out.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            out.x = static_cast<float>(e.button.x);
+            out.y = static_cast<float>(e.button.y);
+            return true;
+        case SDL_MOUSEMOTION:
+            out.kind = K::MouseMove;
+            out.synthetic = e.motion.which == SDL_TOUCH_MOUSEID;
+            out.x = static_cast<float>(e.motion.x);
+            out.y = static_cast<float>(e.motion.y);
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            out.kind = e.type == SDL_FINGERDOWN ? K::FingerDown : e.type == SDL_FINGERUP ? K::FingerUp : K::FingerMove;
+            out.synthetic = e.tfinger.touchId == SDL_MOUSE_TOUCHID;
+            out.finger = static_cast<int64_t>(e.tfinger.fingerId);
+            out.x = e.tfinger.x;
+            out.y = e.tfinger.y;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.kind = e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
+            out.scancode = static_cast<int>(e.key.keysym.scancode);
+            out.repeat = e.key.repeat != 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Draws and presents for the world; reads the frame back for captures.
+class WebGlBackend final : public Backend {
+public:
+    WorldRenderer* world = nullptr;
+    UiRenderer* ui = nullptr;
+    TextureCache* textures = nullptr;
+    int width = 0, height = 0;
+    long presented = 0;
+    double firstFrameMs = -1;
+
+    void Render(World& w, float alpha) override { world->Render(w, alpha, width, height); }
+
+    void DrawGui(World& w, const Gui& gui) override {
+        ui->Begin(width, height);
+        if (const UiDrawList* list = InternalsOf(w).uiDrawList) ui->Draw(*list);
+        ui->DrawLabels(gui);
+        ui->End();
+    }
+
+    bool ReadScreen(World&, const ScreenRect& r, Texture2D& out) override {
+        // WebGL reads RGBA only; the capture wants RGB rows from the top.
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(r.width) * r.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(r.x, height - r.y - r.height, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<uint8_t>& px = out.pixels();
+        for (int y = 0; y < r.height; ++y) {
+            const uint8_t* src = &rgba[static_cast<std::size_t>(r.height - 1 - y) * r.width * 4];
+            uint8_t* dst = &px[static_cast<std::size_t>(y) * r.width * 3];
+            for (int x = 0; x < r.width; ++x) std::memcpy(dst + x * 3, src + x * 4, 3);
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void Present(World& w) override {
+        DrawSystemOverlay(w, *ui, width, height);  // after the game's own captures
+        // The page shows the canvas when the animation frame returns: nothing to swap.
+        textures->EndFrame();
+        if (presented++ == 0) {
+            firstFrameMs = PageMs();
+            EM_ASM(
+                {
+                    if (Module.sbFirstFrame) Module.sbFirstFrame($0);
+                },
+                firstFrameMs);
+        }
+    }
+};
+
+}  // namespace
+
+struct WebHost::Impl {
+    World* world = nullptr;
+    bool audio = true;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool sdlStarted = false;
+    std::unique_ptr<FontLibrary> fonts;
+    std::unique_ptr<GlyphAtlas> atlas;
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<WorldRenderer> worldRenderer;
+    std::unique_ptr<UiRenderer> ui;
+    WebGlBackend backend;
+    InputMapper mapper;
+    FrameClock clock;
+    bool hidden = false;
+    bool backPending = false;
+    bool savePending = false;
+    long pointerPresses = 0;
+    static constexpr std::size_t kSteps = 120;
+    std::array<double, kSteps> stepMs{};
+    std::size_t steps = 0;
+
+    void UpdateSize() {
+        int ww = 0, wh = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        if (pw <= 0 || ph <= 0) return;
+        backend.width = pw;
+        backend.height = ph;
+        mapper.SetWindowSize(ww, wh, pw, ph);
+        world->app().info().screenWidth = pw;
+        world->app().info().screenHeight = ph;
+    }
+
+    void SetHidden(bool h) {
+        if (h == hidden) return;
+        hidden = h;
+        clock.SetPaused(h, PageMs() / 1000.0);
+        if (h) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        } else {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    }
+
+    void Feed(const DeviceEvent& de) {
+        if (mapper.Feed(de, world->input()) &&
+            (de.kind == DeviceEvent::Kind::FingerDown || de.kind == DeviceEvent::Kind::MouseDown))
+            ++pointerPresses;
+    }
+
+    void Shutdown() {
+        SetSavedDataListener(nullptr);
+        if (world) {
+            if (InternalsOf(*world).backend == &backend) InternalsOf(*world).backend = nullptr;
+            if (audio) world->audio().SetDevice(nullptr);
+        }
+        ui.reset();
+        worldRenderer.reset();
+        textures.reset();
+        atlas.reset();
+        fonts.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        context = nullptr;
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdlStarted = false;
+        world = nullptr;
+    }
+};
+
+WebHost::WebHost() : impl_(std::make_unique<Impl>()) {}
+WebHost::~WebHost() { Close(); }
+
+void WebHost::Close() {
+    if (impl_) impl_->Shutdown();
+}
+
+bool WebHost::Open(World& world, bool audio, std::string& error) {
+    Impl& d = *impl_;
+    d.world = &world;
+    d.audio = audio;
+    // One tap is one event: touches do not come back as mouse clicks, clicks not as touches.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    d.sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The page's style sizes the canvas (the viewport, portrait); SDL takes that size and
+    // scales the drawing buffer by the device pixel ratio, and follows the page when it resizes.
+    const int cssW = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientWidth; }));
+    const int cssH = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientHeight; }));
+    d.window = SDL_CreateWindow("Switchback", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cssW, cssH,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!d.window) {
+        error = std::string("cannot take the canvas: ") + SDL_GetError();
+        d.Shutdown();
+        return false;
+    }
+    d.context = SDL_GL_CreateContext(d.window);
+    if (!d.context) {
+        error = std::string("this browser gives no WebGL 2 context: ") + SDL_GetError();
+        d.Shutdown();
+        return false;
+    }
+    SDL_GL_MakeCurrent(d.window, d.context);
+    Log::Info(std::string("WebGL: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+
+    d.fonts = std::make_unique<FontLibrary>();
+    d.fonts->Open();
+    d.atlas = std::make_unique<GlyphAtlas>();
+    d.textures = std::make_unique<TextureCache>();
+    d.worldRenderer = std::make_unique<WorldRenderer>();
+    d.ui = std::make_unique<UiRenderer>();
+    if (!d.atlas->Init() || !d.worldRenderer->Init(*d.fonts, *d.atlas, *d.textures) ||
+        !d.ui->Init(*d.fonts, *d.atlas, *d.textures)) {
+        error = "the renderer does not start (see the log)";
+        d.Shutdown();
+        return false;
+    }
+    d.backend.world = d.worldRenderer.get();
+    d.backend.ui = d.ui.get();
+    d.backend.textures = d.textures.get();
+    d.UpdateSize();
+    InternalsOf(world).backend = &d.backend;
+    world.app().SetUrlOpener([](std::string_view url) {
+        const std::string u(url);
+        if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());
+    });
+    if (audio) {
+        // The page's audio context starts suspended; the page resumes it on the first touch.
+        std::unique_ptr<AudioDevice> device = CreateMixerDevice();
+        if (device) world.audio().SetDevice(std::move(device));
+    }
+    SetSavedDataListener([&d] { d.savePending = true; });
+    d.clock.Start(PageMs() / 1000.0);
+    return true;
+}
+
+void WebHost::PressBack() { impl_->backPending = true; }
+
+bool WebHost::RunFrame(const FrameFn& step) {
+    Impl& d = *impl_;
+    if (!d.window) return false;
+    World& world = *d.world;
+    world.input().BeginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) {
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    d.SetHidden(true);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    d.SetHidden(false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    d.UpdateSize();
+                    break;
+                default:
+                    break;
+            }
+            continue;
+        }
+        DeviceEvent de;
+        if (ToDeviceEvent(e, de)) d.Feed(de);
+    }
+    if (d.backPending) {
+        d.backPending = false;
+        DeviceEvent de;
+        de.kind = DeviceEvent::Kind::KeyDown;
+        de.scancode = scancode::kAndroidBack;
+        d.Feed(de);
+        de.kind = DeviceEvent::Kind::KeyUp;
+        d.Feed(de);
+    }
+    bool more = true;
+    if (!d.hidden) {
+        const double dt = d.clock.Tick(PageMs() / 1000.0);
+        const double t0 = PageMs();
+        more = step(dt);
+        d.stepMs[d.steps++ % Impl::kSteps] = PageMs() - t0;
+    }
+    // Everything saved this frame goes to the browser's database now, so a reload or a closed
+    // tab keeps it.
+    if (d.savePending) {
+        d.savePending = false;
+        EM_ASM({
+            if (Module.sbSyncData) Module.sbSyncData();
+        });
+    }
+    return more;
+}
+
+std::string WebHost::StatsJson() const {
+    const Impl& d = *impl_;
+    const std::size_t n = std::min(d.steps, Impl::kSteps);
+    std::vector<double> recent(d.stepMs.begin(), d.stepMs.begin() + static_cast<std::ptrdiff_t>(n));
+    double median = 0;
+    if (n > 0) {
+        std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(n / 2), recent.end());
+        median = recent[n / 2];
+    }
+    return "{\"frames\":" + std::to_string(d.backend.presented) +
+           ",\"firstFrameMs\":" + std::to_string(d.backend.firstFrameMs) +
+           ",\"stepMsMedian\":" + std::to_string(median) + ",\"pointerPresses\":" + std::to_string(d.pointerPresses) +
+           ",\"width\":" + std::to_string(d.backend.width) + ",\"height\":" + std::to_string(d.backend.height) + "}";
+}
+
+}  // namespace sb

@@ -1,0 +1,40 @@
+// The browser backend: the page's canvas with a WebGL 2 context, the same world and UI renderers
+// as the desktop, touch, mouse and keys through SDL2, SDL2_mixer sound on the page's audio
+// context, the data folder kept in the browser's database, and the world run one frame per
+// animation frame of the page.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/function.h"
+
+namespace sb {
+
+class WebHost {
+public:
+    using FrameFn = InplaceFunction<bool(double realDeltaTime), 32>;
+    WebHost();
+    ~WebHost();
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // Takes the canvas, installs the backend and the sound output in `world`.
+    bool Open(World& world, bool audio, std::string& error);
+    // One frame: events, then `step` (which runs the world's frame), then a flush of the data
+    // folder if something was saved. False once `step` says the session is over.
+    bool RunFrame(const FrameFn& step);
+    // A press of the phone's back key (the browser's back gesture), delivered on the next frame.
+    void PressBack();
+    // Frame figures as one JSON object: frames drawn, milliseconds from the page's start to the
+    // first drawn frame, the median step time of the recent frames, pointer presses the game got.
+    std::string StatsJson() const;
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sb

@@ -1,0 +1,235 @@
+// Plays the web build in headless Chromium as a phone (touch, 390x844 at 3 device pixels per
+// point) and checks what a player would see: the page reaches its first interactive frame, sound
+// waits for the first touch, taps start a run and turn (each counted once), the screen shows the
+// track, the best score survives a reload, a corrupt store starts from defaults, and the console
+// shows no errors. Prints the page's transferred size, the time to the first frame and the frame
+// time. Skips, saying why, only when the browser cannot start.
+//   node tools/web/browser_test.mjs PAGE_DIR [SCREENSHOT_DIR]
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { decodePng } from './png.mjs';
+import { startServer } from './serve.mjs';
+
+const pageDir = process.argv[2];
+const shotDir = process.argv[3] || join(pageDir, '..', 'shots');
+if (!pageDir) {
+  console.error('usage: node browser_test.mjs PAGE_DIR [SCREENSHOT_DIR]');
+  process.exit(2);
+}
+const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const kTap = { x: 195, y: 560 };  // the play area, below the score and above the bottom texts
+
+const results = [];
+function check(name, ok, detail = '') {
+  results.push({ name, ok });
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+// Console lines that are errors: the page's own, uncaught exceptions, and WebGL's complaints
+// (which Chromium reports as warnings but which mean a draw was refused).
+const errors = [];
+function watch(page) {
+  page.on('console', (m) => {
+    const text = m.text();
+    if (m.type() === 'error' || /GL_INVALID|^WebGL:/.test(text)) errors.push(`${m.type()}: ${text}`);
+    if (process.env.SB_WEB_VERBOSE) console.log(`  console.${m.type()}: ${text}`);
+  });
+  page.on('pageerror', (e) => errors.push(`exception: ${e.message}`));
+}
+
+const stats = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sb_web_stats())));
+const prefs = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())));
+const audioState = (page) =>
+  page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+
+// Loads (or reloads) the page and waits for its first drawn frame; returns its time in ms.
+async function load(page, url, reload = false) {
+  if (reload) await page.reload();
+  else await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.sbFirstFrameMs > 0, null, { timeout: 90000 });
+  return page.evaluate(() => Module.sbFirstFrameMs);
+}
+
+// Waits until everything saved so far is in the browser's database.
+async function waitStored(page) {
+  await page.waitForFunction(() => Module.sbSyncs > 0 && Module.sbSyncIdle(), null, { timeout: 20000 });
+}
+
+// The screenshot shows the track: one background colour fills much of the screen, and a large
+// area of clearly different colour (the cubes of the track, lit and shaded sides) stands on it.
+function describeTrack(png) {
+  const { width, height, channels, pixels } = png;
+  const counts = new Map();
+  const key = (i) => ((pixels[i] >> 4) << 8) | ((pixels[i + 1] >> 4) << 4) | (pixels[i + 2] >> 4);
+  for (let i = 0; i < pixels.length; i += channels) counts.set(key(i), (counts.get(key(i)) || 0) + 1);
+  const sorted = [...counts.entries()].sort((a, b) => b[1] - a[1]);
+  const total = width * height;
+  const background = sorted[0][1] / total;
+  // Colours far from the background (not its anti-aliased edges), and those covering 1% each.
+  const bg = sorted[0][0];
+  const far = (k) => Math.abs((k >> 8) - (bg >> 8)) + Math.abs(((k >> 4) & 15) - ((bg >> 4) & 15)) + Math.abs((k & 15) - (bg & 15));
+  const distinct = sorted.filter(([k]) => far(k) >= 3);
+  const others = distinct.filter(([, n]) => n / total >= 0.01).length;
+  const covered = distinct.reduce((s, [, n]) => s + n, 0) / total;
+  return { background, others, covered };
+}
+
+let browser;
+try {
+  browser = await chromium.launch({
+    executablePath: browserPath,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+           '--autoplay-policy=user-gesture-required'],
+  });
+} catch (e) {
+  console.log(`web browser test skipped: the browser does not start (${browserPath}): ${e.message.split('\n')[0]}`);
+  process.exit(0);
+}
+
+const server = await startServer(pageDir);
+const url = `http://127.0.0.1:${server.address().port}/`;
+mkdirSync(shotDir, { recursive: true });
+const figures = {};
+try {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  watch(page);
+
+  // 1. The page and its first interactive frame, on an empty store.
+  const firstMs = [];
+  let ok = true;
+  try {
+    firstMs.push(await load(page, url));
+  } catch (e) {
+    ok = false;
+    check('the page loads and draws its first frame', false, e.message.split('\n')[0]);
+  }
+  if (ok) {
+    const s = await stats(page);
+    const transfer = await page.evaluate(() =>
+      performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .reduce((sum, e) => sum + (e.transferSize || 0), 0));
+    figures.transferBytes = transfer;
+    ok = check('the page loads and draws its first frame',
+               s.frames > 0 && s.width === 1170 && s.height === 2532,
+               `first frame ${firstMs[0].toFixed(0)} ms after navigation, drawing buffer ${s.width}x${s.height}, ` +
+               `${(transfer / 1e6).toFixed(2)} MB transferred`);
+  }
+
+  if (ok) {
+    // 2. Sound: a phone's browser starts the audio context suspended and lets a page resume it
+    // only inside a touch (headless Chromium starts it running: it is suspended here by hand).
+    const shotA = decodePng(await page.screenshot());
+    const suspend = () => page.evaluate(() => Module.SDL2.audioContext.suspend().then(() => Module.SDL2.audioContext.state));
+    const states = [await audioState(page)];
+    if (states[0] !== 'none') states.push(await suspend());
+    await page.touchscreen.tap(kTap.x, kTap.y);  // starts the run
+    await page.waitForTimeout(300);
+    states.push(await audioState(page));
+    check('sound starts on the first touch',
+          states.length === 3 && states[1] === 'suspended' && states[2] === 'running',
+          `audio context ${states.join(' -> ')}`);
+
+    // The run under way, before the first turn: the runner on the straight start of the track.
+    const png = await page.screenshot();
+    writeFileSync(join(shotDir, 'web-run.png'), png);
+    const shotB = decodePng(png);
+
+    // 3. Taps turn the runner while it is on the track; each tap reaches the game once.
+    let taps = 1;
+    for (let i = 0; i < 2; i++) {
+      await page.waitForTimeout(200);
+      await page.touchscreen.tap(kTap.x, kTap.y);
+      taps++;
+    }
+    // Suspended again (another tab took the sound, the phone locked), a later touch resumes it.
+    const again = [await suspend()];
+    await page.touchscreen.tap(kTap.x, kTap.y);
+    taps++;
+    await page.waitForTimeout(200);
+    again.push(await audioState(page));
+    check('sound resumes on a later touch', again[0] === 'suspended' && again[1] === 'running',
+          `audio context ${again.join(' -> ')}`);
+    // Frame time while the run goes on: the animation frame's interval in the page.
+    figures.frame = await page.evaluate(() => new Promise((resolve) => {
+      const times = [];
+      const step = (t) => {
+        times.push(t);
+        if (times.length < 61) requestAnimationFrame(step);
+        else {
+          const d = times.slice(1).map((v, i) => v - times[i]).sort((a, b) => a - b);
+          resolve({ medianMs: d[d.length >> 1], p90Ms: d[Math.floor(d.length * 0.9)] });
+        }
+      };
+      requestAnimationFrame(step);
+    }));
+    const s = await stats(page);
+    figures.stepMsMedian = s.stepMsMedian;
+    let moved = 0;
+    for (let i = 0; i < shotA.pixels.length; i += 97) if (shotA.pixels[i] !== shotB.pixels[i]) moved++;
+    check('taps start a run and turn, each counted once',
+          s.pointerPresses === taps && moved > shotA.pixels.length / 97 / 50,
+          `${taps} taps, ${s.pointerPresses} presses reached the game; ` +
+          `${(100 * moved / (shotA.pixels.length / 97)).toFixed(0)}% of the picture changed from the start screen`);
+
+    // 4. The picture is the track.
+    const t = describeTrack(shotB);
+    check('a screenshot of the run shows the track',
+          t.background > 0.25 && t.background < 0.95 && t.others >= 2 && t.covered > 0.05,
+          `background ${(100 * t.background).toFixed(0)}%, other colours ${(100 * t.covered).toFixed(0)}% ` +
+          `(${t.others} of them over 1% each; saved as ${join(shotDir, 'web-run.png')})`);
+
+    // 5. The run ends (no more taps: the runner leaves the track), its best score is stored, and
+    // a reload reads it back.
+    let best = 0;
+    try {
+      await page.waitForFunction(
+        () => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())).BEST > 0, null, { timeout: 60000 });
+      best = (await prefs(page)).BEST;
+      await waitStored(page);
+      firstMs.push(await load(page, url, true));
+      const reloaded = await prefs(page);
+      check('the best score survives a reload', reloaded.BEST === best,
+            `best ${best} before, ${reloaded.BEST} after the reload`);
+    } catch (e) {
+      check('the best score survives a reload', false, `best ${best}: ${e.message.split('\n')[0]}`);
+    }
+
+    // 6. A store that is not ours starts from defaults, and the game still plays.
+    try {
+      await page.evaluate(() => {
+        FS.writeFile('/data/prefs.json', '{"BEST": 12, "GEM": [oops');
+        Module.sbSyncData();
+      });
+      await waitStored(page);
+      firstMs.push(await load(page, url, true));
+      const fresh = await prefs(page);
+      check('a corrupt store starts from defaults', !fresh.BEST,
+            `stored preferences after the reload: ${JSON.stringify(fresh)}`);
+    } catch (e) {
+      check('a corrupt store starts from defaults', false, e.message.split('\n')[0]);
+    }
+    figures.firstFrameMs = firstMs;
+  }
+  check('the console shows no errors', errors.length === 0, errors.slice(0, 5).join(' | '));
+} finally {
+  await browser.close();
+  server.close();
+}
+
+if (figures.transferBytes !== undefined) {
+  const sorted = [...(figures.firstFrameMs || [])].sort((a, b) => a - b);
+  console.log(`web figures: ${(figures.transferBytes / 1e6).toFixed(2)} MB transferred (gzip); ` +
+              `first frame ${sorted.map((v) => v.toFixed(0)).join(', ')} ms after navigation ` +
+              `(median ${sorted.length ? sorted[sorted.length >> 1].toFixed(0) : '-'}); ` +
+              (figures.frame ? `frame interval median ${figures.frame.medianMs.toFixed(1)} ms, ` +
+                               `90th percentile ${figures.frame.p90Ms.toFixed(1)} ms; ` : '') +
+              `world step median ${figures.stepMsMedian ?? '-'} ms`);
+}
+const failed = results.filter((r) => !r.ok).length;
+console.log(`web browser test: ${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
