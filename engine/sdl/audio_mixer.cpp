@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +22,9 @@ namespace {
 constexpr int kRequestedFrequency = 44100;
 constexpr int kRequestedChannels = 2;
 constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz
+// The silent (dummy) driver plays nothing, so its buffer sets nothing audible; SDL waits two
+// buffers for the output to drain when the device closes, so a short one closes in a few ms.
+constexpr int kSilentBufferFrames = 128;
 constexpr int kPruneInterval = 120;  // frames between looks for clips nobody holds any more
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
@@ -236,7 +241,12 @@ private:
     int framesSincePrune_ = 0;
 };
 
-bool OpenMixer() { return Mix_OpenAudio(kRequestedFrequency, AUDIO_S16SYS, kRequestedChannels, kBufferFrames) == 0; }
+bool OpenMixer() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool silent = driver && std::strcmp(driver, "dummy") == 0;
+    return Mix_OpenAudio(kRequestedFrequency, AUDIO_S16SYS, kRequestedChannels,
+                         silent ? kSilentBufferFrames : kBufferFrames) == 0;
+}
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -25,21 +25,23 @@ const char* const kIcon[] = {"/usr/share/fonts/truetype/font-awesome/fontawesome
 SdlFont::SdlFont(TTF_Font* font, FontFace face, int pixels) : font_(font), face_(face), pixels_(pixels) {
     lineSkip_ = static_cast<float>(TTF_FontLineSkip(font));
     ascent_ = static_cast<float>(TTF_FontAscent(font));
-    for (uint32_t c = 0; c < 128; ++c) {
-        int minx, maxx, miny, maxy, adv = 0;
-        ascii_[c] = TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &adv) == 0 ? static_cast<float>(adv) : 0;
-    }
+    for (float& a : ascii_) a = -1;
 }
 
 SdlFont::~SdlFont() { TTF_CloseFont(font_); }
 
 float SdlFont::Advance(uint32_t cp) const {
-    if (cp < 128) return ascii_[cp];
-    const auto it = other_.find(cp);
-    if (it != other_.end()) return it->second;
+    if (cp < 128 && ascii_[cp] >= 0) return ascii_[cp];
+    if (cp >= 128) {
+        const auto it = other_.find(cp);
+        if (it != other_.end()) return it->second;
+    }
     int minx, maxx, miny, maxy, adv = 0;
     const float a = TTF_GlyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &adv) == 0 ? static_cast<float>(adv) : 0;
-    other_.emplace(cp, a);
+    if (cp < 128)
+        ascii_[cp] = a;
+    else
+        other_.emplace(cp, a);
     return a;
 }
 

@@ -37,7 +37,8 @@ private:
     FontFace face_;
     int pixels_;
     float lineSkip_, ascent_;
-    float ascii_[128];
+    // Advances of the first 128 code points, measured the first time each is asked for (< 0: not yet).
+    mutable float ascii_[128];
     mutable std::unordered_map<uint32_t, float> other_;
 };
 
