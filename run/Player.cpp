@@ -184,9 +184,17 @@ void Player::SetUnLockMaterial(bool isUnLock) {
     GameManager* gm = GameManager::instance();
     if (!gm) return;
     const sb::MaterialPtr& m = isUnLock ? gm->unlockMaterial : gm->lockMaterial;
-    std::vector<sb::MeshRenderer*> renderers;
-    gameObject().GetComponentsInChildren(renderers, true);
-    for (sb::MeshRenderer* r : renderers) r->SetSharedMaterial(m);
+    // Walked in place (no list of renderers): the store switches looks while a finger drags.
+    struct Walk {
+        static void Apply(sb::GameObject& go, const sb::MaterialPtr& material) {
+            for (std::size_t i = 0; i < go.componentCount(); ++i)
+                if (auto* r = dynamic_cast<sb::MeshRenderer*>(go.componentAt(i)); r && r->alive())
+                    r->SetSharedMaterial(material);
+            const sb::Transform& t = go.transform();
+            for (std::size_t i = 0; i < t.childCount(); ++i) Apply(t.GetChild(i)->gameObject(), material);
+        }
+    };
+    Walk::Apply(gameObject(), m);
 }
 
 void Player::OnStoreDisplay() {
