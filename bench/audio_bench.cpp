@@ -86,7 +86,7 @@ void BM_SynthesizeTheGamesSounds(benchmark::State& state) {
             synth::Normalize(s, sounds::kEffectLevels);
             bytes += static_cast<double>(s.size() * sizeof(float));
         }
-        for (const synth::Song* song : {&sounds::MenuSong(), &sounds::GameSong()}) {
+        for (const synth::Song* song : {&sounds::MenuSong(), &sounds::GameSong(), &sounds::GameSong2()}) {
             std::vector<float> s = synth::RenderLoop(*song, sounds::kRate, 2);
             synth::Normalize(s, sounds::kMusicLevels);
             bytes += static_cast<double>(s.size() * sizeof(float));

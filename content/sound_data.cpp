@@ -283,20 +283,73 @@ Song MakeGame() {
     return s;
 }
 
+// Run loop, second take: same key, tempo and band, F, G, Em, Am twice, with a syncopated bass,
+// a pushed kick before every other bar and a new lead; the last bar again resolves to A.
+Song MakeGame2() {
+    Song s;
+    s.bpm = 124;
+    s.beats = 32;
+    s.echoBeats = 0.75f;
+    s.echoFeedback = 0.3f;
+    s.echoDamp = 0.4f;
+
+    Part kick{&kKick, {}, 0, 0.42f, 0};
+    for (int b = 0; b < 32; ++b) kick.notes.push_back({static_cast<float>(b), 0.25f, 33, 1});
+    for (int b = 7; b < 32; b += 8) kick.notes.push_back({b + 0.5f, 0.2f, 33, 0.6f});
+
+    Part clap{&kClap, {}, 0.05f, 0.32f, 0.08f};
+    for (int b = 1; b < 32; b += 2) clap.notes.push_back({static_cast<float>(b), 0.2f, 55, 1});
+    clap.notes.push_back({31.75f, 0.1f, 55, 0.5f});
+
+    Part hat{&kHat, {}, 0.3f, 0.16f, 0};
+    for (int e = 0; e < 128; ++e)
+        hat.notes.push_back({e * 0.25f, e % 4 == 2 ? 0.3f : 0.1f, 60, e % 4 == 2 ? 1.0f : (e % 2 ? 0.3f : 0.5f)});
+
+    Part bass{&kPluckBass, {}, 0, 0.2f, 0};
+    const int roots[] = {41, 43, 40, 45};
+    for (int bar = 0; bar < 8; ++bar) {
+        const int r = roots[bar % 4];
+        const float at = static_cast<float>(bar * 4);
+        Run(bass.notes, at, 0.5f, 0.8f, {r, 0, r, r + 12, 0, r, r + 7, r}, {1.0f, 0.7f, 0.8f, 0.9f});
+    }
+
+    Part stab{&kStab, {}, -0.25f, 0.1f, 0.15f};
+    const std::vector<int> chords[] = {{57, 60, 65}, {55, 59, 62}, {55, 59, 64}, {57, 60, 64}};
+    for (int bar = 0; bar < 8; ++bar)
+        for (int beat = 0; beat < 4; ++beat)
+            Chord(stab.notes, static_cast<float>(bar * 4 + beat) + 0.5f, 0.3f, chords[bar % 4], 0.8f);
+
+    Part lead{&kPluckLead, {}, 0.2f, 0.24f, 0.35f};
+    for (int half = 0; half < 2; ++half) {
+        const float o = static_cast<float>(half * 16);
+        Run(lead.notes, o + 0, 0.5f, 0.9f, {72, 0, 72, 74, 0, 77, 76, 74}, {1.0f, 0.7f, 0.8f, 0.9f});
+        Run(lead.notes, o + 4, 0.5f, 0.9f, {74, 0, 71, 74, 79, 0, 76, 74}, {1.0f, 0.7f, 0.8f, 0.9f});
+        Run(lead.notes, o + 8, 0.5f, 0.9f, {71, 0, 67, 71, 76, 0, 74, 71}, {1.0f, 0.7f, 0.8f, 0.9f});
+        if (half == 0)
+            Run(lead.notes, o + 12, 0.5f, 0.9f, {72, 71, 69, 0, 64, 0, 67, 69}, {1.0f, 0.7f, 0.8f, 0.9f});
+        else
+            Run(lead.notes, o + 12, 0.5f, 0.9f, {76, 74, 72, 71, 69, 0, 0, 0}, {1.0f, 0.8f, 0.8f, 0.7f});
+    }
+    lead.notes.back().length = 2;
+
+    s.parts = {kick, clap, hat, bass, stab, lead};
+    return s;
+}
+
 }  // namespace
 
 const Effect& Crash() {
-    static const Effect e{"crash", &kCrashIns, {{0, 0.3f, 40, 1}}, 60, 0.8};
+    static const Effect e{"crash", &kCrashIns, {{0, 0.7f, 40, 1}}, 60, 0.8};
     return e;
 }
 
 const Effect& Gem() {
-    static const Effect e{"gem", &kGemIns, {{0, 0.07f, 88, 0.8f}, {0.07f, 0.25f, 95, 1}}, 60, 0.6};
+    static const Effect e{"gem", &kGemIns, {{0, 0.07f, 88, 0.8f}, {0.07f, 0.45f, 95, 1}}, 60, 0.6};
     return e;
 }
 
 const Effect& Turn() {
-    static const Effect e{"turn", &kTurnIns, {{0, 0.03f, 76, 1}}, 60, 0.12};
+    static const Effect e{"turn", &kTurnIns, {{0, 0.06f, 76, 1}}, 60, 0.12};
     return e;
 }
 
@@ -312,6 +365,11 @@ const Song& MenuSong() {
 
 const Song& GameSong() {
     static const Song s = MakeGame();
+    return s;
+}
+
+const Song& GameSong2() {
+    static const Song s = MakeGame2();
     return s;
 }
 

@@ -24,9 +24,10 @@ const Effect& Gem();
 const Effect& Turn();
 const Effect& UIConfirm();
 
-// The two music loops: the menu's and the run's.
+// The music loops: the menu's, and two takes of the run's (runs alternate between them).
 const synth::Song& MenuSong();
 const synth::Song& GameSong();
+const synth::Song& GameSong2();
 
 // Every music loop reaches the same RMS (matched loudness) below a peak that leaves room for
 // effects on top; effects peak lower still, and their table volumes set how they sit over it.

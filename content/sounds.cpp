@@ -19,6 +19,7 @@ namespace {
 
 using sounds::Crash;
 using sounds::GameSong;
+using sounds::GameSong2;
 using sounds::Gem;
 using sounds::kEffectLevels;
 using sounds::kMusicLevels;
@@ -38,7 +39,8 @@ public:
         confirm_ = EffectClip(UIConfirm());
         menu_ = AudioClip::CreateDeferred("menu music", kRate, 2, MenuSong().Seconds());
         game_ = AudioClip::CreateDeferred("game music", kRate, 2, GameSong().Seconds());
-        sounds_ = {crash_, gem_, turn_, confirm_, menu_, game_};
+        game2_ = AudioClip::CreateDeferred("game music 2", kRate, 2, GameSong2().Seconds());
+        sounds_ = {crash_, gem_, turn_, confirm_, menu_, game_, game2_};
 #ifdef SB_SOUNDS_SAME_THREAD
         Work();
 #else
@@ -80,6 +82,7 @@ private:
         FillEffect(*confirm_, UIConfirm());
         if (!cancel_.load()) FillSong(*menu_, MenuSong());
         if (!cancel_.load()) FillSong(*game_, GameSong());
+        if (!cancel_.load()) FillSong(*game2_, GameSong2());
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -88,7 +91,7 @@ private:
         cv_.notify_all();
     }
 
-    std::shared_ptr<AudioClip> crash_, gem_, turn_, confirm_, menu_, game_;
+    std::shared_ptr<AudioClip> crash_, gem_, turn_, confirm_, menu_, game_, game2_;
     GameSounds sounds_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
@@ -136,9 +139,9 @@ GAudioManager& BuildAudio(World& world) {
     GBGMPlayerData game;
     game.name = "game";
     game.type = eGBGMPlayerType::Random;
-    game.clips = {s.gameMusic};
+    game.clips = {s.gameMusic, s.gameMusic2};
     audio.bgmData = {menu, game};
-    for (const AudioClipPtr& clip : {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic})
+    for (const AudioClipPtr& clip : {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic, s.gameMusic2})
         world.audio().Preload(clip);
     world.EndBuild();
     return audio;

@@ -19,8 +19,8 @@ constexpr int kGame = 1;
 struct GameSounds {
     // Effects, in the order of the effects table: crash, gem, turn, UI confirm.
     AudioClipPtr crash, gem, turn, uiConfirm;
-    // Music loops.
-    AudioClipPtr menuMusic, gameMusic;
+    // Music loops: the menu's and two takes of the run's.
+    AudioClipPtr menuMusic, gameMusic, gameMusic2;
 };
 
 // The sounds. The first call (made when the scenes are registered) starts their synthesis on a
@@ -35,8 +35,8 @@ bool SoundsReady();
 double SoundSynthesisSeconds();
 
 // The audio manager object: the manager, an effects source, the two-source music player on two
-// looping sources, the effects table (crash, gem, turn, UI confirm) and the music table (menu,
-// game).
+// looping sources, the effects table (crash, gem, turn, UI confirm) and the music table (menu;
+// game, which alternates between its two takes from one run to the next).
 GAudioManager& BuildAudio(World& world);
 
 }  // namespace sb::content

@@ -14,7 +14,8 @@ void Scene::GetRootObjects(std::vector<GameObject*>& out) const {
         if (o->alive() && !o->transform().parent()) out.push_back(o.get());
 }
 
-World::World(ApplicationInfo info, uint64_t seed) : random_(seed), in_(std::make_unique<WorldInternals>(*this)) {
+World::World(ApplicationInfo info, uint64_t seed)
+    : seed_(seed), random_(seed), in_(std::make_unique<WorldInternals>(*this)) {
     app_.info() = std::move(info);
     g_current = this;
     in_->scenes.push_back(std::make_unique<Scene>("Main"));

@@ -5,6 +5,11 @@
 // ---------------------------------------------------------------------------------------------
 // Music players
 
+int IGBGMPlayer::Draw(const GBGMAudioSource& source, int minInclusive, int maxExclusive) const {
+    sb::Random& r = m_Random ? *m_Random : source.world().random();
+    return r.Range(minInclusive, maxExclusive);
+}
+
 GChainBGMPlayer::GChainBGMPlayer(std::vector<sb::AudioClipPtr> clips_, bool randomIndexWhenPlay_)
     : randomIndexWhenPlay(randomIndexWhenPlay_), clips(std::move(clips_)) {}
 
@@ -12,7 +17,7 @@ void GChainBGMPlayer::Play() {
     m_Timer = -1;
     const int count = static_cast<int>(clips.size());
     // Never the last position, so the first clip heard (the one after it) is never the first.
-    m_CurrentIndex = randomIndexWhenPlay && m_Source ? m_Source->world().random().Range(0, count - 1) : 0;
+    m_CurrentIndex = randomIndexWhenPlay && m_Source ? Draw(*m_Source, 0, count - 1) : 0;
 }
 
 void GChainBGMPlayer::Update() {
@@ -38,7 +43,7 @@ sb::AudioClipPtr GRandomBGMPlayer::RandomClip() {
     const int count = static_cast<int>(clips.size());
     if (count == 0 || !m_Source) return nullptr;
     // The draw leaves out the last position; it is reached only by stepping past a repeat.
-    int i = m_Source->world().random().Range(0, count - 1);
+    int i = Draw(*m_Source, 0, count - 1);
     if (count > 1 && i == m_LastIndex) i = (i + 1) % count;
     m_LastIndex = i;
     return clips[static_cast<std::size_t>(i)];
@@ -48,6 +53,7 @@ sb::AudioClipPtr GRandomBGMPlayer::RandomClip() {
 // GAudioManager
 
 void GAudioManager::OnCreated() {
+    m_Random.Seed(world().seed() ^ 0x6d75736963ull);  // a stream of its own for the same seed
     m_CurrentBGMPlayerIndex = -1;
     InitBGMPlayer();
     LoadSave();
@@ -63,6 +69,7 @@ void GAudioManager::InitBGMPlayer() {
         else
             player = std::make_unique<GChainBGMPlayer>(row.clips, row.randomIndexWhenPlay);
         player->SetSource(m_BGM);
+        player->SetRandom(&m_Random);
         m_BGMPlayer.push_back(std::move(player));
     }
 }

@@ -35,10 +35,18 @@ class IGBGMPlayer {
 public:
     virtual ~IGBGMPlayer() = default;
     virtual void SetSource(GBGMAudioSource* source) = 0;
+    // The generator its choices draw from; none: the world's.
+    void SetRandom(sb::Random* random) { m_Random = random; }
     // Starts this player's music.
     virtual void Play() = 0;
     // Advances; called once per frame while this player is current and music plays.
     virtual void Update() = 0;
+
+protected:
+    int Draw(const GBGMAudioSource& source, int minInclusive, int maxExclusive) const;
+
+private:
+    sb::Random* m_Random = nullptr;
 };
 
 // Plays its clips one after another, going on from the first after the last; each next clip
@@ -106,6 +114,9 @@ public:
     void PlaySFX(sb::AudioClipPtr clip, float volume);
 
     int currentBGMIndex() const { return m_CurrentBGMPlayerIndex; }
+    // The music players' own generator, seeded from the world's seed: which clip plays never
+    // shifts the numbers the run draws.
+    sb::Random& musicRandom() { return m_Random; }
     const std::vector<std::unique_ptr<IGBGMPlayer>>& players() const { return m_BGMPlayer; }
 
     static constexpr const char* kMuteKey = "Audio.Mute";
@@ -119,4 +130,5 @@ private:
     std::vector<std::unique_ptr<IGBGMPlayer>> m_BGMPlayer;
     int m_CurrentBGMPlayerIndex = -1;
     bool m_IsMute = false;
+    sb::Random m_Random;
 };

@@ -30,7 +30,7 @@ double LargestStep(const std::vector<float>& s, int channels, int channel, std::
 
 TEST(Sounds, ClipsHaveTheirLengthsAtOnceAndTheirSamplesWhenReady) {
     const GameSounds& s = Sounds();
-    const sb::AudioClipPtr all[] = {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic};
+    const sb::AudioClipPtr all[] = {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic, s.gameMusic2};
     EXPECT_NEAR(s.menuMusic->lengthSeconds(), sounds::MenuSong().Seconds(), 1e-4);
     EXPECT_NEAR(s.gameMusic->lengthSeconds(), sounds::GameSong().Seconds(), 1e-4);
     WaitForSounds();
@@ -52,7 +52,7 @@ TEST(Sounds, MusicLoopsMatchInLoudnessAndTurnOverWithoutAClick) {
     WaitForSounds();
     const GameSounds& s = Sounds();
     std::vector<double> rms;
-    for (const sb::AudioClipPtr& c : {s.menuMusic, s.gameMusic}) {
+    for (const sb::AudioClipPtr& c : {s.menuMusic, s.gameMusic, s.gameMusic2}) {
         SCOPED_TRACE(c->name());
         const std::vector<float>& x = c->samples();
         const synth::Measured m = synth::Measure(x);
@@ -73,7 +73,7 @@ TEST(Sounds, MusicLoopsMatchInLoudnessAndTurnOverWithoutAClick) {
             EXPECT_GT(std::sqrt(sum / window), 0.01) << "quiet at " << w / 44100.0 << " s";
         }
     }
-    EXPECT_NEAR(Db(rms[0]), Db(rms[1]), 1.0);
+    for (std::size_t i = 1; i < rms.size(); ++i) EXPECT_NEAR(Db(rms[0]), Db(rms[i]), 1.0) << i;
 }
 
 }  // namespace

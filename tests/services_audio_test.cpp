@@ -344,6 +344,13 @@ TEST(AudioManager, ARandomPlayerNeverRepeatsAClipAndReachesTheLastOnlyByStepping
             last = now;
         }
     }
+    // The choices come from the manager's own stream: the world's numbers (the run's) stay put.
+    {
+        Audio quiet({Row(eGBGMPlayerType::Random, {Clip("x"), Clip("y")})}, {}, 5);
+        Audio playing({Row(eGBGMPlayerType::Random, {Clip("x"), Clip("y")})}, {}, 5);
+        for (int i = 0; i < 5; ++i) playing.manager->PlayBGM(0);
+        EXPECT_EQ(quiet.world.random().NextU32(), playing.world.random().NextU32());
+    }
     // Three clips, nothing chosen yet: position 0 or 1, about half each.
     int zeros = 0;
     const int seeds = 200;

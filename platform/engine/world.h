@@ -101,6 +101,8 @@ public:
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Random& random() { return random_; }
+    // The seed the world was made with (for generators of their own, apart from random()).
+    uint64_t seed() const { return seed_; }
     Application& app() { return app_; }
     Physics& physics();
     TweenEngine& tweens();
@@ -115,6 +117,7 @@ private:
     const std::vector<Component*>& ComponentsInOrder() const;
 
     Time time_;
+    uint64_t seed_;
     Random random_;
     Application app_;
     std::unique_ptr<WorldInternals> in_;
