@@ -17,6 +17,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "run/GPoolManager.h"
 #include "run/GameManager.h"
 #include "run/Player.h"
 #include "screens/GStateManager.h"
@@ -256,6 +257,18 @@ TEST(Store, AnOwnedSkinIsChosenForTheNextRunAndKeptAcrossARestart) {
         GameManager* gm = GameManager::instance();
         ASSERT_NE(gm->player, nullptr);
         EXPECT_EQ(gm->player->gameObject().name(), w.pm->skins[2].character->name());
+        // A tap on the play area starts the run: the chosen character runs and leaves its own trail.
+        w.Pointer(sb::PointerPhase::Down, {540, 900});
+        w.Pointer(sb::PointerPhase::Up, {540, 900});
+        w.Frames(180);
+        EXPECT_EQ(gm->state, eGameState::NORMAL);
+        const sb::Template* trail = gm->player->cubeOnMoving;
+        ASSERT_NE(trail, nullptr);
+        EXPECT_EQ(trail->name(), w.pm->skins[2].character->name() + "Trail");
+        std::size_t spawned = 0;
+        for (const auto& pool : GPoolManager::instance()->pools())
+            if (pool->gameObject() == trail) spawned = pool->spawnedCount();
+        EXPECT_GT(spawned, 0u);
         ASSERT_TRUE(w.world.prefs().Save());
     }
     StoreWorld again([&](sb::Prefs& p) { p.Open(dir); });
