@@ -167,6 +167,7 @@ void BM_GameFrame(benchmark::State& state) {
     o.dataDir = mkdtemp(dir) ? dir : "/tmp";
     o.seed = 7;
     o.seeded = true;
+    o.demo = "Game";  // straight into the game scene, without the loading scene
     o.autoplay = true;
     o.windowWidth = w;
     o.windowHeight = h;

@@ -6,6 +6,7 @@
 #include "content/demo_services.h"
 #include "content/demo_store.h"
 #include "content/game_content.h"
+#include "content/loading_scene.h"
 #include "content/sounds.h"
 
 namespace sb::content {
@@ -20,13 +21,14 @@ void Register(World& world) {
     Sounds();
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
     RegisterBackendDemo(world);
-    world.RegisterScene("Game", [](World& w, Scene& s) { BuildGameScene(w, s); });
+    world.RegisterSlicedScene("Game", [](World& w, Scene& s) { return BuildGameSceneSlices(w, s); });
+    RegisterLoadingScene(world);
     RegisterScreensDemo(world);
     RegisterServicesDemo(world);
     RegisterCharactersDemo(world);
     RegisterStoreDemo(world);
 }
 
-const char* FirstScene() { return "Game"; }
+const char* FirstScene() { return "Loading"; }
 
 }  // namespace sb::content

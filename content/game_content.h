@@ -50,6 +50,8 @@ struct RunContent {
 const RunContent& Run();
 
 // The game scene: cameras, the sun, the fog plane, the singletons, the themes, the character.
+// In slices across frames for an asynchronous load, or all at once.
+SceneSlices BuildGameSceneSlices(World& world, Scene& scene);
 void BuildGameScene(World& world, Scene& scene);
 // The play area's touch area: a full-screen canvas under every screen whose presses and key taps
 // reach the run (the object "TouchArea", its child "PlayArea").

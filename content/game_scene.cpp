@@ -33,8 +33,16 @@ void ConfigurePhysics(World& world) {
     ph.SetLayerCollision(layer::Effect, layer::Ground, true);
 }
 
-void BuildGameScene(World& world, Scene&) {
+void BuildGameScene(World& world, Scene& scene) {
+    SceneSlices slices = BuildGameSceneSlices(world, scene);
+    while (slices.Next()) {
+    }
+}
+
+SceneSlices BuildGameSceneSlices(World& world, Scene&) {
+    // The templates, models and materials, built once per process, are the biggest slice.
     const RunContent& run = Run();
+    co_yield 0.4f;
     ConfigurePhysics(world);
     RenderSettings::Of(world).ambientLight = Color(0.55f, 0.55f, 0.6f);
 
@@ -78,13 +86,16 @@ void BuildGameScene(World& world, Scene&) {
     fogSurface.SetLayer(layer::Scenery);
     fogSurface.transform().SetLocalScale({400, 1, 400});
     fogSurface.AddComponent<MeshRenderer>(Mesh::Plane(), run.fogMaterial).SetCastShadows(false);
+    co_yield 0.5f;
 
     // Singletons, in the order their hooks rely on.
     world.CreateObject("GPoolManager").AddComponent<GPoolManager>();
     GameObject& pmObject = world.CreateObject("PlayerManager");
     auto& pm = pmObject.AddComponent<PlayerManager>();
     for (std::size_t i = 0; i < run.characters.size(); ++i) pm.skins.push_back({run.characters[i], run.prices[i]});
+    co_yield 0.55f;
     BuildAudio(world);
+    co_yield 0.65f;
     world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
     auto& adManager = world.CreateObject("GAdManager").AddComponent<GAdManager>();
     adManager.m_Banner = "switchback-banner";
@@ -96,6 +107,7 @@ void BuildGameScene(World& world, Scene&) {
     adManager.m_ShowInterstitialAfterPlayerDie = 3;
     adManager.m_ShowInterstitialEveryPlayerDie = 2;
     world.CreateObject("GooglePlayerServiceMgr").AddComponent<GooglePlayerServiceMgr>();
+    co_yield 0.7f;
 
     GameObject& maps = world.CreateObject("Maps");
     GameObject& autoMapObject = world.CreateObject("AutoMap");
@@ -110,6 +122,7 @@ void BuildGameScene(World& world, Scene&) {
         m._color = t.fogColor;
         m.bigDecoration = t.bigDecoration;
         autoMap.maps.push_back(&m);
+        co_yield 0.7f + 0.25f * static_cast<float>(autoMap.maps.size()) / static_cast<float>(run.themes.size());
     }
     autoMap.gem = run.gem;
     autoMap.tutText = run.tutText;

@@ -70,7 +70,7 @@ Scene& World::activeScene() const { return *in_->scenes[in_->activeScene]; }
 const std::vector<std::unique_ptr<Scene>>& World::scenes() const { return in_->scenes; }
 
 GameObject& World::CreateObject(std::string_view name, Transform* parent) {
-    Scene& scene = parent ? *parent->gameObject().scene() : activeScene();
+    Scene& scene = parent ? *parent->gameObject().scene() : in_->buildTarget ? *in_->buildTarget : activeScene();
     scene.objects_.push_back(std::make_unique<GameObject>(*this, &scene, name));
     GameObject& go = *scene.objects_.back();
     if (parent) {
@@ -119,7 +119,11 @@ GameObject* World::FindObject(std::string_view name) const {
 }
 
 void World::RegisterScene(std::string_view name, SceneBuilder build) {
-    in_->sceneBuilders.push_back({std::string(name), std::move(build)});
+    in_->sceneBuilders.push_back({std::string(name), std::move(build), nullptr});
+}
+
+void World::RegisterSlicedScene(std::string_view name, SlicedSceneBuilder build) {
+    in_->sceneBuilders.push_back({std::string(name), nullptr, std::move(build)});
 }
 
 void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
@@ -136,7 +140,13 @@ void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
     const std::size_t previous = activeScene;
     activeScene = scenes.size() - 1;
     world.BeginBuild();
-    b.build(world, ref);
+    if (b.build) {
+        b.build(world, ref);
+    } else if (b.sliced) {
+        SceneSlices slices = b.sliced(world, ref);
+        while (slices.Next()) {
+        }
+    }
     world.EndBuild();
     if (!single) {
         // An async load replaces the scenes that were there when it became active.
@@ -163,30 +173,73 @@ bool World::LoadScene(std::string_view name) {
 SceneLoad* World::LoadSceneAsync(std::string_view name) {
     for (const auto& b : in_->sceneBuilders)
         if (b.name == name) {
-            in_->loads.push_back(std::make_unique<SceneLoad>());
-            in_->loads.back()->scene.assign(name);
-            return in_->loads.back().get();
+            auto p = std::make_unique<WorldInternals::PendingLoad>();
+            p->load = std::make_unique<SceneLoad>();
+            p->load->scene.assign(name);
+            p->scene = std::make_unique<Scene>(std::string(name));
+            p->scene->loaded_ = false;
+            in_->loads.push_back(std::move(p));
+            return in_->loads.back()->load.get();
         }
     Log::Error("Unknown scene \"" + std::string(name) + "\"");
     return nullptr;
 }
 
-void WorldInternals::UpdateLoads() {
-    for (std::size_t i = 0; i < loads.size(); ++i) {
-        SceneLoad& l = *loads[i];
-        if (l.isDone) continue;
-        if (l.progress < 0.9f) {
-            l.progress = 0.9f;  // content is built in code: loading is the building itself
-            continue;
-        }
-        if (!l.allowSceneActivation) continue;
+void WorldInternals::BuildSlice(PendingLoad& p) {
+    // The slice's objects go into the pending scene and their components wait for activation.
+    Scene* const target = buildTarget;
+    buildTarget = p.scene.get();
+    std::vector<Component*> outer;
+    outer.swap(deferred);
+    deferred.swap(p.deferred);
+    ++buildDepth;
+    if (!p.started) {
+        p.started = true;
         for (const auto& b : sceneBuilders)
-            if (b.name == l.scene) {
-                BuildScene(b, false);
+            if (b.name == p.load->scene) {
+                if (b.sliced)
+                    p.slices = b.sliced(world, *p.scene);
+                else if (b.build)
+                    b.build(world, *p.scene);  // a plain builder is one slice
                 break;
             }
-        l.progress = 1.0f;
-        l.isDone = true;
+    }
+    p.built = !p.slices.Next();
+    --buildDepth;
+    deferred.swap(p.deferred);
+    outer.swap(deferred);
+    buildTarget = target;
+    // Held back, the progress stops at 0.9; the last tenth is the activation.
+    p.load->progress = p.built ? 0.9f : 0.9f * std::clamp(p.slices.progress(), 0.0f, 1.0f);
+}
+
+void WorldInternals::Activate(PendingLoad& p) {
+    for (auto& s : scenes)
+        for (auto& o : s->objects_)
+            if (o->alive() && !o->transform().parent()) DestroyTree(*o);
+    Purge();
+    scenes.clear();
+    p.scene->loaded_ = true;
+    scenes.push_back(std::move(p.scene));
+    activeScene = 0;
+    std::vector<Component*> wake;
+    wake.swap(p.deferred);
+    ++buildDepth;  // what waking components build joins the same wake-up
+    for (Component* c : wake) deferred.push_back(c);
+    world.EndBuild();
+    p.load->progress = 1.0f;
+    p.load->isDone = true;
+}
+
+void WorldInternals::UpdateLoads() {
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        PendingLoad& p = *loads[i];
+        if (p.load->isDone) continue;
+        if (!p.built) {
+            BuildSlice(p);
+            continue;  // activation comes at the earliest one frame after the last slice
+        }
+        if (p.load->allowSceneActivation) Activate(p);
     }
 }
 

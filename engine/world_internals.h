@@ -27,13 +27,24 @@ struct WorldInternals {
 
     struct NamedBuilder {
         std::string name;
-        World::SceneBuilder build;
+        World::SceneBuilder build;  // one of the two
+        World::SlicedSceneBuilder sliced;
+    };
+    // An asynchronous load: its scene built apart, slice by slice, with its objects asleep.
+    struct PendingLoad {
+        std::unique_ptr<SceneLoad> load;
+        std::unique_ptr<Scene> scene;
+        SceneSlices slices;
+        bool started = false;
+        bool built = false;
+        std::vector<Component*> deferred;  // to wake at activation, in build order
     };
 
     std::vector<std::unique_ptr<Scene>> scenes;
     std::size_t activeScene = 0;
     std::vector<NamedBuilder> sceneBuilders;
-    std::vector<std::unique_ptr<SceneLoad>> loads;
+    std::vector<std::unique_ptr<PendingLoad>> loads;  // stable while a slice starts another
+    Scene* buildTarget = nullptr;                     // where new root objects go while a pending scene builds
 
     std::vector<Component*> components;  // registration order; entries of destroyed ones are purged
 
@@ -123,6 +134,8 @@ struct WorldInternals {
     void Purge();
     std::unique_ptr<GameObject> TakeOwnership(GameObject& go);
     void BuildScene(const NamedBuilder& b, bool single);
+    void BuildSlice(PendingLoad& p);
+    void Activate(PendingLoad& p);
     void UpdateLoads();
 };
 

@@ -108,6 +108,62 @@ bool LoadSdkConfig(SdkConfig& c, const std::string& dataFolder,
     if (!LoadSettingsFile(c, dataFolder + "/" + kSettingsFile, error)) return false;
     for (const auto& [name, value] : options)
         if (!ApplySetting(c, name, value, error, true)) return false;
+    c.push.clear();
+    return c.pushFile.empty() || LoadPushFile(c.pushFile, c.push, error);
+}
+
+namespace {
+bool StringField(const nlohmann::ordered_json& j, const char* key, std::string& out) {
+    const auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+}  // namespace
+
+bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the push file " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        const auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        auto bad = [&](const char* why) {
+            error = "bad push file " + path + " line " + std::to_string(number) + ": " + why;
+            out.clear();
+            return false;
+        };
+        if (j.is_discarded() || !j.is_object()) return bad("not a JSON object");
+        ScheduledPush p;
+        if (const auto a = j.find("after"); a != j.end()) {
+            if (!a->is_number() || a->get<double>() < 0 || a->get<double>() > 86400)
+                return bad("\"after\" must be seconds from 0 to 86400");
+            p.after = a->get<double>();
+        }
+        if (const auto n = j.find("notification"); n != j.end()) {
+            if (!n->is_object()) return bad("\"notification\" must be an object");
+            PushNotification note;
+            if (!StringField(*n, "title", note.title) || !StringField(*n, "body", note.body))
+                return bad("the notification's title and body must be strings");
+            p.message.notification = note;
+        }
+        if (!StringField(j, "from", p.message.from) || !StringField(j, "link", p.message.link))
+            return bad("\"from\" and \"link\" must be strings");
+        if (const auto d = j.find("data"); d != j.end()) {
+            if (!d->is_object()) return bad("\"data\" must be an object of strings");
+            for (auto it = d->begin(); it != d->end(); ++it) {
+                if (!it->is_string()) return bad("\"data\" must be an object of strings");
+                p.message.data.emplace_back(it.key(), it->get<std::string>());
+            }
+        }
+        out.push_back(std::move(p));
+    }
     return true;
 }
 

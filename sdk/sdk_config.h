@@ -6,17 +6,30 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mobile_services.h"
 #include "sdk/ads_network.h"
 
 namespace sb::sdk {
 
 enum class FetchOutcome { Ok, Fail, Throttled, Slow };
 
+// One message of a push file, with the seconds after messaging starts at which it arrives.
+struct ScheduledPush {
+    double after = 1;
+    PushMessage message;
+};
+
+// Reads a push file: one JSON object per line ({"after": 2, "notification": {"title": "..",
+// "body": ".."}, "from": "..", "link": "..", "data": {"key": "value"}}); blank lines are skipped.
+// False with the file and line named in `error` when a line is not such an object.
+bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std::string& error);
+
 struct SdkConfig {
     AdsConfig ads;
     bool services = true;  // the dependency check reports the services available
     FetchOutcome fetch = FetchOutcome::Ok;
-    std::string pushFile;  // push messages to deliver, one JSON object per line
+    std::string pushFile;             // push messages to deliver, one JSON object per line
+    std::vector<ScheduledPush> push;  // read from it
 };
 
 // The settings file's name inside the data folder.
@@ -29,7 +42,7 @@ bool ApplySetting(SdkConfig& config, const std::string& name, const std::string&
 // Reads `path` when it exists: one JSON object of settings. A file that cannot be parsed, or that
 // names an unknown setting or a bad value, is an error naming the file.
 bool LoadSettingsFile(SdkConfig& config, const std::string& path, std::string& error);
-// The settings file of `dataFolder`, then `options` (name, value) in order.
+// The settings file of `dataFolder`, then `options` (name, value) in order, then the push file.
 bool LoadSdkConfig(SdkConfig& config, const std::string& dataFolder,
                    const std::vector<std::pair<std::string, std::string>>& options, std::string& error);
 

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "sdk/ads_network.h"
 #include "sdk/game_services_sim.h"
+#include "sdk/mobile_services_sim.h"
 #include "sdk/sdk_config.h"
 #include "sdk/share_sheet_sim.h"
 
@@ -24,6 +25,7 @@ public:
     AdsNetwork& adsNetwork() { return *ads_; }
     SimGameServices& gameServices() { return *games_; }
     SimShareSheet& shareSheet() { return *share_; }
+    SimMobileServices& mobileServices() { return *services_; }
 
     // The leaderboard database's name inside the data folder.
     static constexpr const char* kLeaderboardFile = "leaderboard.db";
@@ -32,6 +34,7 @@ private:
     std::unique_ptr<AdsNetwork> ads_;
     std::unique_ptr<SimGameServices> games_;
     std::unique_ptr<SimShareSheet> share_;
+    std::unique_ptr<SimMobileServices> services_;
 };
 
 }  // namespace sb::sdk

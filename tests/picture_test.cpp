@@ -113,6 +113,7 @@ void RunAndCompare(bool autoplay, const std::vector<Shot>& shots) {
     o.dataDir = dir;
     o.seed = 7;
     o.seeded = true;
+    o.demo = "Game";  // straight into the game scene, without the loading scene
     o.autoplay = autoplay;
     o.windowWidth = kWidth;
     o.windowHeight = kHeight;

@@ -2,12 +2,14 @@
 // that game code reaches (physics, tweens, input, preferences, audio, the camera rigs).
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/core.h"
+#include "platform/routine.h"
 
 namespace sb {
 
@@ -37,6 +39,51 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
 };
 
+// A scene built in slices: a coroutine that co_yields its progress (0 to 1) after each slice.
+// An asynchronous load runs one slice per frame; a plain load runs them all at once. The objects
+// it makes stay asleep (no hooks, not drawn, not found) until the scene becomes active.
+class SceneSlices {
+public:
+    struct promise_type {
+        float progress = 0;
+        SceneSlices get_return_object() { return SceneSlices(Handle::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
+        co::suspend_always yield_value(float p) noexcept {
+            progress = p;
+            return {};
+        }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+    };
+    using Handle = co::coroutine_handle<promise_type>;
+
+    SceneSlices() = default;
+    SceneSlices(SceneSlices&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    SceneSlices& operator=(SceneSlices&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = o.h_;
+            o.h_ = nullptr;
+        }
+        return *this;
+    }
+    ~SceneSlices() {
+        if (h_) h_.destroy();
+    }
+    // Builds the next slice; false once the whole scene is built.
+    bool Next() {
+        if (!h_ || h_.done()) return false;
+        h_.resume();
+        return !h_.done();
+    }
+    float progress() const { return h_ ? h_.promise().progress : 1.0f; }
+
+private:
+    explicit SceneSlices(Handle h) : h_(h) {}
+    Handle h_ = nullptr;
+};
+
 // A scene load whose activation can be held back (progress stops at 0.9 until allowed).
 struct SceneLoad {
     std::string scene;
@@ -48,6 +95,7 @@ struct SceneLoad {
 class World {
 public:
     using SceneBuilder = InplaceFunction<void(World&, Scene&), 32>;
+    using SlicedSceneBuilder = InplaceFunction<SceneSlices(World&, Scene&), 32>;
 
     explicit World(ApplicationInfo info = {}, uint64_t seed = 1);
     ~World();
@@ -71,11 +119,12 @@ public:
     void BeginBuild();
     void EndBuild();
 
-    // The first active and enabled component of type T in the loaded scenes, in creation order.
+    // The first active and enabled component of type T in the loaded scenes, in creation order
+    // (a scene still loading is not loaded).
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : ComponentsInOrder())
-            if (c && c->alive() && c->isActiveAndEnabled())
+            if (c && c->alive() && c->isActiveAndEnabled() && c->gameObject().scene()->isLoaded())
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
@@ -84,9 +133,12 @@ public:
 
     // ---- scenes
     void RegisterScene(std::string_view name, SceneBuilder build);
+    void RegisterSlicedScene(std::string_view name, SlicedSceneBuilder build);
     // Replaces every loaded scene by the named one, built now. Logs and returns false when unknown.
     bool LoadScene(std::string_view name);
-    // Builds the named scene beside the loaded ones once allowed, then unloads the others.
+    // Builds the named scene beside the loaded ones, a slice per frame from the next frame on,
+    // asleep; once it is built and activation is allowed, it replaces the loaded scenes and its
+    // objects wake. None (logged) when the name is unknown.
     SceneLoad* LoadSceneAsync(std::string_view name);
     Scene& activeScene() const;
     const std::vector<std::unique_ptr<Scene>>& scenes() const;
