@@ -1,10 +1,9 @@
-// The desktop backend's window, frame loop and event handling.
+// The desktop backend's window and frame loop: window events, devices, the frame cap.
 #include "engine/sdl/desktop.h"
 
 #include <epoxy/gl.h>
 // epoxy first: SDL's headers must not bring in a GL header of their own.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,197 +12,16 @@
 #include "engine/input_map.h"
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/gamepad_haptics.h"
+#include "engine/sdl/gl_backend.h"
 #include "engine/sdl/glyph_atlas.h"
-#include "engine/sdl/overlay_draw.h"
+#include "engine/sdl/host_clock.h"
+#include "engine/sdl/sdl_events.h"
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"
-#include "platform/haptics.h"
 
 namespace sb {
-
-static_assert(scancode::kSpace == SDL_SCANCODE_SPACE && scancode::kReturn == SDL_SCANCODE_RETURN &&
-                  scancode::kEscape == SDL_SCANCODE_ESCAPE && scancode::kBackspace == SDL_SCANCODE_BACKSPACE &&
-                  scancode::kAndroidBack == SDL_SCANCODE_AC_BACK && scancode::kKeypadEnter == SDL_SCANCODE_KP_ENTER &&
-                  scancode::kLeft == SDL_SCANCODE_LEFT && scancode::kRight == SDL_SCANCODE_RIGHT &&
-                  scancode::kUp == SDL_SCANCODE_UP && scancode::kDown == SDL_SCANCODE_DOWN &&
-                  scancode::kTab == SDL_SCANCODE_TAB && scancode::kF1 == SDL_SCANCODE_F1,
-              "the input mapper's scancodes are the desktop's");
-
-namespace {
-
-double Now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-bool ToDeviceEvent(const SDL_Event& e, DeviceEvent& out) {
-    using K = DeviceEvent::Kind;
-    out = DeviceEvent{};
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
-            out.synthetic = e.button.which == SDL_TOUCH_MOUSEID;
-            out.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-            out.x = static_cast<float>(e.button.x);
-            out.y = static_cast<float>(e.button.y);
-            return true;
-        case SDL_MOUSEMOTION:
-            out.kind = K::MouseMove;
-            out.synthetic = e.motion.which == SDL_TOUCH_MOUSEID;
-            out.x = static_cast<float>(e.motion.x);
-            out.y = static_cast<float>(e.motion.y);
-            return true;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            out.kind = e.type == SDL_FINGERDOWN ? K::FingerDown : e.type == SDL_FINGERUP ? K::FingerUp : K::FingerMove;
-            out.synthetic = e.tfinger.touchId == SDL_MOUSE_TOUCHID;
-            out.finger = static_cast<int64_t>(e.tfinger.fingerId);
-            out.x = e.tfinger.x;
-            out.y = e.tfinger.y;
-            return true;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            out.kind = e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
-            out.scancode = static_cast<int>(e.key.keysym.scancode);
-            out.repeat = e.key.repeat != 0;
-            return true;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            out.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? K::PadDown : K::PadUp;
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A:
-                    out.pad = PadButton::A;
-                    break;
-                case SDL_CONTROLLER_BUTTON_B:
-                    out.pad = PadButton::B;
-                    break;
-                case SDL_CONTROLLER_BUTTON_X:
-                    out.pad = PadButton::X;
-                    break;
-                case SDL_CONTROLLER_BUTTON_Y:
-                    out.pad = PadButton::Y;
-                    break;
-                case SDL_CONTROLLER_BUTTON_BACK:
-                    out.pad = PadButton::Back;
-                    break;
-                case SDL_CONTROLLER_BUTTON_START:
-                    out.pad = PadButton::Start;
-                    break;
-                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-                    out.pad = PadButton::LeftShoulder;
-                    break;
-                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-                    out.pad = PadButton::RightShoulder;
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                    out.pad = PadButton::DpadLeft;
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                    out.pad = PadButton::DpadRight;
-                    break;
-                default:
-                    out.pad = PadButton::Other;
-                    break;
-            }
-            return true;
-        }
-        case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return false;
-            out.kind = K::PadStickX;
-            out.value = static_cast<float>(e.caxis.value) / 32767.0f;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Draws and presents for the world; reads the frame back for captures.
-class GlBackend final : public Backend {
-public:
-    SDL_Window* window = nullptr;
-    WorldRenderer* world = nullptr;
-    UiRenderer* ui = nullptr;
-    TextureCache* textures = nullptr;
-    std::string screenshotFile;
-    long screenshotFrame = -1;
-    bool screenshotSaved = false;
-    int width = 0, height = 0;
-    double presentAt = 0;   // when the last frame reached Present
-    double presentCpu = 0;  // this thread's CPU clock then
-
-    void Render(World& w, float alpha) override { world->Render(w, alpha, width, height); }
-
-    void DrawGui(World& w, const Gui& gui) override {
-        ui->Begin(width, height);
-        if (const UiDrawList* list = InternalsOf(w).uiDrawList) ui->Draw(*list);
-        ui->DrawLabels(gui);
-        ui->End();
-    }
-
-    bool ReadScreen(World&, const ScreenRect& r, Texture2D& out) override {
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        // GL rows start at the bottom.
-        glReadPixels(r.x, height - r.y - r.height, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, out.pixels().data());
-        const std::size_t row = static_cast<std::size_t>(r.width) * 3;
-        std::vector<uint8_t>& px = out.pixels();
-        std::vector<uint8_t> tmp(row);
-        for (int y = 0; y < r.height / 2; ++y) {
-            uint8_t* a = &px[static_cast<std::size_t>(y) * row];
-            uint8_t* b = &px[static_cast<std::size_t>(r.height - 1 - y) * row];
-            std::memcpy(tmp.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, tmp.data(), row);
-        }
-        return glGetError() == GL_NO_ERROR;
-    }
-
-    void Present(World& w) override {
-        DrawSystemOverlay(w, *ui, width, height);  // after the game's own captures, before the screenshot
-        presentAt = Now();
-        presentCpu = ThreadCpuSeconds();
-        if (!screenshotFile.empty() && static_cast<long>(w.time().frameCount) == screenshotFrame) {
-            Texture2D shot;
-            screenshotSaved = CaptureScreen(w, {0, 0, width, height}, shot) && shot.SavePNG(screenshotFile);
-            if (screenshotSaved)
-                Log::Info("Screenshot of frame " + std::to_string(screenshotFrame) + " saved to " + screenshotFile);
-            else
-                Log::Error("Cannot save the screenshot to " + screenshotFile);
-        }
-        textures->EndFrame();
-        SDL_GL_SwapWindow(window);
-    }
-};
-
-// Haptic patterns as gamepad rumble, while a gamepad that rumbles is connected. Whatever client
-// was installed before keeps getting every call too.
-class GamepadHaptics final : public Haptics {
-public:
-    std::vector<SDL_GameController*>* pads = nullptr;
-    Haptics* previous = nullptr;
-
-    void Play(HapticType type) override {
-        if (previous) previous->Play(type);
-        const bool light = type == HapticType::LightImpact;
-        for (SDL_GameController* p : *pads)
-            SDL_GameControllerRumble(p, light ? 0x2800 : 0x5000, light ? 0x5000 : 0x9000, light ? 25 : 45);
-    }
-    bool supported() const override {
-        for (SDL_GameController* p : *pads)
-            if (SDL_GameControllerHasRumble(p)) return true;
-        return previous && previous->supported();
-    }
-};
-
-}  // namespace
 
 struct DesktopHost::Impl {
     World* world = nullptr;
