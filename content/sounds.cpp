@@ -28,22 +28,74 @@ using sounds::MenuSong;
 using sounds::Turn;
 using sounds::UIConfirm;
 
-// The clips and the worker that fills them. Lives until the program ends; the worker stops
-// early (between parts of a song) when the program ends first.
+}  // namespace
+
+// Steps of the work, in the order the clips are needed: the effects, then the menu's music,
+// then the run's.
+struct SoundSynthesis::Job {
+    std::shared_ptr<AudioClip> clip;
+    const sounds::Effect* effect = nullptr;  // an effect, made in one step
+    const synth::Song* song = nullptr;       // or a song, a note per step
+    std::unique_ptr<synth::LoopRenderer> renderer;
+};
+
+SoundSynthesis::SoundSynthesis() {
+    const auto effect = [this](const sounds::Effect& e) {
+        Job& j = *jobs_.emplace_back(std::make_unique<Job>());
+        j.clip = AudioClip::CreateDeferred(e.name, kRate, 1, e.seconds);
+        j.effect = &e;
+        return j.clip;
+    };
+    const auto song = [this](const char* name, const synth::Song& s) {
+        Job& j = *jobs_.emplace_back(std::make_unique<Job>());
+        j.clip = AudioClip::CreateDeferred(name, kRate, 2, s.Seconds());
+        j.song = &s;
+        return j.clip;
+    };
+    sounds_.crash = effect(Crash());
+    sounds_.gem = effect(Gem());
+    sounds_.turn = effect(Turn());
+    sounds_.uiConfirm = effect(UIConfirm());
+    sounds_.menuMusic = song("menu music", MenuSong());
+    sounds_.gameMusic = song("game music", GameSong());
+    sounds_.gameMusic2 = song("game music 2", GameSong2());
+}
+
+SoundSynthesis::~SoundSynthesis() = default;
+
+bool SoundSynthesis::Step(double budgetSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (next_ < jobs_.size()) {
+        Job& j = *jobs_[next_];
+        if (j.effect) {
+            std::vector<float> s =
+                synth::RenderShot(*j.effect->instrument, j.effect->notes, j.effect->bpm, j.effect->seconds, kRate, 1);
+            synth::Normalize(s, kEffectLevels);
+            j.clip->Complete(std::move(s));
+            ++next_;
+        } else {
+            if (!j.renderer) j.renderer = std::make_unique<synth::LoopRenderer>(*j.song, kRate, 2);
+            if (!j.renderer->Step()) {
+                std::vector<float> s = j.renderer->Take();
+                synth::Normalize(s, kMusicLevels);
+                j.clip->Complete(std::move(s));
+                j.renderer.reset();
+                ++next_;
+            }
+        }
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds) break;
+    }
+    return done();
+}
+
+namespace {
+
+// The sounds and the worker that makes them. Lives until the program ends; the worker stops
+// early (between notes) when the program ends first.
 class Bank {
 public:
     Bank() {
-        crash_ = EffectClip(Crash());
-        gem_ = EffectClip(Gem());
-        turn_ = EffectClip(Turn());
-        confirm_ = EffectClip(UIConfirm());
-        menu_ = AudioClip::CreateDeferred("menu music", kRate, 2, MenuSong().Seconds());
-        game_ = AudioClip::CreateDeferred("game music", kRate, 2, GameSong().Seconds());
-        game2_ = AudioClip::CreateDeferred("game music 2", kRate, 2, GameSong2().Seconds());
-        sounds_ = {crash_, gem_, turn_, confirm_, menu_, game_, game2_};
-#ifdef SB_SOUNDS_SAME_THREAD
-        Work();
-#else
+#ifndef SB_SOUNDS_SAME_THREAD
         worker_ = std::thread([this] { Work(); });
 #endif
     }
@@ -52,38 +104,36 @@ public:
         if (worker_.joinable()) worker_.join();
     }
 
-    const GameSounds& sounds() const { return sounds_; }
+    const GameSounds& sounds() const { return synthesis_.sounds(); }
     bool ready() const { return done_.load(std::memory_order_acquire); }
     void Wait() {
+#ifdef SB_SOUNDS_SAME_THREAD
+        while (!Pump(1.0)) {
+        }
+#endif
         std::unique_lock<std::mutex> lock(mutex_);
         cv_.wait(lock, [this] { return done_.load(); });
     }
     double seconds() const { return ready() ? seconds_ : 0.0; }
+    // Without a worker: a slice of the work on the calling thread.
+    bool Pump(double budgetSeconds) {
+        if (ready()) return true;
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = synthesis_.Step(budgetSeconds);
+        seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (done) Finish();
+        return done;
+    }
 
 private:
-    static std::shared_ptr<AudioClip> EffectClip(const sounds::Effect& e) {
-        return AudioClip::CreateDeferred(e.name, kRate, 1, e.seconds);
-    }
-    static void FillEffect(AudioClip& clip, const sounds::Effect& e) {
-        std::vector<float> s = synth::RenderShot(*e.instrument, e.notes, e.bpm, e.seconds, kRate, 1);
-        synth::Normalize(s, kEffectLevels);
-        clip.Complete(std::move(s));
-    }
-    void FillSong(AudioClip& clip, const synth::Song& song) {
-        std::vector<float> s = synth::RenderLoop(song, kRate, 2, &cancel_);
-        synth::Normalize(s, kMusicLevels);
-        clip.Complete(std::move(s));
-    }
     void Work() {
         const auto start = std::chrono::steady_clock::now();
-        FillEffect(*crash_, Crash());
-        FillEffect(*gem_, Gem());
-        FillEffect(*turn_, Turn());
-        FillEffect(*confirm_, UIConfirm());
-        if (!cancel_.load()) FillSong(*menu_, MenuSong());
-        if (!cancel_.load()) FillSong(*game_, GameSong());
-        if (!cancel_.load()) FillSong(*game2_, GameSong2());
+        while (!cancel_.load(std::memory_order_relaxed) && !synthesis_.Step(0)) {
+        }
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (synthesis_.done()) Finish();
+    }
+    void Finish() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.store(true, std::memory_order_release);
@@ -91,8 +141,7 @@ private:
         cv_.notify_all();
     }
 
-    std::shared_ptr<AudioClip> crash_, gem_, turn_, confirm_, menu_, game_, game2_;
-    GameSounds sounds_;
+    SoundSynthesis synthesis_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};
@@ -105,6 +154,17 @@ Bank& TheBank() {
     static Bank bank;
     return bank;
 }
+
+#ifdef SB_SOUNDS_SAME_THREAD
+// Without threads the synthesis runs in slices of a few milliseconds, one slice per frame, so
+// the first frames are not held up; it leaves once every clip is ready.
+class SoundPump final : public Component {
+protected:
+    void OnFrame() override {
+        if (TheBank().Pump(0.004)) SetEnabled(false);
+    }
+};
+#endif
 
 }  // namespace
 
@@ -143,6 +203,9 @@ GAudioManager& BuildAudio(World& world) {
     audio.bgmData = {menu, game};
     for (const AudioClipPtr& clip : {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic, s.gameMusic2})
         world.audio().Preload(clip);
+#ifdef SB_SOUNDS_SAME_THREAD
+    if (!SoundsReady()) go.AddComponent<SoundPump>();
+#endif
     world.EndBuild();
     return audio;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -23,10 +24,32 @@ struct GameSounds {
     AudioClipPtr menuMusic, gameMusic, gameMusic2;
 };
 
-// The sounds. The first call (made when the scenes are registered) starts their synthesis on a
-// worker thread and returns at once: the clips have their final length from the start (so the
-// game plays them in its simulation), and they are heard from the moment their samples are
-// ready. Without threads, the first call makes them before it returns.
+// The work of making the sounds, in steps: it creates the clips at once (deferred, with their
+// final lengths) and fills them one by one, effects first, then the menu's music, then the run's.
+class SoundSynthesis {
+public:
+    SoundSynthesis();
+    ~SoundSynthesis();
+    SoundSynthesis(const SoundSynthesis&) = delete;
+    SoundSynthesis& operator=(const SoundSynthesis&) = delete;
+
+    const GameSounds& sounds() const { return sounds_; }
+    // Works for about `budgetSeconds` (at least one step: an effect, or one note or the echo of a
+    // song); returns true once every clip is ready.
+    bool Step(double budgetSeconds);
+    bool done() const { return next_ == jobs_.size(); }
+
+private:
+    struct Job;
+    GameSounds sounds_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::size_t next_ = 0;
+};
+
+// The game's sounds, made once per program. The first call (made when the scenes are registered) starts their synthesis
+// on a worker thread and returns at once: the clips have their final length from the start (so the game plays them in
+// its simulation), and they are heard from the moment their samples are ready. Without threads, the audio manager's
+// object carries a small component that makes them a few milliseconds per frame.
 const GameSounds& Sounds();
 // Blocks until every clip is ready (tools and tests that read the samples).
 void WaitForSounds();

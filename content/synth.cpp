@@ -172,65 +172,85 @@ uint32_t NoteSeed(std::size_t part, std::size_t note) {
 
 double Frequency(int midiPitch) { return 440.0 * std::pow(2.0, (midiPitch - 69) / 12.0); }
 
-std::vector<float> RenderLoop(const Song& song, int rate, int channels, const std::atomic<bool>* cancel) {
-    const std::size_t frames = static_cast<std::size_t>(std::llround(song.Seconds() * rate));
-    const std::size_t ch = static_cast<std::size_t>(channels);
-    std::vector<float> out(frames * ch, 0.0f);
-    if (frames == 0) return out;
-    std::vector<float> send(frames, 0.0f);  // mono feed of the echo
-    bool anySend = false;
-    const double secondsPerBeat = 60.0 / song.bpm;
-    for (std::size_t p = 0; p < song.parts.size(); ++p) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) return out;
-        const Part& part = song.parts[p];
-        float gl, gr;
-        PanGains(part.pan, channels, gl, gr);
-        anySend = anySend || part.echoSend > 0;
-        for (std::size_t i = 0; i < part.notes.size(); ++i) {
-            const Note& note = part.notes[i];
-            const std::vector<float> sound =
-                RenderNote(*part.instrument, Frequency(note.pitch), note.length * secondsPerBeat, note.velocity, rate,
-                           NoteSeed(p, i));
-            const std::size_t start =
-                static_cast<std::size_t>(std::llround(note.beat * secondsPerBeat * rate)) % frames;
-            for (std::size_t n = 0; n < sound.size(); ++n) {
-                const std::size_t at = (start + n) % frames;  // what rings past the end wraps round
-                const float s = sound[n] * part.gain;
-                if (ch == 1) {
-                    out[at] += s;
-                } else {
-                    out[at * ch] += s * gl;
-                    out[at * ch + 1] += s * gr;
-                }
-                send[at] += s * part.echoSend;
-            }
-        }
+LoopRenderer::LoopRenderer(const Song& song, int rate, int channels)
+    : song_(song),
+      rate_(rate),
+      channels_(static_cast<std::size_t>(channels)),
+      frames_(static_cast<std::size_t>(std::llround(song.Seconds() * rate))),
+      out_(frames_ * channels_, 0.0f),
+      send_(frames_, 0.0f) {
+    finished_ = frames_ == 0;
+}
+
+bool LoopRenderer::Step() {
+    if (finished_) return false;
+    while (part_ < song_.parts.size() && note_ >= song_.parts[part_].notes.size()) {
+        ++part_;
+        note_ = 0;
     }
-    if (!anySend || song.echoFeedback < 0) return out;
-    // A ping-pong echo run round the loop several times, so that its tail wraps round too.
+    if (part_ == song_.parts.size()) {
+        Echo();
+        finished_ = true;
+        return false;
+    }
+    const Part& part = song_.parts[part_];
+    const Note& note = part.notes[note_];
+    float gl, gr;
+    PanGains(part.pan, static_cast<int>(channels_), gl, gr);
+    anySend_ = anySend_ || part.echoSend > 0;
+    const double secondsPerBeat = 60.0 / song_.bpm;
+    const std::vector<float> sound = RenderNote(*part.instrument, Frequency(note.pitch), note.length * secondsPerBeat,
+                                                note.velocity, rate_, NoteSeed(part_, note_));
+    const std::size_t start = static_cast<std::size_t>(std::llround(note.beat * secondsPerBeat * rate_)) % frames_;
+    for (std::size_t n = 0; n < sound.size(); ++n) {
+        const std::size_t at = (start + n) % frames_;  // what rings past the end wraps round
+        const float v = sound[n] * part.gain;
+        if (channels_ == 1) {
+            out_[at] += v;
+        } else {
+            out_[at * channels_] += v * gl;
+            out_[at * channels_ + 1] += v * gr;
+        }
+        send_[at] += v * part.echoSend;
+    }
+    ++note_;
+    return true;
+}
+
+// A ping-pong echo run round the loop several times, so that its tail wraps round too.
+void LoopRenderer::Echo() {
+    if (!anySend_ || song_.echoFeedback < 0 || frames_ < 2) return;
+    const double secondsPerBeat = 60.0 / song_.bpm;
     const std::size_t delay = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::llround(song.echoBeats * secondsPerBeat * rate)), 1, frames - 1);
-    std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
-    const float fb = song.echoFeedback;
-    const float damp = std::clamp(song.echoDamp, 0.0f, 0.95f);
+        static_cast<std::size_t>(std::llround(song_.echoBeats * secondsPerBeat * rate_)), 1, frames_ - 1);
+    std::vector<float> left(frames_, 0.0f), right(frames_, 0.0f);
+    const float fb = song_.echoFeedback;
+    const float damp = std::clamp(song_.echoDamp, 0.0f, 0.95f);
     float lpL = 0, lpR = 0;
     for (int pass = 0; pass < 4; ++pass)
-        for (std::size_t n = 0; n < frames; ++n) {
-            const std::size_t from = (n + frames - delay) % frames;
+        for (std::size_t n = 0; n < frames_; ++n) {
+            const std::size_t from = (n + frames_ - delay) % frames_;
             lpL += (1 - damp) * (left[from] - lpL);
             lpR += (1 - damp) * (right[from] - lpR);
-            left[n] = send[from] + fb * lpR;
+            left[n] = send_[from] + fb * lpR;
             right[n] = fb * lpL;
         }
-    for (std::size_t n = 0; n < frames; ++n) {
-        if (ch == 1) {
-            out[n] += 0.5f * (left[n] + right[n]);
+    for (std::size_t n = 0; n < frames_; ++n) {
+        if (channels_ == 1) {
+            out_[n] += 0.5f * (left[n] + right[n]);
         } else {
-            out[n * ch] += left[n];
-            out[n * ch + 1] += right[n];
+            out_[n * channels_] += left[n];
+            out_[n * channels_ + 1] += right[n];
         }
     }
-    return out;
+    send_ = {};
+}
+
+std::vector<float> RenderLoop(const Song& song, int rate, int channels, const std::atomic<bool>* cancel) {
+    LoopRenderer r(song, rate, channels);
+    while (r.Step())
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    return r.Take();
 }
 
 std::vector<float> RenderShot(const Instrument& instrument, const std::vector<Note>& notes, float bpm, double seconds,

@@ -96,8 +96,34 @@ struct Measured {
 
 double Frequency(int midiPitch);
 
-// Stereo (channels 2) or mono render of a song as one seamless loop of exactly
-// round(Seconds() × rate) frames. Stops early, leaving silence, once `cancel` turns true.
+// Renders a song as one seamless loop of exactly round(Seconds() × rate) frames, stereo
+// (channels 2) or mono, one note (or, at the end, the echo) per step, so that the work can be
+// spread over frames where no worker thread exists.
+class LoopRenderer {
+public:
+    LoopRenderer(const Song& song, int rate, int channels);
+    // Renders the next note, or the echo once every note is in. Returns false once finished.
+    bool Step();
+    bool finished() const { return finished_; }
+    // The finished loop (moved out).
+    std::vector<float> Take() { return std::move(out_); }
+
+private:
+    void Echo();
+
+    const Song& song_;
+    int rate_;
+    std::size_t channels_;
+    std::size_t frames_;
+    std::vector<float> out_;
+    std::vector<float> send_;  // mono feed of the echo
+    std::size_t part_ = 0;
+    std::size_t note_ = 0;
+    bool anySend_ = false;
+    bool finished_ = false;
+};
+
+// The whole loop at once; stops early, leaving silence, once `cancel` turns true.
 std::vector<float> RenderLoop(const Song& song, int rate, int channels, const std::atomic<bool>* cancel = nullptr);
 // A one-shot of `seconds`: the notes at times beat × 60 / bpm, nothing wraps.
 std::vector<float> RenderShot(const Instrument& instrument, const std::vector<Note>& notes, float bpm, double seconds,

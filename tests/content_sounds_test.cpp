@@ -48,6 +48,32 @@ TEST(Sounds, ClipsHaveTheirLengthsAtOnceAndTheirSamplesWhenReady) {
     std::printf("clip memory: %.2f MB\n", bytes / 1048576.0);
 }
 
+// Without a worker the same sounds are made a small step at a time, in the order they are needed.
+TEST(Sounds, SteppedSynthesisMakesTheSameClipsEffectsFirst) {
+    WaitForSounds();
+    SoundSynthesis stepped;
+    const GameSounds& s = stepped.sounds();
+    const sb::AudioClipPtr order[] = {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic, s.gameMusic2};
+    int steps = 0;
+    std::size_t readyBefore = 0;
+    while (!stepped.Step(0)) {
+        ++steps;
+        std::size_t ready = 0;
+        while (ready < std::size(order) && order[ready]->ready()) ++ready;
+        for (std::size_t i = ready; i < std::size(order); ++i) ASSERT_FALSE(order[i]->ready()) << i;
+        EXPECT_LE(ready, readyBefore + 1);  // one clip at most per step
+        readyBefore = ready;
+    }
+    EXPECT_GT(steps, 500);  // a song is made a note at a time
+    const GameSounds& threaded = Sounds();
+    const sb::AudioClipPtr same[] = {threaded.crash,     threaded.gem,       threaded.turn,      threaded.uiConfirm,
+                                     threaded.menuMusic, threaded.gameMusic, threaded.gameMusic2};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_TRUE(order[i]->ready());
+        EXPECT_EQ(order[i]->samples(), same[i]->samples()) << order[i]->name();
+    }
+}
+
 TEST(Sounds, MusicLoopsMatchInLoudnessAndTurnOverWithoutAClick) {
     WaitForSounds();
     const GameSounds& s = Sounds();
