@@ -25,6 +25,7 @@ const char* UsageText() {
            "  --screenshot-frame N    the frame to save (default 1)\n"
            "  --window WxH            window size in pixels (default 540x960)\n"
            "  --fullscreen            full-screen window\n"
+           "  --diagnostics           show the smoothed frame time (top left) and the version (top right)\n"
            "  --demo NAME             a demo scene instead of the game\n"
            "  --ads-fill F            simulated ads: chance 0..1 that a request gets an ad (default 1)\n"
            "  --ads-fail F            simulated ads: chance 0..1 that a request fails (default 0)\n"
@@ -57,6 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.printPrefs = true;
         else if (a == "--fullscreen")
             o.fullscreen = true;
+        else if (a == "--diagnostics")
+            o.diagnostics = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--frames" || a == "--screenshot-frame") {

@@ -23,6 +23,7 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
     bool fullscreen = false;
+    bool diagnostics = false;  // the frame-time and version displays
     std::string demo;
     bool help = false;
     // Options of the simulated SDKs, kept as given ("--ads-fill 0.5" becomes {"ads-fill", "0.5"}).

@@ -9,6 +9,8 @@
 #include "content/content.h"
 #include "platform/prefs.h"
 #include "sdk/simulated.h"
+#include "services/GFPSCounter.h"
+#include "services/GVersionLogger.h"
 
 namespace sb {
 
@@ -96,11 +98,34 @@ bool Session::Step(double realDeltaTime) {
     if (autopilot_) autopilot_->BeforeFrame();
     if (script_) script_->BeforeFrame(*world_, world_->time().unscaledTime + realDeltaTime);
     world_->Frame(realDeltaTime);
+    if (options_.diagnostics) ShowDiagnostics();
     report_.Observe(*world_);
     if (world_->app().quitRequested()) return false;
     if (autopilot_ && options_.runs >= 0 && static_cast<int>(report_.runs().size()) >= options_.runs) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;
     return true;
+}
+
+// The displays switch themselves off when created; this debug switch turns on those of each new
+// scene, from its first frame on.
+void Session::ShowDiagnostics() {
+    if (diagnostics_) return;
+    std::vector<GameObject*> roots;
+    world_->activeScene().GetRootObjects(roots);
+    std::vector<GFPSCounter*> counters;
+    std::vector<GVersionLogger*> versions;
+    for (GameObject* go : roots) {
+        go->GetComponentsInChildren(counters, true);
+        go->GetComponentsInChildren(versions, true);
+    }
+    for (GFPSCounter* c : counters) {
+        c->SetEnabled(true);
+        diagnostics_ = c;
+    }
+    for (GVersionLogger* v : versions) {
+        v->SetEnabled(true);
+        diagnostics_ = v;
+    }
 }
 
 int Session::Finish() {

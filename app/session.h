@@ -49,6 +49,8 @@ private:
     std::unique_ptr<InputScript> script_;
     int initFailureCode_ = 1;
     RunReport report_;
+    Ref<Component> diagnostics_;  // a display that --diagnostics switched on, while it lives
+    void ShowDiagnostics();
 };
 
 // The data folder the options name (--data-dir, else the user's), without trailing slashes.

@@ -12,7 +12,9 @@
 #include "run/Map.h"
 #include "services/GAdManager.h"
 #include "services/GBackgroundCamera.h"
+#include "services/GFPSCounter.h"
 #include "services/GSocialManager.h"
+#include "services/GVersionLogger.h"
 #include "services/GooglePlayerServiceMgr.h"
 
 namespace sb::content {
@@ -107,6 +109,9 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     adManager.m_ShowInterstitialAfterPlayerDie = 3;
     adManager.m_ShowInterstitialEveryPlayerDie = 2;
     world.CreateObject("GooglePlayerServiceMgr").AddComponent<GooglePlayerServiceMgr>();
+    GameObject& diagnostics = world.CreateObject("Diagnostics");
+    diagnostics.AddComponent<GFPSCounter>();
+    diagnostics.AddComponent<GVersionLogger>();
     co_yield 0.7f;
 
     GameObject& maps = world.CreateObject("Maps");

@@ -4,7 +4,9 @@
 
 #include "content/screens_ui.h"
 #include "platform/ui.h"
+#include "services/GFPSCounter.h"
 #include "services/GLoading.h"
+#include "services/GVersionLogger.h"
 
 namespace sb::content {
 
@@ -58,6 +60,10 @@ void BuildScene(World& w) {
     GameObject& hint = w.CreateObject("Loading", &c);
     ui::Place(hint, {0.5f, 0.3f}, {0.5f, 0.3f}, {0, -70}, {640, 60});
     ui::Label(w, hint.transform(), "Text", "loading", 40, Color{1, 1, 1, 0.6f});
+
+    GameObject& diagnostics = w.CreateObject("Diagnostics");
+    diagnostics.AddComponent<GFPSCounter>();
+    diagnostics.AddComponent<GVersionLogger>();
 
     LoadingProgress& progress = root.AddComponent<LoadingProgress>();
     progress.loader = &loader;
