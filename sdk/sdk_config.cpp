@@ -1,11 +1,11 @@
 #include "sdk/sdk_config.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/number_text.h"
 
@@ -70,16 +70,32 @@ bool ApplySetting(SdkConfig& c, const std::string& name, const std::string& valu
 }
 
 bool LoadSettingsFile(SdkConfig& c, const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;  // no file: the defaults
+    // Opened without waiting: a FIFO or a device under the file's name is refused, never read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;  // no file: the defaults
         error = "cannot read the settings file " + path;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "bad settings file " + path + ": not a regular file";
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t r; (r = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ::close(fd);
+            error = "cannot read the settings file " + path;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(r));
+    }
+    ::close(fd);
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = "bad settings file " + path + ": not a JSON object";
         return false;

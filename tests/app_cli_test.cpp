@@ -58,6 +58,9 @@ TEST(Cli, FifosInTheDataFolderDoNotBlockTheStart) {
     EXPECT_EQ(RunBinary("--headless --frames 5 --data-dir " + dir, "timeout 30 "), 0);
     struct stat st {};
     EXPECT_EQ(::stat((dir + "/prefs.json.corrupt-1").c_str(), &st), 0) << "the FIFO is set aside like a bad store";
+    // The SDKs' settings file is the user's to mend: a FIFO there is refused like a bad file.
+    ASSERT_EQ(::mkfifo((dir + "/settings.json").c_str(), 0644), 0);
+    EXPECT_EQ(RunBinary("--headless --frames 5 --data-dir " + dir, "timeout 30 "), 2);
 }
 
 }  // namespace
