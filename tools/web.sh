@@ -62,7 +62,7 @@ build_bullet() {
     rm -f "$cache/prefix/lib/lib$lib.a"
     emar rcs "$cache/prefix/lib/lib$lib.a" "$cache/build/bullet/$lib.o"
   done
-  (cd "$src" && find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents {} "$cache/prefix/include/bullet" +)
+  (cd "$src" && find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents -t "$cache/prefix/include/bullet" {} +)
   cp "$src"/btBulletDynamicsCommon.h "$src"/btBulletCollisionCommon.h "$cache/prefix/include/bullet/"
 }
 

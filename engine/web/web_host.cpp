@@ -136,6 +136,7 @@ struct WebHost::Impl {
     bool backPending = false;
     bool savePending = false;
     long pointerPresses = 0;
+    long backPresses = 0;
     static constexpr std::size_t kSteps = 120;
     std::array<double, kSteps> stepMs{};
     std::size_t steps = 0;
@@ -166,9 +167,13 @@ struct WebHost::Impl {
     }
 
     void Feed(const DeviceEvent& de) {
-        if (mapper.Feed(de, world->input()) &&
-            (de.kind == DeviceEvent::Kind::FingerDown || de.kind == DeviceEvent::Kind::MouseDown))
+        if (!mapper.Feed(de, world->input())) return;
+        Key k;
+        if (de.kind == DeviceEvent::Kind::FingerDown || de.kind == DeviceEvent::Kind::MouseDown)
             ++pointerPresses;
+        else if (de.kind == DeviceEvent::Kind::KeyUp && InputMapper::KeyForScancode(de.scancode, k) &&
+                 (k == Key::Escape || k == Key::Backspace || k == Key::AndroidBack))
+            ++backPresses;
     }
 
     void Shutdown() {
@@ -341,7 +346,8 @@ std::string WebHost::StatsJson() const {
     return "{\"frames\":" + std::to_string(d.backend.presented) +
            ",\"firstFrameMs\":" + std::to_string(d.backend.firstFrameMs) +
            ",\"stepMsMedian\":" + std::to_string(median) + ",\"pointerPresses\":" + std::to_string(d.pointerPresses) +
-           ",\"width\":" + std::to_string(d.backend.width) + ",\"height\":" + std::to_string(d.backend.height) + "}";
+           ",\"backPresses\":" + std::to_string(d.backPresses) + ",\"width\":" + std::to_string(d.backend.width) +
+           ",\"height\":" + std::to_string(d.backend.height) + "}";
 }
 
 }  // namespace sb

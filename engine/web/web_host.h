@@ -28,7 +28,8 @@ public:
     // A press of the phone's back key (the browser's back gesture), delivered on the next frame.
     void PressBack();
     // Frame figures as one JSON object: frames drawn, milliseconds from the page's start to the
-    // first drawn frame, the median step time of the recent frames, pointer presses the game got.
+    // first drawn frame, the median step time of the recent frames, the pointer presses and back
+    // presses the game got, the drawing buffer's size.
     std::string StatsJson() const;
     void Close();
 

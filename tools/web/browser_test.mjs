@@ -214,6 +214,47 @@ try {
       check('a corrupt store starts from defaults', false, e.message.split('\n')[0]);
     }
     figures.firstFrameMs = firstMs;
+
+    // 7. The canvas follows the viewport: turned to landscape it becomes a portrait column at the
+    // device pixel ratio, and back again.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(400);
+    const wide = await stats(page);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(400);
+    const tall = await stats(page);
+    check('the canvas follows the viewport in portrait',
+          wide.height === 1170 && Math.abs(wide.width - Math.round(390 * 9 / 16) * 3) <= 3 &&
+            tall.width === 1170 && tall.height === 2532,
+          `landscape ${wide.width}x${wide.height}, portrait again ${tall.width}x${tall.height}`);
+
+    // 8. The back key: Escape, and the browser's back gesture once per touch without trapping
+    // the player (a second back with no touch in between leaves the page). A new tab, so that
+    // the history holds only the page.
+    const tab = await context.newPage();
+    watch(tab);
+    try {
+      await load(tab, url);
+      const b0 = (await stats(tab)).backPresses;
+      await tab.keyboard.press('Escape');
+      await tab.waitForTimeout(200);
+      const b1 = (await stats(tab)).backPresses;
+      await tab.touchscreen.tap(kTap.x, kTap.y);
+      await tab.waitForTimeout(200);
+      await tab.goBack({ timeout: 2000 }).catch(() => null);  // stays on the page: no load to wait for
+      await tab.waitForTimeout(300);
+      const b2 = (await stats(tab)).backPresses;
+      const stayed = tab.url() === url;
+      await tab.goBack({ timeout: 10000 });
+      const left = tab.url();
+      check('the back key and the back gesture reach the game once, and a second back leaves',
+            b1 === b0 + 1 && b2 === b1 + 1 && stayed && left !== url,
+            `back presses ${b0} -> ${b1} (Escape) -> ${b2} (back gesture), stayed ${stayed}, then left for ${left}`);
+    } catch (e) {
+      check('the back key and the back gesture reach the game once, and a second back leaves', false,
+            e.message.split('\n')[0]);
+    }
+    await tab.close();
   }
   check('the console shows no errors', errors.length === 0, errors.slice(0, 5).join(' | '));
 } finally {
