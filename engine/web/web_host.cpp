@@ -2,7 +2,6 @@
 #include "engine/web/web_host.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -157,13 +156,8 @@ struct WebHost::Impl {
         if (h == hidden) return;
         hidden = h;
         clock.SetPaused(h, PageMs() / 1000.0);
-        if (h) {
-            Mix_Pause(-1);
-            Mix_PauseMusic();
-        } else {
-            Mix_Resume(-1);
-            Mix_ResumeMusic();
-        }
+        // Every sound holds while the page is hidden; what the game paused stays paused.
+        world->audio().SetApplicationFocus(!h);
     }
 
     void Feed(const DeviceEvent& de) {
