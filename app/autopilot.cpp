@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "app/input_script.h"
+#include "engine/system_overlay.h"
+#include "platform/ui.h"
 #include "run/AutoMap.h"
 #include "run/GameManager.h"
 #include "run/Player.h"
+#include "screens/GStateManager.h"
 
 namespace sb {
 
@@ -92,36 +96,71 @@ void Autopilot::Tap() {
     ++taps_;
 }
 
+bool Autopilot::Click(const char* name) {
+    const RectTransform* target = InputScript::FindClickTarget(world_, name);
+    if (!target) return false;
+    world_.input().FeedTap(target->screenRect().center());
+    return true;
+}
+
 void Autopilot::BeforeFrame() {
     GameManager* gm = GameManager::instance();
-    if (!gm) return;
+    if (!screens_) screens_ = world_.FindObjectOfType<GStateManager>();
+    if (!gm || !screens_) return;
     const int state = static_cast<int>(gm->state);
-    if (state != lastState_) {
+    const void* screen = screens_->currentState();
+    const void* popup = screens_->currentPopup();
+    if (state != lastState_ || screen != lastScreen_ || popup != lastPopup_) {
+        if (screen != lastScreen_) chose_ = false;
         waited_ = 0;
         lastState_ = state;
+        lastScreen_ = screen;
+        lastPopup_ = popup;
     }
-    switch (gm->state) {
-        case eGameState::NONE:
-            if (++waited_ >= settings_.menuFrames) {
-                Tap();
-                waited_ = 0;
-            }
-            break;
-        case eGameState::GAMEOVER:
-            if (++waited_ >= settings_.lostFrames) {
-                Tap();
-                waited_ = 0;
-            }
-            break;
-        case eGameState::TOUCHTOPLAY:
-            if (++waited_ >= settings_.menuFrames) Tap();
-            break;
-        case eGameState::NORMAL:
-            if (gm->player && gm->player->isOnGround() && ShouldTurn(*gm)) {
-                Tap();
-                haveCorner_ = false;
-            }
-            break;
+    // An ad on show takes every tap: close it as a player would, a video once it has paid.
+    const SystemOverlay& overlay = SystemOverlay::Of(world_);
+    if (overlay.modal()) {
+        const UiRect* close = overlay.FindControl("AdInterstitialClose");
+        const int wait = close ? settings_.popupFrames : settings_.videoFrames;
+        if (!close) close = overlay.FindControl("AdVideoClose");
+        if (close && ++adWaited_ >= wait) {
+            world_.input().FeedTap(close->center());
+            adWaited_ = 0;
+        }
+        return;
+    }
+    adWaited_ = 0;
+    // The screens drop whatever comes while they change.
+    if (screens_->isBusy()) return;
+    OnScreen(*gm, *screens_);
+}
+
+void Autopilot::OnScreen(const GameManager& gm, const GStateManager& screens) {
+    if (const GState* popup = screens.currentPopup()) {
+        if (popup->gameObject().name() == "Rate" && ++waited_ >= settings_.popupFrames && Click("ButtonRateLater"))
+            waited_ = 0;
+        return;
+    }
+    const std::string& where = screens.current();
+    if (where == "Menu" || where == "TouchToStart") {
+        if (++waited_ >= settings_.menuFrames) {
+            Tap();
+            waited_ = 0;
+        }
+    } else if (where == "Game") {
+        if (gm.state == eGameState::NORMAL && gm.player && gm.player->isOnGround() && ShouldTurn(gm)) {
+            Tap();
+            haveCorner_ = false;
+        }
+    } else if (where == "Continue") {
+        if (chose_ || ++waited_ < settings_.offerFrames) return;
+        const bool take = random_.Value() < settings_.continueChance;
+        if (Click(take ? "ButtonMovie" : "ButtonNoThanks")) {
+            chose_ = true;
+            ++(take ? taken_ : declined_);
+        }
+    } else if (where == "End") {
+        if (++waited_ >= settings_.endFrames && Click("ButtonEndMenu")) waited_ = 0;
     }
 }
 

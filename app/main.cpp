@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/overrides.h"
 #include "app/session.h"
 #if SB_HAVE_DESKTOP
 #include "app/desktop_session.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(sb::UsageText(), stdout);
+        std::printf("fields that --set can change:\n%s", sb::OverridableFields().c_str());
         return 0;
     }
     if (options.printPrefs) return sb::PrintPrefs(options);

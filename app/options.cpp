@@ -27,6 +27,8 @@ const char* UsageText() {
            "  --fullscreen            full-screen window\n"
            "  --diagnostics           show the smoothed frame time (top left) and the version (top right)\n"
            "  --demo NAME             a demo scene instead of the game\n"
+           "  --trace FILE            write the game's events as JSON lines (see the README)\n"
+           "  --set C.field=VALUE     override a scene component's field (repeatable; --help lists them)\n"
            "  --ads-fill F            simulated ads: chance 0..1 that a request gets an ad (default 1)\n"
            "  --ads-fail F            simulated ads: chance 0..1 that a request fails (default 0)\n"
            "  --ads-latency S         simulated ads: each request is answered within S seconds, 0..60 (default 0.5)\n"
@@ -84,6 +86,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--screenshot") {
             if (!next(v)) return false;
             o.screenshotFile = v;
+        } else if (a == "--trace" || a == "--set") {
+            if (!next(v)) return false;
+            if (a == "--trace")
+                o.traceFile = v;
+            else
+                o.overrides.emplace_back(v);
         } else if (a == "--demo") {
             if (!next(v)) return false;
             o.demo = v;

@@ -16,6 +16,8 @@ struct Options {
     bool autoplay = false;
     int runs = -1;
     std::string reportFile;
+    std::string traceFile;               // --trace: JSON lines of the game's events
+    std::vector<std::string> overrides;  // --set Component.field=value, in order
     bool printPrefs = false;
     std::string inputScript;
     std::string screenshotFile;

@@ -7,6 +7,7 @@
 #include "run/AutoMap.h"
 #include "run/GameManager.h"
 #include "run/Player.h"
+#include "screens/GStateManager.h"
 
 namespace sb {
 
@@ -43,6 +44,7 @@ void RunReport::Observe(World& world) {
         // A run starts from the menu; a continue goes on with the run that was lost last.
         if (lastState_ == static_cast<int>(eGameState::TOUCHTOPLAY) && !runs_.empty()) {
             current_ = runs_.back();
+            current_.continued = true;
             runs_.pop_back();
         } else {
             current_ = RunRecord{};
@@ -66,19 +68,28 @@ void RunReport::Observe(World& world) {
         }
     }
     lastState_ = state;
+    // An ended run is an entry to the end screen.
+    if (!screens_) screens_ = world.FindObjectOfType<GStateManager>();
+    const GState* screen = screens_ ? screens_->currentState() : nullptr;
+    if (screen != lastScreen_) {
+        lastScreen_ = screen;
+        if (screen && screen->gameObject().name() == "End") ++endedRuns_;
+    }
 }
 
 std::string RunReport::ToJson() const {
     nlohmann::json runs = nlohmann::json::array();
     // Totals in 64 bits: the sums of many long runs do not wrap.
     int64_t frames = 0, score = 0, gems = 0, switches = 0;
-    int best = 0, air = 0, fog = 0, obstacle = 0, pastFirst = 0;
+    int best = 0, air = 0, fog = 0, obstacle = 0, pastFirst = 0, continued = 0;
     for (const RunRecord& r : runs_) {
         runs.push_back({{"score", r.score},
                         {"gems", r.gems},
                         {"themeSwitches", r.themeSwitches},
                         {"cause", r.cause},
-                        {"frames", r.frames}});
+                        {"frames", r.frames},
+                        {"continued", r.continued}});
+        continued += r.continued;
         frames += r.frames;
         score += r.score;
         gems += r.gems;
@@ -96,6 +107,8 @@ std::string RunReport::ToJson() const {
                              {"themeSwitches", switches},
                              {"runsPastFirstThemeSwitch", pastFirst},
                              {"frames", frames},
+                             {"continued", continued},
+                             {"endedRuns", endedRuns_},
                              {"causes", {{"air", air}, {"fog", fog}, {"obstacle", obstacle}}}};
     return nlohmann::json{{"runs", runs}, {"totals", totals}}.dump(2) + "\n";
 }

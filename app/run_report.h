@@ -1,11 +1,14 @@
-// Watches the run controller frame by frame and keeps one record per finished run (score, gems,
-// theme switches, cause of death, frames); writes them as JSON with totals.
+// Watches the run controller and the screens frame by frame and keeps one record per finished run
+// (score, gems, theme switches, cause of death, frames, whether it was continued); counts the
+// ended runs (end screens reached); writes them as JSON with totals.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
+
+class GStateManager;
 
 namespace sb {
 
@@ -15,6 +18,7 @@ struct RunRecord {
     int themeSwitches = 0;  // theme switches the track made in the run
     std::string cause;      // "air", "fog" or "obstacle"
     long frames = 0;        // frames in which the character ran
+    bool continued = false; // the run went on after a continue for a rewarded video
 };
 
 class RunReport {
@@ -22,6 +26,8 @@ public:
     // Call once after every frame.
     void Observe(World& world);
     const std::vector<RunRecord>& runs() const { return runs_; }
+    // End screens reached so far.
+    int endedRuns() const { return endedRuns_; }
     // The JSON text of the report.
     std::string ToJson() const;
     bool Write(const std::string& path) const;
@@ -37,6 +43,9 @@ private:
     int startGems_ = 0;
     const char* pendingCause_ = nullptr;
     const void* gameManager_ = nullptr;
+    const void* lastScreen_ = nullptr;
+    GStateManager* screens_ = nullptr;
+    int endedRuns_ = 0;
 };
 
 }  // namespace sb

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/overrides.h"
 #include "content/content.h"
 #include "platform/prefs.h"
 #include "sdk/simulated.h"
@@ -32,6 +33,7 @@ bool MakeDirectories(const std::string& path) {
 Session::Session(Options options) : options_(std::move(options)) {}
 
 Session::~Session() {
+    if (trace_) trace_->Close();
     world_.reset();
     sdk_.reset();
     Log::SetFile("");
@@ -61,6 +63,10 @@ bool Session::Init(std::string& error) {
             return false;
         }
     }
+    if (!CheckOverrides(options_.overrides, error)) {
+        initFailureCode_ = 2;
+        return false;
+    }
     initFailureCode_ = 1;
     const std::string dir = DataFolder(options_);
     if (!MakeDirectories(dir)) {
@@ -84,6 +90,15 @@ bool Session::Init(std::string& error) {
     sdkConfig.ads.seed = seed;  // the network draws its own numbers: the game's stay as they were
     sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig, !options_.headless);
     content::Register(*world_);
+    if (!options_.overrides.empty())
+        world_->SetSceneBuiltHook([this](World& w, Scene&) { ApplyOverrides(w, options_.overrides); });
+    if (!options_.traceFile.empty()) {
+        trace_ = std::make_unique<TraceFile>();
+        if (!trace_->Open(options_.traceFile, *world_)) {
+            error = "cannot write the trace " + options_.traceFile;
+            return false;
+        }
+    }
     const std::string first = options_.demo.empty() ? content::FirstScene() : options_.demo;
     if (!world_->LoadScene(first)) {
         error = "unknown scene or demo: " + first;
@@ -101,7 +116,7 @@ bool Session::Step(double realDeltaTime) {
     if (options_.diagnostics) ShowDiagnostics();
     report_.Observe(*world_);
     if (world_->app().quitRequested()) return false;
-    if (autopilot_ && options_.runs >= 0 && static_cast<int>(report_.runs().size()) >= options_.runs) return false;
+    if (autopilot_ && options_.runs >= 0 && report_.endedRuns() >= options_.runs) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;
     return true;
 }
@@ -130,6 +145,7 @@ void Session::ShowDiagnostics() {
 
 int Session::Finish() {
     world_->Shutdown();
+    if (trace_) trace_->Close();
     if (!options_.reportFile.empty() && !report_.Write(options_.reportFile)) return 1;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/input_script.h"
 #include "app/options.h"
 #include "app/run_report.h"
+#include "app/trace_file.h"
 #include "platform/engine.h"
 
 namespace sb::sdk {
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<sdk::Simulated> sdk_;  // after the world: its scenes hold the clients' objects
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<InputScript> script_;
+    std::unique_ptr<TraceFile> trace_;
     int initFailureCode_ = 1;
     RunReport report_;
     Ref<Component> diagnostics_;  // a display that --diagnostics switched on, while it lives

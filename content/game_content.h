@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/function.h"
 
 class Map;
 
@@ -54,8 +55,8 @@ const RunContent& Run();
 SceneSlices BuildGameSceneSlices(World& world, Scene& scene);
 void BuildGameScene(World& world, Scene& scene);
 // The play area's touch area: a full-screen canvas under every screen whose presses and key taps
-// reach the run (the object "TouchArea", its child "PlayArea").
-void BuildTouchArea(World& world);
+// call `onTap` (the object "TouchArea", its child "PlayArea").
+void BuildTouchArea(World& world, InplaceFunction<void()> onTap);
 constexpr int kTouchAreaSortOrder = -1000;
 // Sets the layer collision matrix of the game scene and the physics settings of the run.
 void ConfigurePhysics(World& world);

@@ -1,8 +1,8 @@
 // The game scene: the cameras and the rig that films the run, the sun, the fog plane, the
-// singletons of the run and the themes, laid out like an editor scene.
+// singletons of the run and the themes, and the screens, laid out like an editor scene.
 #include "characters/PlayerManager.h"
-#include "content/PlayControl.h"
 #include "content/game_content.h"
+#include "content/road_scene.h"
 #include "content/screens_ui.h"
 #include "content/sounds.h"
 #include "platform/camera_rig.h"
@@ -18,6 +18,17 @@
 #include "services/GooglePlayerServiceMgr.h"
 
 namespace sb::content {
+
+namespace {
+// Holds what a tap on the touch area does.
+class TouchAreaHandler : public Component {
+public:
+    InplaceFunction<void()> onTap;
+    void Tap() {
+        if (onTap) onTap();
+    }
+};
+}  // namespace
 
 void ConfigurePhysics(World& world) {
     Physics& ph = world.physics();
@@ -144,22 +155,30 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     gm.unlockMaterial = run.unlockMaterial;
     gm.fogPlaneMenuColor = Color::Hex(0xcfe0ee);
 
-    BuildTouchArea(world);
+    RoadSettings road;
+    road.gameLight = &light;
+    road.gameManager = &gm;
+    road.playerManager = &pm;
+    GStateManager& screens = BuildRoad(world, road);
+
+    // Taps on the play area mean what the screen on show makes of them.
+    BuildTouchArea(world, [&screens, &gm] { PlayAreaTap(screens, gm); });
 }
 
-void BuildTouchArea(World& world) {
+void BuildTouchArea(World& world, InplaceFunction<void()> onTap) {
     // An invisible full-screen graphic on a canvas below every screen: a press that no button or
     // panel above takes lands here, as do key taps while nothing selected takes them.
     GameObject& area = world.CreateObject("TouchArea");
     screens::AddCanvas(area, kTouchAreaSortOrder);
     GameObject& surface = screens::Stretched(world, area.transform(), "PlayArea");
     surface.AddComponent<Image>().SetColor(Color(0, 0, 0, 0));
-    auto& control = surface.AddComponent<PlayControl>();
+    auto& handler = surface.AddComponent<TouchAreaHandler>();
+    handler.onTap = std::move(onTap);
     auto& trigger = surface.AddComponent<EventTrigger>();
-    trigger.AddListener(UiEventType::PointerDown, [&control](UiEventData& e) {
-        if (static_cast<PointerEventData&>(e).button == PointerButton::Left) control.Tap();
+    trigger.AddListener(UiEventType::PointerDown, [&handler](UiEventData& e) {
+        if (static_cast<PointerEventData&>(e).button == PointerButton::Left) handler.Tap();
     });
-    trigger.AddListener(UiEventType::Submit, [&control](UiEventData&) { control.Tap(); });
+    trigger.AddListener(UiEventType::Submit, [&handler](UiEventData&) { handler.Tap(); });
     UiSystem::Of(world).SetDefaultSubmitTarget(&surface);
 }
 

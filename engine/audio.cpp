@@ -11,6 +11,7 @@
 
 #include "engine/audio_device.h"
 #include "engine/world_internals.h"
+#include "platform/trace.h"
 
 namespace sb {
 
@@ -159,6 +160,7 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     if (!clip || !CanPlay()) return;
+    if (Tracing()) Trace("sfx", {{"clip", clip->name()}, {"volume", Clamp01(volumeScale)}});
     audio_->StartVoice(*this, std::move(clip), true, Clamp01(volumeScale));
 }
 

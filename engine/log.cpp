@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine/core.h"
+#include "platform/trace.h"
 
 namespace sb::Log {
 
@@ -35,6 +36,7 @@ void Write(Level level, std::string_view line) {
         std::fflush(g_file);
     }
     if (g_sink) g_sink(level, line);
+    if (Tracing()) Trace("log", {{"level", Prefix(level)}, {"text", line}});
 }
 
 void Info(std::string_view line) { Write(Level::Info, line); }

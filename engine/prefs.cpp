@@ -1,6 +1,7 @@
 // The preferences store: an in-memory map written whole to "prefs.json" through a temporary file,
 // fsync and rename, so that a crash at any moment leaves either the old or the new file.
 #include "platform/prefs.h"
+#include "platform/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -319,6 +320,7 @@ void Prefs::SetInt(std::string_view key, int value) {
     v.isString = false;
     v.number = value;
     v.text.clear();
+    if (Tracing()) Trace("pref.written", {{"key", key}, {"value", value}});
     Changed();
 }
 
@@ -330,6 +332,7 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
     v.isString = true;
     v.number = 0;
     v.text = std::move(text);
+    if (Tracing()) Trace("pref.written", {{"key", key}, {"value", v.text}});
     Changed();
 }
 

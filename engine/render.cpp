@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/render_registry.h"
+#include "platform/trace.h"
 
 namespace sb {
 
@@ -259,6 +260,7 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out) {
         for (std::size_t i = 0; i + 2 < px.size(); i += 3) std::memcpy(&px[i], rgb, 3);
     }
     out.MarkChanged();
+    if (Tracing()) Trace("screenshot.taken", {{"width", clipped.width}, {"height", clipped.height}});
     return true;
 }
 

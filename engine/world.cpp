@@ -118,6 +118,8 @@ GameObject* World::FindObject(std::string_view name) const {
     return nullptr;
 }
 
+void World::SetSceneBuiltHook(SceneBuilder hook) { in_->sceneBuilt = std::move(hook); }
+
 void World::RegisterScene(std::string_view name, SceneBuilder build) {
     in_->sceneBuilders.push_back({std::string(name), std::move(build), nullptr});
 }
@@ -147,6 +149,7 @@ void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
         while (slices.Next()) {
         }
     }
+    if (sceneBuilt) sceneBuilt(world, ref);
     world.EndBuild();
     if (!single) {
         // An async load replaces the scenes that were there when it became active.
@@ -226,6 +229,7 @@ void WorldInternals::Activate(PendingLoad& p) {
     wake.swap(p.deferred);
     ++buildDepth;  // what waking components build joins the same wake-up
     for (Component* c : wake) deferred.push_back(c);
+    if (sceneBuilt) sceneBuilt(world, *scenes.back());
     world.EndBuild();
     p.load->progress = 1.0f;
     p.load->isDone = true;

@@ -43,6 +43,7 @@ struct WorldInternals {
     std::vector<std::unique_ptr<Scene>> scenes;
     std::size_t activeScene = 0;
     std::vector<NamedBuilder> sceneBuilders;
+    World::SceneBuilder sceneBuilt;
     std::vector<std::unique_ptr<PendingLoad>> loads;  // stable while a slice starts another
     Scene* buildTarget = nullptr;                     // where new root objects go while a pending scene builds
 

@@ -1,5 +1,6 @@
 #include "screens/GOverlay.h"
 
+#include "platform/trace.h"
 #include "platform/ui.h"
 
 void GOverlay::OnCreated() {
@@ -12,11 +13,13 @@ void GOverlay::OnCreated() {
 }
 
 void GOverlay::Show(bool animated) {
+    if (sb::Tracing()) sb::Trace("overlay.shown", {{"name", gameObject().name()}, {"animated", animated}});
     SetCanvasEnabled(true);
     PlayState(animated ? s_ShowStateHash : s_IdleStateHash);
 }
 
 void GOverlay::Hide(bool animated) {
+    if (sb::Tracing()) sb::Trace("overlay.hidden", {{"name", gameObject().name()}, {"animated", animated}});
     if (!animated) {
         SetCanvasEnabled(false);
         return;

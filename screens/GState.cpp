@@ -1,5 +1,6 @@
 #include "screens/GState.h"
 
+#include "platform/trace.h"
 #include "platform/ui.h"
 #include "services/GAudioManager.h"
 
@@ -43,6 +44,13 @@ void GState::CheckBGM(const char* stateName) {
 }
 
 void GState::PlayBGM(const GStateBGM& instruction) {
+    if (sb::Tracing()) {
+        static const char* const kNames[] = {"pause", "stop", "resume", "nothing", "new"};
+        const int t = static_cast<int>(instruction.musicType);
+        sb::Trace("music", {{"screen", gameObject().name()},
+                            {"instruction", t >= 0 && t < 5 ? kNames[t] : "?"},
+                            {"index", static_cast<int>(instruction.musicIndex)}});
+    }
     if (instruction.musicType == eGStateBGMType::Nothing) return;
     GAudioManager* audio = GAudioManager::instance();
     if (!audio) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/trace.h"
 #include "platform/ui.h"
 #include "services/GBackgroundCamera.h"
 
@@ -15,6 +16,18 @@ auto WhileAnimating(const GState* s) {
 
 void SetActive(sb::GameObject* obj, bool on) {
     if (obj) obj->SetActive(on);
+}
+
+std::string_view NameOf(const GState* s) { return s ? std::string_view(s->gameObject().name()) : std::string_view(); }
+
+void TraceMove(const GState* from, const GState* to) {
+    if (!sb::Tracing()) return;
+    if (from) sb::Trace("screen.left", {{"name", NameOf(from)}, {"next", NameOf(to)}});
+    sb::Trace("screen.entered", {{"name", NameOf(to)}, {"previous", NameOf(from)}});
+}
+
+void TracePopup(const char* event, const GState* popup, const GState* under) {
+    if (sb::Tracing()) sb::Trace(event, {{"name", NameOf(popup)}, {"over", NameOf(under)}});
 }
 }  // namespace
 
@@ -44,6 +57,7 @@ void GStateManager::EnterFirstState() {
     GState* first = StateForMove(m_FristState);
     if (!first) return;
     m_CurrentState = first;
+    TraceMove(nullptr, first);
     first->gameObject().SetActive(true);
     first->Enter("", true);
     if (GBackgroundCamera* bg = GBackgroundCamera::instance()) bg->SetColor(first->color.color);
@@ -153,6 +167,7 @@ void GStateManager::ClosePopupAtOnce() {
     popup->Exit(nullptr, false);
     m_CurrentPopup = nullptr;
     SetActive(m_Shield, false);
+    TracePopup("popup.closed", popup, m_CurrentState);
 }
 
 void GStateManager::Load(std::string_view name) {
@@ -166,6 +181,7 @@ void GStateManager::Load(std::string_view name) {
         cur->gameObject().SetActive(false);
         cur->Exit(nameCopy.c_str(), false);
     }
+    TraceMove(cur, next);
     next->gameObject().SetActive(true);
     next->Enter(cur ? cur->gameObject().name().c_str() : "", false);
     m_CurrentState = next;
@@ -175,6 +191,7 @@ sb::Routine GStateManager::IEPopup(std::string name) {
     m_IsBusy = true;
     GState* popup = FindStateByName(name);
     m_CurrentPopup = popup;
+    TracePopup("popup.opened", popup, m_CurrentState);
     SetSortOrder(popup, kPopupSortOrder);
     if (m_CurrentState) m_CurrentState->OnFocus(name.c_str(), false);
     SetActive(m_Shield, true);
@@ -195,6 +212,7 @@ sb::Routine GStateManager::IEClosePopup() {
     SetActive(m_Shield, false);
     popup->gameObject().SetActive(false);
     m_CurrentPopup = nullptr;
+    TracePopup("popup.closed", popup, m_CurrentState);
     m_IsBusy = false;
 }
 
@@ -206,6 +224,7 @@ sb::Routine GStateManager::IEConcurrentLoad(std::string name) {
     if (cur) SetSortOrder(cur, 0);
     SetSortOrder(next, 1);
     next->gameObject().SetActive(true);
+    TraceMove(cur, next);
     m_CurrentState = next;
     ChangeColor(next->color);
     next->Enter(cur ? cur->gameObject().name().c_str() : "", true);
@@ -264,6 +283,7 @@ sb::Routine GStateManager::IETrasnitionLoad(std::string name) {
     const char* prev = cur ? cur->gameObject().name().c_str() : "";
     next->Enter(prev, true);
     next->OnEnterFlash(prev);
+    TraceMove(cur, next);
     m_CurrentState = next;
     if (next->color.type != eGStateColorType::None)
         if (GBackgroundCamera* bg = GBackgroundCamera::instance()) bg->SetColor(next->color.color);

@@ -1,6 +1,7 @@
 #include "services/GooglePlayerServiceMgr.h"
 
 #include "platform/game_services.h"
+#include "platform/trace.h"
 
 void GooglePlayerServiceMgr::OnFirstActive() {
     sb::gameServices().Initialize();
@@ -13,6 +14,7 @@ void GooglePlayerServiceMgr::SignIn() {
 }
 
 void GooglePlayerServiceMgr::AddScoreToLeaderboard(std::string_view leaderboardId, int64_t score) {
+    if (sb::Tracing()) sb::Trace("score.submitted", {{"leaderboard", leaderboardId}, {"score", score}});
     sb::socialPlatform().ReportScore(score, leaderboardId, [](bool) {});
 }
 

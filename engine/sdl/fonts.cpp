@@ -14,9 +14,11 @@ bool FileExists(const char* p) {
     return ::stat(p, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Debian's font packages: fonts-dejavu-core and fonts-font-awesome.
+// Debian's font packages: fonts-dejavu-core, fonts-league-spartan and fonts-font-awesome. The
+// display face falls back to DejaVu's bold where League Spartan is not installed.
 const char* const kBody[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-const char* const kDisplay[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+const char* const kDisplay[] = {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
 const char* const kIcon[] = {"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf",
                              "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf"};
 
@@ -71,7 +73,7 @@ bool FontLibrary::Open() {
         const char* what;
     };
     const Face faces[] = {{FontFace::Body, kBody, std::size(kBody), "body (fonts-dejavu-core)"},
-                          {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-dejavu-core)"},
+                          {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-league-spartan or fonts-dejavu-core)"},
                           {FontFace::Icon, kIcon, std::size(kIcon), "icon (fonts-font-awesome)"}};
     for (const Face& f : faces) {
         std::string& p = paths_[static_cast<int>(f.face)];

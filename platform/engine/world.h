@@ -134,6 +134,9 @@ public:
     // ---- scenes
     void RegisterScene(std::string_view name, SceneBuilder build);
     void RegisterSlicedScene(std::string_view name, SlicedSceneBuilder build);
+    // Called for every scene once its builder has run, before its objects' created hooks: the
+    // moment to change what an editor would have set (command-line overrides).
+    void SetSceneBuiltHook(SceneBuilder hook);
     // Replaces every loaded scene by the named one, built now. Logs and returns false when unknown.
     bool LoadScene(std::string_view name);
     // Builds the named scene beside the loaded ones, a slice per frame from the next frame on,

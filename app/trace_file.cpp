@@ -1,0 +1,54 @@
+#include "app/trace_file.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sb {
+
+TraceFile::~TraceFile() { Close(); }
+
+bool TraceFile::Open(const std::string& path, World& world) {
+    Close();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) return false;
+    world_ = &world;
+    InstallTraceSink(this);
+    return true;
+}
+
+void TraceFile::Close() {
+    if (trace_detail::g_sink == this) InstallTraceSink(nullptr);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void TraceFile::Record(std::string_view event, std::initializer_list<TraceField> fields) {
+    if (!file_) return;
+    nlohmann::json j;
+    j["event"] = event;
+    const Time& t = world_->time();
+    j["frame"] = t.frameCount;
+    j["time"] = t.time;
+    j["realTime"] = t.unscaledTime;
+    for (const TraceField& f : fields) {
+        switch (f.kind) {
+            case TraceField::Kind::Text:
+                j[f.key] = f.text;
+                break;
+            case TraceField::Kind::Int:
+                j[f.key] = f.integer;
+                break;
+            case TraceField::Kind::Number:
+                j[f.key] = f.number;
+                break;
+            case TraceField::Kind::Flag:
+                j[f.key] = f.integer != 0;
+                break;
+        }
+    }
+    // Texts from the game may hold anything: invalid UTF-8 is replaced, never thrown on.
+    line_ = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), file_);
+}
+
+}  // namespace sb

@@ -1,0 +1,27 @@
+// The writer of --trace FILE: one JSON object per line and event, with the frame number, the game
+// (scaled) time and the real time of the frame in which it happened, then the event's own fields.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/trace.h"
+
+namespace sb {
+
+class TraceFile : public TraceSink {
+public:
+    ~TraceFile() override;
+    // Opens (truncates) the file and installs this writer; false when it cannot be written.
+    bool Open(const std::string& path, World& world);
+    void Close();
+    void Record(std::string_view event, std::initializer_list<TraceField> fields) override;
+
+private:
+    std::FILE* file_ = nullptr;
+    World* world_ = nullptr;
+    std::string line_;  // scratch, keeps its capacity
+};
+
+}  // namespace sb

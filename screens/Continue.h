@@ -1,0 +1,23 @@
+// The offer of one continue for a rewarded video after a lost run. Its count-down follows the
+// game's time and stops while the video plays; at 0 the run ends.
+#pragma once
+
+#include "screens/GState.h"
+
+class Continue : public GState {
+public:
+    float m_WaitTime = 5;  // seconds the offer stays open (scene setting)
+
+    void Enter(const char* stateName, bool animated) override;
+    void Tick() override;
+    void OnButtonMovie();
+    void OnButtonMenu();
+
+    float counter() const { return m_Counter; }
+    bool isWatchVideo() const { return m_IsWatchVideo; }
+
+private:
+    float m_Counter = 0;
+    bool m_Revivie = false;
+    bool m_IsWatchVideo = false;
+};

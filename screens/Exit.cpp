@@ -1,0 +1,3 @@
+#include "screens/Exit.h"
+
+void Exit::OnButtonYes() { world().app().Quit(); }

@@ -1,0 +1,23 @@
+// The screen shown while the character runs: starts the run, freezes the game while a popup is
+// over it, and after a lost run waits for the screenshot and offers the continue or the end.
+#pragma once
+
+#include "screens/GState.h"
+
+class Game : public GState {
+public:
+    // True until the game screen is left for the end screen for the first time.
+    bool m_IsFirstLauch = true;
+
+    void Enter(const char* stateName, bool animated) override;
+    void Exit(const char* stateName, bool animated) override;
+    void OnKeyBack() override;
+    void OnFocus(const char* stateName, bool isFocus) override;
+
+    // Listener of the run controller's lost event.
+    void OnGameLost();
+    void OnButtonEnd() { OnGameLost(); }
+
+protected:
+    void OnCreated() override;
+};

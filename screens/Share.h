@@ -1,0 +1,19 @@
+// The popup over the end screen that shows the run's picture and opens the share sheet once it
+// has appeared.
+#pragma once
+
+#include "screens/GState.h"
+
+namespace sb {
+class RawImage;
+}
+
+class Share : public GState {
+public:
+    sb::RawImage* m_Image = nullptr;
+
+    void Enter(const char* stateName, bool animated) override;
+    void OnShow() override;
+    void OnKeyBack() override;
+    void ShareImage();
+};

@@ -1,0 +1,12 @@
+// After a paid continue: the character stands back on the track and the next tap restarts the run.
+#pragma once
+
+#include "screens/GState.h"
+
+class TouchToStart : public GState {
+public:
+    void Enter(const char* stateName, bool animated) override;
+    void Exit(const char* stateName, bool animated) override;
+    void OnKeyBack() override;
+    void OnTap();
+};

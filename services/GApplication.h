@@ -1,0 +1,18 @@
+// This game's two outside links: its own store page (built from the package identifier when
+// created) and the social-network page set in the scene.
+#pragma once
+
+#include <string>
+
+#include "run/MonoSingleton.h"
+
+class GApplication : public MonoSingleton<GApplication> {
+public:
+    std::string facebookPage;  // scene setting
+    std::string linkInMarket;  // built when created
+
+    static constexpr const char* kMarketFormat = "market://details?id={0}";
+
+protected:
+    void OnCreated() override;
+};
