@@ -1,5 +1,5 @@
-// The store reached from a stand-in menu over the game scene (`--demo store`): the menu's store
-// button opens it, and coming back restores the world's light and camera and the chosen character.
+// The game scene without the loading scene in front (`--demo store`): the menu's store button
+// opens the store, and coming back restores the world's light and camera and the chosen character.
 #pragma once
 
 #include "platform/engine.h"

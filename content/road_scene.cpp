@@ -10,6 +10,7 @@
 #include "content/promo_art.h"
 #include "content/road_ui.h"
 #include "content/screens_hud.h"
+#include "content/store_ui.h"
 #include "run/GameManager.h"
 #include "screens/Continue.h"
 #include "screens/DisableMenuElement.h"
@@ -285,7 +286,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
 
     // The bottom row.
     const float y = 330, size = 170;
-    Button(w, c, "ButtonStore", icon::Cart, "", {0.5f, 0}, {-330, y}, {size, size}, Colors::kOrange,
+    Button(w, c, "StoreButton", icon::Cart, "", {0.5f, 0}, {-330, y}, {size, size}, Colors::kOrange,
            Colors::kOrangeShadow)
         .m_OnClick.Add([mp] { mp->OnButtonStore(); });
     Button(w, c, "ButtonLeaderboard", icon::Trophy, "", {0.5f, 0}, {-110, y}, {size, size}, Colors::kGreen,
@@ -534,6 +535,7 @@ GStateManager& BuildRoad(World& w, const RoadSettings& settings) {
     ui::TapHint(w, mgr, "TAP TO START");
 
     BuildMenu(w, mgr, settings);
+    if (settings.gameLight) BuildStore(w, mgr, *settings.gameLight);
     BuildGame(w, mgr);
     BuildPause(w, mgr);
     BuildResume(w, mgr);
