@@ -17,7 +17,11 @@ all=()
 for src in tests/fuzz/*_fuzz.cpp; do n=$(basename "$src" _fuzz.cpp); all+=("$n"); done
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
-cmake --build --preset fuzz -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
+if ! cmake --build --preset fuzz -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >build/fuzz/build.log 2>&1; then
+  grep -E 'error|FAILED' build/fuzz/build.log | head -20
+  echo "fuzz: the targets did not build (build/fuzz/build.log)"
+  exit 1
+fi
 artifacts=build/fuzz/artifacts
 scratch=$(mktemp -d /tmp/sb-fuzz-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
