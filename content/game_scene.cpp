@@ -99,16 +99,13 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     fogSurface.SetLayer(layer::Scenery);
     fogSurface.transform().SetLocalScale({400, 1, 400});
     fogSurface.AddComponent<MeshRenderer>(Mesh::Plane(), run.fogMaterial).SetCastShadows(false);
-    co_yield 0.5f;
 
     // Singletons, in the order their hooks rely on.
     world.CreateObject("GPoolManager").AddComponent<GPoolManager>();
     GameObject& pmObject = world.CreateObject("PlayerManager");
     auto& pm = pmObject.AddComponent<PlayerManager>();
     for (std::size_t i = 0; i < run.characters.size(); ++i) pm.skins.push_back({run.characters[i], run.prices[i]});
-    co_yield 0.55f;
     BuildAudio(world);
-    co_yield 0.65f;
     world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
     auto& adManager = world.CreateObject("GAdManager").AddComponent<GAdManager>();
     adManager.m_Banner = "switchback-banner";
@@ -138,7 +135,6 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
         m._color = t.fogColor;
         m.bigDecoration = t.bigDecoration;
         autoMap.maps.push_back(&m);
-        co_yield 0.7f + 0.25f * static_cast<float>(autoMap.maps.size()) / static_cast<float>(run.themes.size());
     }
     autoMap.gem = run.gem;
     autoMap.tutText = run.tutText;

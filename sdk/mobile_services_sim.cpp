@@ -192,7 +192,7 @@ void SimMobileServices::CheckDependencies(InplaceFunction<void(TaskOutcome, Depe
     auto status = std::make_shared<DependencyStatus>(DependencyStatus::UnavailableOther);
     const bool available = config_.available;
     Submit(
-        config_.answerSeconds,
+        config_.checkSeconds,
         [status, available] {
             *status = available ? DependencyStatus::Available : DependencyStatus::UnavailableDisabled;
         },

@@ -28,8 +28,9 @@ namespace sb::sdk {
 struct ServicesConfig {
     bool available = true;
     FetchOutcome fetch = FetchOutcome::Ok;
-    double answerSeconds = 0.25;  // how long a task takes
-    double slowSeconds = 5;       // how long a slow fetch takes
+    double checkSeconds = 0.05;  // how long the dependency check takes (a look at the device)
+    double answerSeconds = 0.2;  // how long the other tasks take (a round trip to a server)
+    double slowSeconds = 5;      // how long a slow fetch takes
     std::vector<ScheduledPush> messages;
     bool threaded = true;
     uint64_t seed = 1;  // the registration token is drawn from it

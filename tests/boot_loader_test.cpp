@@ -74,8 +74,8 @@ TEST(BootLoader, ActivationWaitsForTheLoadTheServicesAndTheMinimumTime) {
     for (const bool threaded : {true, false})
         for (const Case c : {Case{"services unavailable: no fetch is waited for", false, F::Slow, 2, 2.0, 2.05},
                              Case{"everything ready after 0.5 s", true, F::Ok, 2, 2.0, 2.05},
-                             Case{"a slow fetch outlasts the minimum time", true, F::Slow, 1, 5.25, 5.35},
-                             Case{"a failed fetch still counts as done", true, F::Fail, 0, 0.5, 0.55}}) {
+                             Case{"a slow fetch outlasts the minimum time", true, F::Slow, 1, 5.05, 5.15},
+                             Case{"a failed fetch still counts as done", true, F::Fail, 0, 0.25, 0.32}}) {
             sb::sdk::ServicesConfig config;
             config.available = c.available;
             config.fetch = c.fetch;
