@@ -4,8 +4,9 @@
 # lines, and the resident memory (VmRSS) sampled every second: at the first second, at each
 # quarter of the process's life and at its end, so a rise that levels off shows as such.
 #   tools/soak.sh [PROCESSES] [RUNS] [BINARY]     default: 4 processes, 500 runs, build/release/switchback
-# SEED (default 1000) is the first process's seed; the others follow. Fails when a process exits
-# with an error, misses runs or logs an error line.
+# SEED (default 1000) is the first process's seed; the others follow. SAMPLES=FILE also writes
+# every sample there ("process second KiB"). Fails when a process exits with an error, misses runs
+# or logs an error line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 procs=${1:-4}
@@ -42,7 +43,10 @@ while [ "$alive" -gt 0 ]; do
     [ -d "/proc/${pids[p]}" ] || continue
     r=$(rss "${pids[p]}")
     # A finished process lingers as a zombie without memory until it is waited for.
-    [ -n "$r" ] && [ "$r" -gt 0 ] && samples[p]+="$r " && alive=$((alive + 1))
+    [ -n "$r" ] && [ "$r" -gt 0 ] || continue
+    samples[p]+="$r "
+    alive=$((alive + 1))
+    [ -z "${SAMPLES:-}" ] || echo "$p $((SECONDS - start)) $r" >>"$SAMPLES"
   done
 done
 
