@@ -281,6 +281,24 @@ void WorldRenderer::DrawBatches(const std::vector<Batch>& batches) {
     }
 }
 
+bool WorldRenderer::FogCoversView(const Camera& cam) const {
+    const Vector3 n{fog_.plane[0], fog_.plane[1], fog_.plane[2]};
+    const Matrix4x4 toPlane = fog_.model.Inverse();
+    const Vector3 forward = cam.transform().forward();
+    const float w = static_cast<float>(screenW_), h = static_cast<float>(screenH_);
+    const Vector2 corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    for (const Vector2& corner : corners) {
+        const Ray ray = cam.ScreenPointToRay(corner);
+        const float along = Vector3::Dot(n, ray.direction);
+        if (along >= 0) return false;  // this corner looks along or away from the plane
+        const float t = -(Vector3::Dot(n, ray.origin) + fog_.plane[3]) / along;
+        if (t < 0 || cam.nearClipPlane + t * Vector3::Dot(ray.direction, forward) > cam.farClipPlane) return false;
+        const Vector3 local = toPlane.MultiplyPoint(ray.GetPoint(t));
+        if (std::fabs(local.x) > 0.5f || std::fabs(local.z) > 0.5f) return false;  // past the plane's edge
+    }
+    return true;
+}
+
 void WorldRenderer::DrawFogFill() {
     if (!fog_.on || !fog_.visible || !fog_.mesh) return;
     const WorldProgram* p = Use(WorldPass::FogFill);
@@ -468,6 +486,7 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
+    solidValid_ = false;
     ambient_ = reg.settings.ambientLight;
     // The sun's shadows, around what the main camera (else the last one drawn) looks at.
     shadows_ = false;
@@ -517,10 +536,27 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glFrontFace(GL_CCW);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        if (cam->clearFlags == CameraClearFlags::SolidColor) {
+        // Where the fog plane covers the whole view over one solid colour (the sky of a camera
+        // drawn before), what it shows where nothing else is drawn is one colour too: clearing to
+        // it costs a fraction of drawing the plane over the screen.
+        const bool solidUnder = cam->clearFlags == CameraClearFlags::SolidColor ||
+                                (cam->clearFlags == CameraClearFlags::DepthOnly && solidValid_);
+        const bool fogByClear = fog_.on && fog_.visible && solidUnder && FogCoversView(*cam);
+        const int drawsBefore = drawCalls_;
+        if (fogByClear) {
+            const Color under = cam->clearFlags == CameraClearFlags::SolidColor ? cam->backgroundColor : solid_;
+            const float a = fog_.color.a;
+            solid_ = {under.r + (fog_.color.r - under.r) * a, under.g + (fog_.color.g - under.g) * a,
+                      under.b + (fog_.color.b - under.b) * a, 1};
+            glClearColor(solid_.r, solid_.g, solid_.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            solidValid_ = true;
+        } else if (cam->clearFlags == CameraClearFlags::SolidColor) {
             const Color c = cam->backgroundColor;
             glClearColor(c.r, c.g, c.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            solid_ = {c.r, c.g, c.b, 1};
+            solidValid_ = true;
         } else if (cam->clearFlags == CameraClearFlags::DepthOnly) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
@@ -529,12 +565,13 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        DrawFogFill();
+        if (!fogByClear) DrawFogFill();
         DrawBatches(transparentBatches_);
         glDisable(GL_CULL_FACE);  // text reads from both sides
         DrawTexts(world, *cam, alpha);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        if (drawCalls_ != drawsBefore) solidValid_ = false;
     }
     glBindVertexArray(0);
     glUseProgram(0);

@@ -86,6 +86,8 @@ private:
     void DrawBatches(const std::vector<Batch>& batches);
     void DrawTexts(World& world, const Camera& cam, float alpha);
     void DrawFogFill();
+    // True when the fog plane lies over every pixel of the camera's view (within its clip range).
+    bool FogCoversView(const Camera& cam) const;
     // Binds the pass's program with this view's uniforms; none when it does not compile.
     const WorldProgram* Use(WorldPass pass);
     // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
@@ -106,6 +108,9 @@ private:
     Color ambient_;
     ViewUniforms view_;
     Fog fog_;
+    // The colour the whole screen holds while a camera's solid clear was not drawn over yet.
+    bool solidValid_ = false;
+    Color solid_;
     // Which view each program last had its uniforms for; bumped for every view drawn.
     uint64_t viewSerial_ = 0;
     uint64_t programView_[static_cast<int>(WorldPass::Count)] = {};
