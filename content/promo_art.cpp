@@ -137,4 +137,25 @@ const std::vector<PromoApp>& PromoApps() {
     return apps;
 }
 
+const Sprite& DiscSprite() {
+    static const Sprite disc = [] {
+        static Texture2D tex(kSize, kSize, TextureFormat::RGBA32);
+        std::vector<uint8_t>& px = tex.pixels();
+        const float c = kSize * 0.5f;
+        for (int j = 0; j < kSize; ++j)
+            for (int i = 0; i < kSize; ++i) {
+                uint8_t* p = &px[(static_cast<std::size_t>(j) * kSize + static_cast<std::size_t>(i)) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(
+                    Disc(static_cast<float>(i) + 0.5f, static_cast<float>(j) + 0.5f, c, c, c - 1) * 255 + 0.5f);
+            }
+        tex.Apply();
+        Sprite s;
+        s.name = "Disc";
+        s.texture = &tex;
+        return s;
+    }();
+    return disc;
+}
+
 }  // namespace sb::content

@@ -1,5 +1,5 @@
-// The promoted apps of the menu's promotion: package identifiers and their pictures, painted by
-// code once per process.
+// Pictures painted by code once per process: the promoted apps of the menu's promotion (package
+// identifiers and pictures) and a disc for round dials.
 #pragma once
 
 #include <string>
@@ -18,5 +18,8 @@ struct PromoApp {
 
 // Built at first use; lives as long as the program.
 const std::vector<PromoApp>& PromoApps();
+
+// A white disc with a soft edge: filled images cut round pieces of it (the continue offer's dial).
+const Sprite& DiscSprite();
 
 }  // namespace sb::content

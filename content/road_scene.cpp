@@ -10,6 +10,7 @@
 #include "content/promo_art.h"
 #include "content/road_ui.h"
 #include "content/screens_hud.h"
+#include "content/settings_ui.h"
 #include "content/store_ui.h"
 #include "run/GameManager.h"
 #include "screens/Continue.h"
@@ -259,6 +260,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     promoShadow.SetEffectDistance({0, -14});
     GButton& promoButton = promo.AddComponent<GButton>();
     promoButton.m_Transition = GButton::eTransition::Shadow;
+    settings::AddClickSound(promo);
     promoButton.m_OnClick.Add([] {
         if (GPromoManager* p = GPromoManager::instance()) p->Visit();
     });
@@ -351,17 +353,19 @@ void BuildContinue(World& w, GStateManager& mgr) {
     Title(w, t, "CONTINUE?", {0, 400});
     Line(w, t, "Offer", "Watch a short video to keep your run", {0, 300}, 40);
     GameObject& dial = Box(w, t, "Dial", {0.5f, 0.5f}, {0, 40}, {380, 380});
-    ui::Panel(w, dial.transform(), "Track", Color{0.87f, 0.85f, 0.82f, 1}, 190);
+    ui::Panel(w, dial.transform(), "Track", Color{0.87f, 0.85f, 0.82f, 1}).SetSprite(&DiscSprite());
     GameObject& ringObject = ui::Stretched(w, dial.transform(), "Ring");
     Image& ring = ringObject.AddComponent<Image>();
     ring.SetColor(Colors::kOrange);
-    ring.SetCornerRadius(190);
+    ring.SetSprite(&DiscSprite());
     ring.SetType(Image::Type::Filled);
     ring.SetFillMethod(Image::FillMethod::Radial360);
     ring.SetFillOrigin(2);
     ring.SetRaycastTarget(false);
     GameObject& inner = Box(w, dial.transform(), "Inner", {0.5f, 0.5f}, {0, 0}, {300, 300});
-    ui::Panel(w, inner.transform(), "Disc", Colors::kCard, 150).SetRaycastTarget(false);
+    Image& disc = ui::Panel(w, inner.transform(), "Disc", Colors::kCard);
+    disc.SetSprite(&DiscSprite());
+    disc.SetRaycastTarget(false);
     Text& number = Words(w, dial.transform(), "Number", "5", {0.5f, 0.5f}, {0, 0}, {300, 300}, 190, Colors::kCardInk);
     ContinueCountdownView& view = offer.gameObject().AddComponent<ContinueCountdownView>();
     view.offer = &offer;
@@ -388,9 +392,9 @@ void BuildEnd(World& w, GStateManager& mgr) {
     end.overrideBGM.push_back({"Share", {eGStateBGMType::Nothing, 0}});
     NoColour(end);
     Transform& c = ContentOf(end);
-    HeroTitle(w, c, "GAME OVER", {0.5f, 1}, {0, -250}, 140);
+    HeroTitle(w, c, "GAME OVER", {0.5f, 1}, {0, -330}, 130);
     const Vector2 cardSize{860, 1080};
-    GameObject& card = Card(w, c, "Card", {0, 10}, cardSize);
+    GameObject& card = Card(w, c, "Card", {0, -30}, cardSize);
     Transform& t = card.transform();
     Words(w, t, "ScoreLabel", "SCORE", {0.5f, 0.5f}, {0, 450}, {600, 70}, 54, Colors::kGrey);
     Text& score = Words(w, t, "Score", "0", {0.5f, 0.5f}, {0, 340}, {700, 170}, 170, Colors::kCardInk);
@@ -432,15 +436,19 @@ void BuildShare(World& w, GStateManager& mgr) {
 
 void BuildSetting(World& w, GStateManager& mgr) {
     Setting& setting = Popup<Setting>(w, mgr, "Setting");
-    const Vector2 size{820, 900};
+    const Vector2 size{820, 1080};
     GameObject& card = PopupCard(w, setting, size);
     Transform& t = card.transform();
-    Title(w, t, "SETTINGS", {0, 330});
-    GameObject& rate = Button(w, t, "ButtonRate", icon::Star, "RATE US", {0.5f, 0.5f}, {0, 60}, {600, 160},
+    Title(w, t, "SETTINGS", {0, 410});
+    settings::SoundToggle(w, t, "ButtonSound", {-150, 190}, 200, Colors::kGreen, Colors::kGreenShadow);
+    settings::VibrateToggle(w, t, "ButtonVibrate", {150, 190}, 200, Colors::kBlue, Colors::kBlueShadow);
+    Line(w, t, "SoundLabel", "SOUND", {-150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
+    Line(w, t, "VibrateLabel", "VIBRATION", {150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
+    GameObject& rate = Button(w, t, "ButtonRate", icon::Star, "RATE US", {0.5f, 0.5f}, {0, -140}, {600, 150},
                               Colors::kOrange, Colors::kOrangeShadow)
                            .gameObject();
     rate.AddComponent<GButtonRate>();
-    GameObject& visit = Button(w, t, "ButtonVisit", icon::Facebook, "FOLLOW US", {0.5f, 0.5f}, {0, -160}, {600, 160},
+    GameObject& visit = Button(w, t, "ButtonVisit", icon::Facebook, "FOLLOW US", {0.5f, 0.5f}, {0, -330}, {600, 150},
                                Colors::kBlue, Colors::kBlueShadow)
                             .gameObject();
     GButtonVisit& visitLink = visit.AddComponent<GButtonVisit>();

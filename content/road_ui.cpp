@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "content/settings_ui.h"
+
 namespace sb::content::road {
 
 std::string Utf8(uint32_t cp) {
@@ -66,6 +68,7 @@ GButton& Button(World& w, Transform& parent, std::string_view name, uint32_t ico
     s.SetUseGraphicAlpha(true);
     GButton& b = go.AddComponent<GButton>();
     b.m_Transition = GButton::eTransition::Shadow;
+    settings::AddClickSound(go);
     const float h = size.y;
     if (label.empty()) {
         if (iconCode)
