@@ -187,13 +187,13 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     // Choose (owned) or buy (locked), in the same place.
     GButton& select = ui::Button(w, content, "Select", "SELECT", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0x4cc66b),
                                  Color::Hex(0x2e8a45));
-    ui::Place(select.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 390}, {620, 170});
+    ui::Place(select.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 480}, {620, 170});
     select.m_OnClick.Add([&store] { store.OnButtonPlay(); });
     store.m_SelectButton = &select.gameObject();
 
     GButton& buy =
         ui::Button(w, content, "Buy", "", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0xef5b5b), Store::kActiveShadow);
-    ui::Place(buy.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 390}, {620, 170});
+    ui::Place(buy.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 480}, {620, 170});
     buy.m_OnClick.Add([&store] { store.OnButtonBuy(); });
     GameObject& priceIcon = w.CreateObject("Icon", &buy.transform());
     ui::Place(priceIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-110, 0}, {90, 90});
@@ -205,10 +205,10 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     store.btnBuyShadow = buy.gameObject().GetComponent<Shadow>();
     buy.gameObject().SetActive(false);
 
-    // Free gems for a rewarded video, under the buy and select buttons.
+    // Free gems for a rewarded video, under the buy and select buttons and clear of the banner.
     GButton& video = ui::Button(w, content, "FreeGems", "", {0, 0}, {520, 130}, Kind::Shadow, Color::Hex(0xffb627),
                                 Store::kActiveShadow);
-    ui::Place(video.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 190}, {520, 130});
+    ui::Place(video.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 300}, {520, 130});
     video.m_OnClick.Add([&store] { store.FreeGemClicked(); });
     GameObject& videoIcon = w.CreateObject("Icon", &video.transform());
     ui::Place(videoIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-160, 0}, {90, 90});
