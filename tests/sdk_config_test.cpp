@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sdk/sdk_config.h"
 
@@ -60,7 +61,8 @@ TEST(SdkConfig, ABadSettingsFileOrValueEndsTheProgramWithOneLineAndCode2) {
         const char* named;
     };
     for (const Case c : {Case{nullptr, "--ads-fill 2", "--ads-fill"}, Case{"{not json", "", "settings.json"},
-                         Case{R"({"ads-fail": "often"})", "", "\"ads-fail\""}}) {
+                         Case{R"({"ads-fail": "often"})", "", "\"ads-fail\""},
+                         Case{nullptr, "--push /nonexistent/push.jsonl", "push file"}}) {
         const std::string dir = TempDir();
         if (c.file) Write(dir + "/settings.json", c.file);
         const std::string err = dir + "/stderr.txt";
@@ -75,6 +77,33 @@ TEST(SdkConfig, ABadSettingsFileOrValueEndsTheProgramWithOneLineAndCode2) {
         const std::string s = text.str();
         EXPECT_NE(s.find(c.named), std::string::npos) << s;
         EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1) << s;
+    }
+}
+
+TEST(SdkConfig, PushFilesKeepTheDataOrderAndNameTheirBadLine) {
+    const std::string dir = TempDir();
+    Write(dir + "/push.jsonl",
+          "\n"
+          R"({"after": 3, "notification": {"title": "Hi", "body": "There"}, "data": {"z": "1", "a": "2"}})"
+          "\n"
+          R"({"from": "/topics/all", "link": "https://example.org"})"
+          "\n");
+    std::vector<sb::sdk::ScheduledPush> push;
+    std::string error;
+    ASSERT_TRUE(sb::sdk::LoadPushFile(dir + "/push.jsonl", push, error)) << error;
+    ASSERT_EQ(push.size(), 2u);
+    EXPECT_EQ(push[0].after, 3);
+    ASSERT_TRUE(push[0].message.notification.has_value());
+    EXPECT_EQ(push[0].message.notification->body, "There");
+    ASSERT_EQ(push[0].message.data.size(), 2u);
+    EXPECT_EQ(push[0].message.data[0].first, "z") << "the file's order, not sorted";
+    EXPECT_FALSE(push[1].message.notification.has_value());
+    EXPECT_EQ(push[1].after, 1);
+
+    for (const char* bad : {"[1, 2]", R"({"data": {"k": 3}})", R"({"after": -1})", R"({"notification": "x"})"}) {
+        Write(dir + "/bad.jsonl", std::string(R"({"from": "ok"})") + "\n" + bad + "\n");
+        EXPECT_FALSE(sb::sdk::LoadPushFile(dir + "/bad.jsonl", push, error)) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
 }
 
