@@ -67,7 +67,7 @@ std::vector<AnimationClip::Key> AnimationClip::Vector3Keys(const std::vector<Key
     return k;
 }
 
-AnimationClip& AnimationClip::LocalPosition(std::string path, std::vector<Keyframe<Vector3>> keys,
+AnimationClip& AnimationClip::LocalPosition(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                                             KeyInterpolation interpolation) {
     return AddTrack(
         std::move(path), 3,
@@ -77,7 +77,7 @@ AnimationClip& AnimationClip::LocalPosition(std::string path, std::vector<Keyfra
         Vector3Keys(keys), interpolation);
 }
 
-AnimationClip& AnimationClip::LocalScale(std::string path, std::vector<Keyframe<Vector3>> keys,
+AnimationClip& AnimationClip::LocalScale(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                                          KeyInterpolation interpolation) {
     return AddTrack(
         std::move(path), 3,
@@ -87,7 +87,7 @@ AnimationClip& AnimationClip::LocalScale(std::string path, std::vector<Keyframe<
         Vector3Keys(keys), interpolation);
 }
 
-AnimationClip& AnimationClip::LocalEuler(std::string path, std::vector<Keyframe<Vector3>> keys,
+AnimationClip& AnimationClip::LocalEuler(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                                          KeyInterpolation interpolation) {
     return AddTrack(
         std::move(path), 3,
@@ -97,9 +97,10 @@ AnimationClip& AnimationClip::LocalEuler(std::string path, std::vector<Keyframe<
         Vector3Keys(keys), interpolation);
 }
 
-AnimationClip& AnimationClip::MaterialColor(std::string path, std::string property, std::vector<Keyframe<Color>> keys,
-                                            KeyInterpolation interpolation) {
+AnimationClip& AnimationClip::MaterialColor(std::string path, std::string property,
+                                            const std::vector<Keyframe<Color>>& keys, KeyInterpolation interpolation) {
     std::vector<Key> k;
+    k.reserve(keys.size());
     for (const auto& e : keys) k.push_back({e.time, {e.value.r, e.value.g, e.value.b, e.value.a}});
     return AddTrack(
         std::move(path), 4,

@@ -237,7 +237,7 @@ void Audio::StartOnDevice(int index) {
     if (v.paused || held_) device_->Pause(index);
 }
 
-void Audio::Preload(AudioClipPtr clip) {
+void Audio::Preload(const AudioClipPtr& clip) {
     if (!clip) return;
     if (std::find(preloaded_.begin(), preloaded_.end(), clip) != preloaded_.end()) return;
     preloaded_.push_back(clip);

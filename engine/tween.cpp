@@ -283,7 +283,7 @@ Sequence Sequence::Add(Tween tween, int where, float at) const {
 // ---------------------------------------------------------------------------------------------
 // The engine
 
-TweenEngine::TweenEngine(World& world) : world_(world) {}
+TweenEngine::TweenEngine(World&) {}
 
 TweenEngine::~TweenEngine() {
     for (auto& c : chunks_)
@@ -311,9 +311,7 @@ void TweenEngine::RefreshSequenceEntry(uint32_t index) {
     bool mixed = false;
     for (uint32_t c = seq.firstChild; c != kNone && !mixed; c = SlotAt(c).next) {
         const TweenSlot& part = SlotAt(c);
-        if (part.kind == Kind::Sequence)
-            mixed = true;
-        else if (part.target && common && part.target != common)
+        if (part.kind == Kind::Sequence || (part.target && common && part.target != common))
             mixed = true;
         else if (part.target)
             common = part.target;

@@ -65,6 +65,7 @@ bool Execute(GameObject* go, Data& data, Call call) {
     return any;
 }
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): Handler and Method name a type and a member
 #define SB_SEND(Handler, Method, go, data) Execute<Handler>((go), (data), [](Handler& h, auto& d) { h.Method(d); })
 
 PointerButton ButtonOf(int b) {

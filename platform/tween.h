@@ -269,7 +269,6 @@ private:
     bool Matches(const TweenSlot& s, const void* target) const;
     uint32_t RootOf(uint32_t index) const;
 
-    World& world_;
     struct Chunk;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<uint32_t> free_;

@@ -87,7 +87,7 @@ sb::Routine GSocialManager::IEWaitScreenShot(Action callback) {
     if (callback) callback();
 }
 
-void GSocialManager::Share(Action OnCompleted) {
+void GSocialManager::Share(const Action& OnCompleted) {
     const std::string path = world().app().persistentDataPath() + "/share_screenshot.png";
     if (!m_SaveToDisk && m_FullScreenshotTexture) {
         m_SaveToDisk = true;

@@ -24,7 +24,7 @@ public:
     void WaitScreenShot(Action callback);
     // Writes the share file when this capture was not written yet, opens the share sheet, calls
     // the action at once.
-    void Share(Action OnCompleted);
+    void Share(const Action& OnCompleted);
 
     sb::Routine IESaveScreenShot(Action callback);
     sb::Routine IEWaitScreenShot(Action callback);

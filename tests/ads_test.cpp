@@ -24,7 +24,7 @@ struct AdsWorld {
     GAdManager* manager = nullptr;
     std::vector<std::string> trace;
 
-    explicit AdsWorld(sb::sdk::AdsConfig config = Instant()) {
+    explicit AdsWorld(const sb::sdk::AdsConfig& config = Instant()) {
         net = std::make_unique<sb::sdk::AdsNetwork>(*world, config);
         sb::InstallAds(net.get());
         net->onTrace.Add([this](std::string_view line) { trace.emplace_back(line); });

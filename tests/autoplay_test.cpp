@@ -20,7 +20,7 @@
 namespace {
 
 std::string FreshDir(const std::string& name) {
-    const std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
+    std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0755);
     std::remove((dir + "/prefs.json").c_str());
     return dir;

@@ -201,7 +201,9 @@ TEST(CharacterContent, NineteenCharactersOfTheirOwnWithPricesAndEveryoneOwnsTheF
     sb::World world;
     for (std::size_t i = 0; i < run.characters.size(); ++i) {
         names.insert(run.characters[i]->name());
-        if (i > 0) EXPECT_GT(run.prices[i], 0);
+        if (i > 0) {
+            EXPECT_GT(run.prices[i], 0);
+        }
         GameObject& go = world.Instantiate(*run.characters[i]);
         Player* p = go.GetComponent<Player>();
         ASSERT_NE(p, nullptr);
@@ -211,7 +213,7 @@ TEST(CharacterContent, NineteenCharactersOfTheirOwnWithPricesAndEveryoneOwnsTheF
         ASSERT_NE(r, nullptr);
         triangleCounts.insert(r->mesh()->triangleCount());
         // Skin i carries variant i + 1.
-        char want[16];
+        char want[32];
         std::snprintf(want, sizeof want, "Player%02zu", i + 1);
         EXPECT_NE(std::string(typeid(*p).name()).find(want), std::string::npos) << typeid(*p).name();
     }

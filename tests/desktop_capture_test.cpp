@@ -130,4 +130,5 @@ namespace sbtest {
 bool openedGlWindow = false;
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the leak checker's hook
 extern "C" int __lsan_is_turned_off() { return sbtest::openedGlWindow ? 1 : 0; }

@@ -100,7 +100,7 @@ struct AudioTest : ::testing::Test {
         sb::Log::SetQuiet(false);
     }
 
-    AudioSource& Source(const char* name, AudioClipPtr clip = nullptr) {
+    AudioSource& Source(const char* name, const AudioClipPtr& clip = nullptr) {
         AudioSource& s = world.CreateObject(name).AddComponent<AudioSource>();
         s.SetClip(clip ? clip : second);
         return s;

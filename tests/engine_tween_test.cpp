@@ -311,14 +311,17 @@ TEST_F(TweenTest, KillingAPartsTargetKillsItsSequence) {
 
 TEST_F(TweenTest, PoolReusesSlotsAndOldHandlesReadGone) {
     std::vector<sb::Transform*> targets;
+    targets.reserve(100);
     for (int i = 0; i < 100; ++i) targets.push_back(&world.CreateObject("T").transform());
     std::vector<Tween> first;
+    first.reserve(targets.size());
     for (auto* x : targets) first.push_back(tw.Scale(*x, 2.0f, 0.2f));
     EXPECT_EQ(tw.activeCount(), 100u);
     Run(3);
     const std::size_t pool = tw.poolSize();
     for (const Tween& h : first) EXPECT_FALSE(h.active());
     std::vector<Tween> second;
+    second.reserve(targets.size());
     for (auto* x : targets) second.push_back(tw.Scale(*x, 1.0f, 0.2f));
     EXPECT_EQ(tw.poolSize(), pool);  // the same slots, no growth
     for (std::size_t i = 0; i < first.size(); ++i) {

@@ -70,6 +70,7 @@ TEST(NumberText, DecimalsAreFinitePlainNumbersInRange) {
 sb::Options Parsed(std::vector<std::string> args, bool& ok, std::string& error) {
     args.insert(args.begin(), "switchback");
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) argv.push_back(a.data());
     sb::Options o;
     ok = sb::ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error);

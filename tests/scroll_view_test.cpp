@@ -173,7 +173,9 @@ TEST(ScrollView, AReleaseCoastsWithExponentialDecayThenSnaps) {
         ASSERT_FALSE(w.view->autoScrolling()) << k;
         EXPECT_NEAR(w.view->velocity(), v, 1e-4f) << k;
         EXPECT_NEAR(w.pos(), p, 1e-4f) << k;
-        if (k == 30) EXPECT_NEAR(w.view->velocity() / v0, std::sqrt(0.03f), 1e-4f);
+        if (k == 30) {
+            EXPECT_NEAR(w.view->velocity() / v0, std::sqrt(0.03f), 1e-4f);
+        }
     }
     // The speed drops below 0.5 items per second after ln(0.1) / ln(0.03) = 0.657 s: frame 40.
     EXPECT_EQ(snapFrame, 40);

@@ -7,7 +7,8 @@ pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-league-spartan fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0
       xvfb xauth xdotool imagemagick
-      emscripten dpkg-dev tcl chromium nodejs)
+      emscripten dpkg-dev tcl chromium nodejs
+      clang clang-tidy clang-format)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

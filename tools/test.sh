@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised and the sanitizer builds and runs every test in
-# both, then builds the web page and plays it in a headless browser.
+# both (the format check among them), builds the clang preset (-Wshadow) and runs clang-tidy, then
+# builds the web page and plays it in a headless browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -15,5 +16,8 @@ bash tools/crash_test.sh "${CRASH_KILLS:-60}"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+cmake --preset clang >/dev/null
+cmake --build --preset clang -j "$jobs"
+JOBS="$jobs" bash tools/tidy.sh build/clang
 # The web build, played in headless Chromium as a phone.
 JOBS=$jobs bash tools/web.sh test

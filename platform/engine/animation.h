@@ -58,44 +58,47 @@ public:
     float length() const { return length_; }
     bool loop() const { return loop_; }
 
-    AnimationClip& LocalPosition(std::string path, std::vector<Keyframe<Vector3>> keys,
+    AnimationClip& LocalPosition(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                                  KeyInterpolation interpolation = KeyInterpolation::Linear);
-    AnimationClip& LocalScale(std::string path, std::vector<Keyframe<Vector3>> keys,
+    AnimationClip& LocalScale(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                               KeyInterpolation interpolation = KeyInterpolation::Linear);
-    AnimationClip& LocalEuler(std::string path, std::vector<Keyframe<Vector3>> keys,
+    AnimationClip& LocalEuler(std::string path, const std::vector<Keyframe<Vector3>>& keys,
                               KeyInterpolation interpolation = KeyInterpolation::Linear);
     // A colour property ("_Color", "_TintColor") of the material of the target's mesh renderer.
-    AnimationClip& MaterialColor(std::string path, std::string property, std::vector<Keyframe<Color>> keys,
+    AnimationClip& MaterialColor(std::string path, std::string property, const std::vector<Keyframe<Color>>& keys,
                                  KeyInterpolation interpolation = KeyInterpolation::Linear);
     // Setter tracks: `set(target, value)` with the target object found by path.
     template <class F>
-    AnimationClip& Float(std::string path, F&& set, std::vector<Keyframe<float>> keys,
+    AnimationClip& Float(const std::string& path, F&& set, const std::vector<Keyframe<float>>& keys,
                          KeyInterpolation interpolation = KeyInterpolation::Linear) {
         std::vector<Key> k;
+        k.reserve(keys.size());
         for (const auto& e : keys) k.push_back({e.time, {e.value, 0, 0, 0}});
         return AddTrack(
-            std::move(path), 1, [f = std::forward<F>(set)](GameObject& g, const float* v) { f(g, v[0]); }, std::move(k),
+            path, 1, [f = std::forward<F>(set)](GameObject& g, const float* v) { f(g, v[0]); }, std::move(k),
             interpolation);
     }
     template <class F>
-    AnimationClip& Vector2Track(std::string path, F&& set, std::vector<Keyframe<Vector2>> keys,
+    AnimationClip& Vector2Track(const std::string& path, F&& set, const std::vector<Keyframe<Vector2>>& keys,
                                 KeyInterpolation interpolation = KeyInterpolation::Linear) {
         std::vector<Key> k;
+        k.reserve(keys.size());
         for (const auto& e : keys) k.push_back({e.time, {e.value.x, e.value.y, 0, 0}});
         return AddTrack(
-            std::move(path), 2,
+            path, 2,
             [f = std::forward<F>(set)](GameObject& g, const float* v) {
                 f(g, Vector2{v[0], v[1]});
             },
             std::move(k), interpolation);
     }
     template <class F>
-    AnimationClip& ColorTrack(std::string path, F&& set, std::vector<Keyframe<Color>> keys,
+    AnimationClip& ColorTrack(const std::string& path, F&& set, const std::vector<Keyframe<Color>>& keys,
                               KeyInterpolation interpolation = KeyInterpolation::Linear) {
         std::vector<Key> k;
+        k.reserve(keys.size());
         for (const auto& e : keys) k.push_back({e.time, {e.value.r, e.value.g, e.value.b, e.value.a}});
         return AddTrack(
-            std::move(path), 4,
+            path, 4,
             [f = std::forward<F>(set)](GameObject& g, const float* v) {
                 f(g, Color{v[0], v[1], v[2], v[3]});
             },

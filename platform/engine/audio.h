@@ -217,7 +217,7 @@ public:
     // Prepares the clip for the output device now (format conversion), so that its first play
     // costs nothing; kept for devices installed later. A deferred clip is prepared in the frame
     // in which it becomes ready.
-    void Preload(AudioClipPtr clip);
+    void Preload(const AudioClipPtr& clip);
 
     // Engine side: advances the playing sounds by the frame's unscaled time.
     void Update(float unscaledDelta);
