@@ -342,9 +342,9 @@ void PhysicsWorld::SyncCollider(Collider& c, bool afterWrite) {
         Rigidbody& rb = *st.body;
         Rigidbody::State& bs = *rb.state_;
         const btTransform local = LocalInBody(rb, st.pos, st.rot);
-        const bool moved = !(local.getOrigin() - st.local.getOrigin()).fuzzyZero() ||
-                           std::fabs(std::fabs(local.getRotation().dot(st.local.getRotation())) - 1) > 1e-7f;
-        if (!moved && !resized) return;
+        const bool shifted = !(local.getOrigin() - st.local.getOrigin()).fuzzyZero() ||
+                             std::fabs(std::fabs(local.getRotation().dot(st.local.getRotation())) - 1) > 1e-7f;
+        if (!shifted && !resized) return;
         st.local = local;
         if (resized) SetBox(st.shape, st.half);
         bs.compound.updateChildTransform(st.compoundIndex, local, false);

@@ -39,7 +39,7 @@ struct StoreWorld {
 
     // `setup` fills the preferences before the scene loads, as a saved game would.
     template <class F>
-    explicit StoreWorld(F&& setup, bool ads = false) {
+    explicit StoreWorld(const F& setup, bool ads = false) {
         sb::Log::SetQuiet(true);
         if (ads) {
             sb::sdk::AdsConfig c;
