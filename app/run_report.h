@@ -14,11 +14,11 @@ namespace sb {
 
 struct RunRecord {
     int score = 0;
-    int gems = 0;           // gems collected in the run
-    int themeSwitches = 0;  // theme switches the track made in the run
-    std::string cause;      // "air", "fog" or "obstacle"
-    long frames = 0;        // frames in which the character ran
-    bool continued = false; // the run went on after a continue for a rewarded video
+    int gems = 0;            // gems collected in the run
+    int themeSwitches = 0;   // theme switches the track made in the run
+    std::string cause;       // "air", "fog" or "obstacle"
+    long frames = 0;         // frames in which the character ran
+    bool continued = false;  // the run went on after a continue for a rewarded video
 };
 
 class RunReport {

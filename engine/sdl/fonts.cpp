@@ -72,9 +72,10 @@ bool FontLibrary::Open() {
         std::size_t n;
         const char* what;
     };
-    const Face faces[] = {{FontFace::Body, kBody, std::size(kBody), "body (fonts-dejavu-core)"},
-                          {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-league-spartan or fonts-dejavu-core)"},
-                          {FontFace::Icon, kIcon, std::size(kIcon), "icon (fonts-font-awesome)"}};
+    const Face faces[] = {
+        {FontFace::Body, kBody, std::size(kBody), "body (fonts-dejavu-core)"},
+        {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-league-spartan or fonts-dejavu-core)"},
+        {FontFace::Icon, kIcon, std::size(kIcon), "icon (fonts-font-awesome)"}};
     for (const Face& f : faces) {
         std::string& p = paths_[static_cast<int>(f.face)];
         p.clear();
