@@ -12,7 +12,7 @@ void End::Enter(const char* stateName, bool animated) {
         if (const GSocialManager* social = GSocialManager::instance())
             m_SharePreview->SetTexture(social->screenshotTexture().get());
     GTracker::reachEndscreen = true;
-    GTracker::SetDeadCount(GTracker::deadCount() + 1);
+    GTracker::IncreaseDeadCount();
     if (PlayerManager* pm = PlayerManager::instance()) pm->Save();
 }
 

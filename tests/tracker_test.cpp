@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "screens/End.h"
 #include "screens/GTracker.h"
 
 namespace {
@@ -74,6 +75,13 @@ TEST(Tracker, TheDeathCountIsNeverNegativeAndDoesNotWrap) {
     GTracker::IncreaseDeadCount();
     GTracker::IncreaseDeadCount();
     EXPECT_EQ(GTracker::deadCount(), INT_MAX);
+    // The end screen counts each death the same way.
+    End& end = world.CreateObject("End").AddComponent<End>();
+    end.Enter("End", false);
+    EXPECT_EQ(GTracker::deadCount(), INT_MAX);
+    world.prefs().SetInt("DEAD_COUNT", 4);
+    end.Enter("End", false);
+    EXPECT_EQ(GTracker::deadCount(), 5);
     sb::Log::SetSink(nullptr);
     sb::Log::SetQuiet(false);
 }
