@@ -77,3 +77,36 @@ Module['printErr'] = function (text) {
     if (Module['_sb_web_back']) Module['_sb_web_back']();
   });
 })();
+
+// What the game opens: links in a new tab without a way back to this one; a file of the data
+// folder (the share picture) through the browser's share sheet where it can share files, else
+// as a download.
+(function () {
+  function share(path) {
+    var bytes;
+    try {
+      bytes = FS.readFile(path);
+    } catch (e) {
+      console.warn('Nothing to share at ' + path);
+      return;
+    }
+    var name = path.split('/').pop();
+    var type = /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream';
+    var file = new File([bytes], name, { type: type });
+    if (navigator.canShare && navigator.canShare({ files: [file] })) {
+      navigator.share({ files: [file] }).catch(function () {});  // closing the sheet is no error
+      return;
+    }
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(file);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  }
+  Module['sbOpenUrl'] = function (url) {
+    if (url.indexOf('file://') === 0) share(decodeURIComponent(url.slice('file://'.length)));
+    else window.open(url, '_blank', 'noopener,noreferrer');
+  };
+})();

@@ -256,9 +256,11 @@ bool WebHost::Open(World& world, bool audio, std::string& error) {
     d.backend.textures = d.textures.get();
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
+    // Links open in a new tab that cannot reach back into the game's; a file of the data folder
+    // (the share picture) goes to the browser's share sheet, or downloads where there is none.
     world.app().SetUrlOpener([](std::string_view url) {
         const std::string u(url);
-        if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());
+        EM_ASM({ Module.sbOpenUrl(UTF8ToString($0)); }, u.c_str());
     });
     if (audio) {
         // The page's audio context starts suspended; the page resumes it on the first touch.

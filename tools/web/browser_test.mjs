@@ -228,7 +228,34 @@ try {
             tall.width === 1170 && tall.height === 2532,
           `landscape ${wide.width}x${wide.height}, portrait again ${tall.width}x${tall.height}`);
 
-    // 8. The back key: Escape, and the browser's back gesture once per touch without trapping
+    // 8. What the game opens: the share picture (a file of the data folder, as the share sheet
+    // hands it on) downloads where the browser has no share sheet for files; a link opens in a
+    // tab that cannot reach back into the game's.
+    try {
+      const picture = Buffer.from(await page.screenshot({ type: 'png', clip: { x: 0, y: 0, width: 20, height: 20 } }));
+      await page.evaluate((bytes) => FS.writeFile('/data/share test.png', new Uint8Array(bytes)), [...picture]);
+      const [download] = await Promise.all([
+        page.waitForEvent('download', { timeout: 10000 }),
+        page.evaluate(() => Module.sbOpenUrl('file:///data/share%20test.png')),
+      ]);
+      const { readFile } = await import('node:fs/promises');
+      const got = await readFile(await download.path());
+      const [popup] = await Promise.all([
+        page.waitForEvent('popup', { timeout: 10000 }),
+        page.evaluate((u) => Module.sbOpenUrl(u + 'index.html?from=game'), url),
+      ]);
+      await popup.waitForLoadState('domcontentloaded');
+      const opener = await popup.evaluate(() => window.opener === null ? 'none' : 'the game');
+      await popup.close();
+      check('the share picture downloads and links open apart from the game',
+            download.suggestedFilename() === 'share test.png' && got.equals(picture) && opener === 'none',
+            `downloaded ${download.suggestedFilename()} (${got.length} bytes, ${got.equals(picture) ? 'the same' : 'not the same'}); ` +
+            `the link's tab sees ${opener} as its opener`);
+    } catch (e) {
+      check('the share picture downloads and links open apart from the game', false, e.message.split('\n')[0]);
+    }
+
+    // 9. The back key: Escape, and the browser's back gesture once per touch without trapping
     // the player (a second back with no touch in between leaves the page). A new tab, so that
     // the history holds only the page.
     const tab = await context.newPage();
