@@ -237,8 +237,11 @@ void SimMobileServices::OnFrameBoundary(World&) {
     for (std::size_t i = 0; i < pending_.size(); ++i)
         if (pending_[i].at <= now)
             batch_.push_back(std::move(pending_[i]));
-        else
-            pending_[keep++] = std::move(pending_[i]);
+        else {
+            // Never onto itself: a std::function moved onto itself may come out empty (libc++).
+            if (keep != i) pending_[keep] = std::move(pending_[i]);
+            ++keep;
+        }
     pending_.resize(keep);
     if (batch_.empty()) return;
     std::stable_sort(batch_.begin(), batch_.end(), [](const Job& a, const Job& b) { return a.at < b.at; });

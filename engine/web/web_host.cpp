@@ -17,6 +17,7 @@
 #include "engine/sdl/gl.h"
 #include "engine/sdl/glyph_atlas.h"
 #include "engine/sdl/overlay_draw.h"
+#include "engine/sdl/sdl_events.h"
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"
@@ -28,42 +29,14 @@ namespace {
 // Milliseconds since the page started loading.
 double PageMs() { return emscripten_get_now(); }
 
-bool ToDeviceEvent(const SDL_Event& e, DeviceEvent& out) {
-    using K = DeviceEvent::Kind;
-    out = DeviceEvent{};
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
-            out.synthetic = e.button.which == SDL_TOUCH_MOUSEID;
-            out.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-            out.x = static_cast<float>(e.button.x);
-            out.y = static_cast<float>(e.button.y);
-            return true;
-        case SDL_MOUSEMOTION:
-            out.kind = K::MouseMove;
-            out.synthetic = e.motion.which == SDL_TOUCH_MOUSEID;
-            out.x = static_cast<float>(e.motion.x);
-            out.y = static_cast<float>(e.motion.y);
-            return true;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            out.kind = e.type == SDL_FINGERDOWN ? K::FingerDown : e.type == SDL_FINGERUP ? K::FingerUp : K::FingerMove;
-            out.synthetic = e.tfinger.touchId == SDL_MOUSE_TOUCHID;
-            out.finger = static_cast<int64_t>(e.tfinger.fingerId);
-            out.x = e.tfinger.x;
-            out.y = e.tfinger.y;
-            return true;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            out.kind = e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
-            out.scancode = static_cast<int>(e.key.keysym.scancode);
-            out.repeat = e.key.repeat != 0;
-            return true;
-        default:
-            return false;
+// A scene name as the inside of a JSON string.
+std::string JsonEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
     }
+    return out;
 }
 
 // Draws and presents for the world; reads the frame back for captures.
@@ -75,6 +48,8 @@ public:
     int width = 0, height = 0;
     long presented = 0;
     double firstFrameMs = -1;
+    std::string scene;         // the active scene of the last frame drawn
+    double sceneShownMs = -1;  // when it was first drawn
 
     void Render(World& w, float alpha) override { world->Render(w, alpha, width, height); }
 
@@ -104,6 +79,11 @@ public:
         DrawSystemOverlay(w, *ui, width, height);  // after the game's own captures
         // The page shows the canvas when the animation frame returns: nothing to swap.
         textures->EndFrame();
+        const std::string& active = w.activeScene().name();
+        if (active != scene) {
+            scene = active;
+            sceneShownMs = PageMs();
+        }
         if (presented++ == 0) {
             firstFrameMs = PageMs();
             EM_ASM(
@@ -342,8 +322,9 @@ std::string WebHost::StatsJson() const {
     return "{\"frames\":" + std::to_string(d.backend.presented) +
            ",\"firstFrameMs\":" + std::to_string(d.backend.firstFrameMs) +
            ",\"stepMsMedian\":" + std::to_string(median) + ",\"pointerPresses\":" + std::to_string(d.pointerPresses) +
-           ",\"backPresses\":" + std::to_string(d.backPresses) + ",\"width\":" + std::to_string(d.backend.width) +
-           ",\"height\":" + std::to_string(d.backend.height) + "}";
+           ",\"backPresses\":" + std::to_string(d.backPresses) + ",\"scene\":\"" + JsonEscaped(d.backend.scene) +
+           "\",\"sceneShownMs\":" + std::to_string(d.backend.sceneShownMs) +
+           ",\"width\":" + std::to_string(d.backend.width) + ",\"height\":" + std::to_string(d.backend.height) + "}";
 }
 
 }  // namespace sb

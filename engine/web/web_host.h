@@ -29,7 +29,7 @@ public:
     void PressBack();
     // Frame figures as one JSON object: frames drawn, milliseconds from the page's start to the
     // first drawn frame, the median step time of the recent frames, the pointer presses and back
-    // presses the game got, the drawing buffer's size.
+    // presses the game got, the drawing buffer's size, the active scene and when it was first drawn.
     std::string StatsJson() const;
     void Close();
 

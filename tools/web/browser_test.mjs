@@ -44,12 +44,22 @@ const prefs = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Modul
 const audioState = (page) =>
   page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
 
-// Loads (or reloads) the page and waits for its first drawn frame; returns its time in ms.
+// The program's first scene: its name and progress bar while the game is built and the
+// services start; the game's first interactive screen is the scene after it.
+const kLoadingScene = 'Loading';
+
+// Loads (or reloads) the page and waits for the first interactive screen; returns the times in
+// ms from navigation to the first drawn frame and to the first frame of that screen.
 async function load(page, url, reload = false) {
   if (reload) await page.reload();
   else await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.sbFirstFrameMs > 0, null, { timeout: 90000 });
-  return page.evaluate(() => Module.sbFirstFrameMs);
+  await page.waitForFunction((loading) => {
+    if (!window.Module || !(Module.sbFirstFrameMs > 0)) return false;
+    const s = JSON.parse(Module.UTF8ToString(Module._sb_web_stats()));
+    return s.scene !== '' && s.scene !== loading;
+  }, kLoadingScene, { timeout: 90000 });
+  const s = await stats(page);
+  return { first: await page.evaluate(() => Module.sbFirstFrameMs), interactive: s.sceneShownMs };
 }
 
 // Waits until everything saved so far is in the browser's database.
@@ -106,7 +116,7 @@ try {
     firstMs.push(await load(page, url));
   } catch (e) {
     ok = false;
-    check('the page loads and draws its first frame', false, e.message.split('\n')[0]);
+    check('the page loads and reaches its first interactive screen', false, e.message.split('\n')[0]);
   }
   if (ok) {
     const s = await stats(page);
@@ -114,9 +124,10 @@ try {
       performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
         .reduce((sum, e) => sum + (e.transferSize || 0), 0));
     figures.transferBytes = transfer;
-    ok = check('the page loads and draws its first frame',
+    ok = check('the page loads and reaches its first interactive screen',
                s.frames > 0 && s.width === 1170 && s.height === 2532,
-               `first frame ${firstMs[0].toFixed(0)} ms after navigation, drawing buffer ${s.width}x${s.height}, ` +
+               `first frame ${firstMs[0].first.toFixed(0)} ms, the ${s.scene} screen ` +
+               `${firstMs[0].interactive.toFixed(0)} ms after navigation; drawing buffer ${s.width}x${s.height}, ` +
                `${(transfer / 1e6).toFixed(2)} MB transferred`);
   }
 
@@ -228,6 +239,7 @@ try {
             tall.width === 1170 && tall.height === 2532,
           `landscape ${wide.width}x${wide.height}, portrait again ${tall.width}x${tall.height}`);
 
+    if (process.env.SB_WEB_VERBOSE) page.on('framenavigated', (f) => console.log('  navigated: ' + f.url()));
     // 8. What the game opens: the share picture (a file of the data folder, as the share sheet
     // hands it on) downloads where the browser has no share sheet for files; a link opens in a
     // tab that cannot reach back into the game's.
@@ -242,9 +254,9 @@ try {
       const got = await readFile(await download.path());
       const [popup] = await Promise.all([
         page.waitForEvent('popup', { timeout: 10000 }),
-        page.evaluate((u) => Module.sbOpenUrl(u + 'index.html?from=game'), url),
+        page.evaluate((u) => Module.sbOpenUrl(u + 'link-from-the-game'), url),
       ]);
-      await popup.waitForLoadState('domcontentloaded');
+      await popup.waitForURL(/link-from-the-game$/, { timeout: 10000 });
       const opener = await popup.evaluate(() => window.opener === null ? 'none' : 'the game');
       await popup.close();
       check('the share picture downloads and links open apart from the game',
@@ -252,6 +264,7 @@ try {
             `downloaded ${download.suggestedFilename()} (${got.length} bytes, ${got.equals(picture) ? 'the same' : 'not the same'}); ` +
             `the link's tab sees ${opener} as its opener`);
     } catch (e) {
+      if (process.env.SB_WEB_VERBOSE) console.log(e.stack);
       check('the share picture downloads and links open apart from the game', false, e.message.split('\n')[0]);
     }
 
@@ -290,10 +303,12 @@ try {
 }
 
 if (figures.transferBytes !== undefined) {
-  const sorted = [...(figures.firstFrameMs || [])].sort((a, b) => a - b);
+  const times = (key) => {
+    const v = (figures.firstFrameMs || []).map((t) => t[key]).sort((a, b) => a - b);
+    return `${v.map((t) => t.toFixed(0)).join(', ')} ms (median ${v.length ? v[v.length >> 1].toFixed(0) : '-'})`;
+  };
   console.log(`web figures: ${(figures.transferBytes / 1e6).toFixed(2)} MB transferred (gzip); ` +
-              `first frame ${sorted.map((v) => v.toFixed(0)).join(', ')} ms after navigation ` +
-              `(median ${sorted.length ? sorted[sorted.length >> 1].toFixed(0) : '-'}); ` +
+              `after navigation: first frame ${times('first')}, first interactive screen ${times('interactive')}; ` +
               (figures.frame ? `frame interval median ${figures.frame.medianMs.toFixed(1)} ms, ` +
                                `90th percentile ${figures.frame.p90Ms.toFixed(1)} ms; ` : '') +
               `world step median ${figures.stepMsMedian ?? '-'} ms`);
