@@ -71,6 +71,7 @@ Sample Measure(bool windowed, bool services) {
         config.fitToScreen = false;
         config.audio = false;
         if (!host.Open(session.world(), config, error)) return s;
+        frameStart = Clock::now();  // the window's opening is in the first frame's figure only
         host.Run(step);
         host.Close();
 #endif

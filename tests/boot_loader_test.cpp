@@ -118,6 +118,33 @@ TEST(BootLoader, LogsEachFetchOutcomeAndTheEndOfEverySetUp) {
     EXPECT_FALSE(off.Logged("I GLoading - Push messaging set-up finished"));
 }
 
+// A client whose dependency check ends without a status; messaging and remote configuration are
+// the simulated ones.
+class FaultingCheck final : public sb::MobileServices {
+public:
+    explicit FaultingCheck(sb::MobileServices& inner) : inner_(inner) {}
+    void CheckDependencies(sb::InplaceFunction<void(sb::TaskOutcome, sb::DependencyStatus)> done) override {
+        done(sb::TaskOutcome::Faulted, sb::DependencyStatus::Available);  // the status means nothing here
+    }
+    sb::PushMessaging& messaging() override { return inner_.messaging(); }
+    sb::RemoteConfig& remoteConfig() override { return inner_.remoteConfig(); }
+
+private:
+    sb::MobileServices& inner_;
+};
+
+TEST(BootLoader, ACheckThatEndsWithoutAStatusStillReachesTheGame) {
+    Boot boot({}, 0.5f);
+    FaultingCheck faulting(*boot.services);
+    sb::InstallMobileServices(&faulting);
+    boot.Run(1);
+    sb::InstallMobileServices(boot.services.get());
+    EXPECT_GE(boot.activatedAt, 0.5);
+    EXPECT_LE(boot.activatedAt, 0.55);
+    EXPECT_TRUE(boot.Logged("E GLoading - Could not resolve all mobile services dependencies: the check failed"));
+    EXPECT_FALSE(boot.Logged("I GLoading - Push messaging set-up finished"));
+}
+
 TEST(BootLoader, PushMessagesAreLoggedLineByLine) {
     sb::PushMessage full;
     full.notification = sb::PushNotification{"Sale", "Skins half price"};
