@@ -6,8 +6,9 @@
 
 class TextColorTween;
 
-class GTextColorTrackBest : public sb::Component {
+class GTextColorTrackBest : public PlayerEventFollower {
 public:
+    GTextColorTrackBest() : PlayerEventFollower(&PlayerManager::OnScoreChange) {}
     sb::Color m_NormalColor{1, 1, 1, 1};
     sb::Color m_NewColor{1, 1, 1, 1};
 
@@ -15,12 +16,8 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override;
-    void OnDisabled() override;
-    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+    void Refresh() override { UpdateColor(); }
 
 private:
     TextColorTween* m_TextColor = nullptr;
-    bool m_IsApplicationQuit = false;
-    PlayerEventLink m_Link;
 };

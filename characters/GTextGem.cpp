@@ -6,20 +6,8 @@
 
 void GTextGem::OnCreated() { m_Text = GetComponent<sb::Text>(); }
 
-void GTextGem::OnEnabled() {
-    m_Link.Join(&PlayerManager::OnGemChange, [this] { UpdateText(); });
-    UpdateText();
-}
-
-void GTextGem::OnDisabled() {
-    if (m_IsApplicationQuit)
-        m_Link.Drop();
-    else
-        m_Link.Leave();
-}
-
 void GTextGem::UpdateText() {
-    const PlayerManager* pm = m_Link.manager();
+    const PlayerManager* pm = manager();
     if (!m_Text || !pm) return;
     sb::FormatTo(m_Number, "{0}", pm->gem());
     if (m_Format.empty())

@@ -10,21 +10,18 @@ namespace sb {
 class Text;
 }
 
-class GTextGem : public sb::Component {
+class GTextGem : public PlayerEventFollower {
 public:
+    GTextGem() : PlayerEventFollower(&PlayerManager::OnGemChange) {}
     std::string m_Format;  // {0} = the balance as decimal text; the bare number when empty
 
     void UpdateText();
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override;
-    void OnDisabled() override;
-    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+    void Refresh() override { UpdateText(); }
 
 private:
-    bool m_IsApplicationQuit = false;
     sb::Text* m_Text = nullptr;
-    PlayerEventLink m_Link;
     std::string m_Number;  // scratch, keeps its capacity
 };

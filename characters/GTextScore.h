@@ -10,8 +10,9 @@ namespace sb {
 class Text;
 }
 
-class GTextScore : public sb::Component {
+class GTextScore : public PlayerEventFollower {
 public:
+    GTextScore() : PlayerEventFollower(&PlayerManager::OnScoreChange) {}
     static constexpr const char* DEFAULT_FORMAT = "{0}";
     std::string m_Format;  // composite format, {0} = the score; "{0}" when empty
 
@@ -19,12 +20,8 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override;
-    void OnDisabled() override;
-    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+    void Refresh() override { UpdateText(); }
 
 private:
     sb::Text* m_Text = nullptr;
-    bool m_IsApplicationQuit = false;
-    PlayerEventLink m_Link;
 };

@@ -8,20 +8,8 @@ void GTextTrackBest::OnCreated() {
     if (m_NewFormat.empty()) m_NewFormat = DEFAULT_FORMAT;
 }
 
-void GTextTrackBest::OnEnabled() {
-    m_Link.Join(&PlayerManager::OnScoreChange, [this] { UpdateText(); });
-    UpdateText();
-}
-
-void GTextTrackBest::OnDisabled() {
-    if (m_IsApplicationQuit)
-        m_Link.Drop();
-    else
-        m_Link.Leave();
-}
-
 void GTextTrackBest::UpdateText() {
-    const PlayerManager* pm = m_Link.manager();
+    const PlayerManager* pm = manager();
     if (!m_Text || !pm) return;
     if (pm->score() > pm->best())
         m_Text->SetFormat(m_NewFormat, pm->score());

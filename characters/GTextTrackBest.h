@@ -10,8 +10,9 @@ namespace sb {
 class Text;
 }
 
-class GTextTrackBest : public sb::Component {
+class GTextTrackBest : public PlayerEventFollower {
 public:
+    GTextTrackBest() : PlayerEventFollower(&PlayerManager::OnScoreChange) {}
     static constexpr const char* DEFAULT_FORMAT = "{0}";
     std::string m_NormalFormat;  // {0} = the best; "{0}" when empty
     std::string m_NewFormat;     // {0} = the score beating the best; "{0}" when empty
@@ -20,12 +21,8 @@ public:
 
 protected:
     void OnCreated() override;
-    void OnEnabled() override;
-    void OnDisabled() override;
-    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+    void Refresh() override { UpdateText(); }
 
 private:
     sb::Text* m_Text = nullptr;
-    bool m_IsApplicationQuit = false;
-    PlayerEventLink m_Link;
 };

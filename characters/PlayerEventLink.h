@@ -1,5 +1,7 @@
-// Keeps a HUD text's listener on one of the player manager's change events: joins it when the
-// text is enabled and leaves it when disabled, unless the manager is already gone.
+// The HUD texts' listener plumbing. PlayerEventLink keeps one listener on one of the player
+// manager's change events; PlayerEventFollower is the base of a HUD text that follows one event:
+// it joins when enabled (and refreshes at once), leaves when disabled, and only forgets the
+// listener when the application quits (the manager may already be gone then).
 #pragma once
 
 #include "characters/PlayerManager.h"
@@ -35,4 +37,31 @@ private:
     sb::Ref<PlayerManager> m_Manager;
     EventOf m_Event = nullptr;
     sb::Event<>::Token m_Token = 0;
+};
+
+class PlayerEventFollower : public sb::Component {
+protected:
+    explicit PlayerEventFollower(PlayerEventLink::EventOf event) : m_Event(event) {}
+    // Brings the text up to date with the manager: on joining and on every change of the event.
+    virtual void Refresh() = 0;
+    // The manager followed; none while disabled or without one.
+    const PlayerManager* manager() const { return m_Link.manager(); }
+
+    void OnEnabled() override {
+        m_Link.Join(m_Event, [this] { Refresh(); });
+        Refresh();
+    }
+    void OnDisabled() override {
+        if (m_IsApplicationQuit)
+            m_Link.Drop();
+        else
+            m_Link.Leave();
+    }
+    void OnApplicationQuit() override { m_IsApplicationQuit = true; }
+
+    bool m_IsApplicationQuit = false;
+
+private:
+    PlayerEventLink::EventOf m_Event;
+    PlayerEventLink m_Link;
 };

@@ -261,8 +261,8 @@ void Animator::OnDisabled() {
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     if (!controller_) {
-        Log::Warning("Animator on \"" + gameObject().name() + "\" has no controller to play \"" +
-                     std::string(stateName) + "\"");
+        world().LogContentError("Animator on \"" + gameObject().name() + "\" has no controller to play \"" +
+                                std::string(stateName) + "\"");
         return;
     }
     const int hash = StringToHash(stateName);
@@ -270,7 +270,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     for (int i = 0; i < layerCount(); ++i)
         if ((layer < 0 || layer == i) && controller_->FindState(i, hash) >= 0) found = true;
     if (!found) {
-        Log::Warning("Animator on \"" + gameObject().name() + "\": no state \"" + std::string(stateName) + "\"");
+        world().LogContentError("Animator on \"" + gameObject().name() + "\": no state \"" + std::string(stateName) +
+                                "\"");
         return;
     }
     Play(hash, layer, normalizedTime);
@@ -371,11 +372,9 @@ bool Animator::FireEvents(int layer, double from, double to, uint32_t serial) {
             Component* c = go.componentAt(i);
             if (c && c->alive() && WorldInternals::SendAnimationEvent(*c, e.operation)) handled = true;
         }
-        if (!handled && !warnedNoReceiver_) {
-            warnedNoReceiver_ = true;
-            Log::Warning("Animation event \"" + e.operation + "\" of \"" + st.clip->name() +
-                         "\" has no receiver on \"" + go.name() + "\"");
-        }
+        if (!handled)
+            world().LogContentError("Animation event \"" + e.operation + "\" of \"" + st.clip->name() +
+                                    "\" has no receiver on \"" + go.name() + "\"");
         return serial_ == serial;
     };
     if (st.clip->loop() && len > 0) {

@@ -319,7 +319,10 @@ void TweenEngine::RefreshSequenceEntry(uint32_t index) {
     SetEntry(index, mixed ? nullptr : common, mixed);
 }
 
-TweenSlot& TweenEngine::SlotAt(uint32_t index) const { return chunks_[index / kChunkSize]->slots[index % kChunkSize]; }
+TweenSlot& TweenEngine::SlotAt(uint32_t index) const {
+    SB_ASSERT(index / kChunkSize < chunks_.size(), "tween slot index out of range");
+    return chunks_[index / kChunkSize]->slots[index % kChunkSize];
+}
 
 Tween TweenEngine::HandleOf(uint32_t index) const {
     return Tween(const_cast<TweenEngine*>(this), index, SlotAt(index).generation);

@@ -60,7 +60,10 @@ public:
         return c;
     }
     std::size_t size() const { return count_; }
-    const UiDrawCommand& operator[](std::size_t i) const { return commands_[i]; }
+    const UiDrawCommand& operator[](std::size_t i) const {
+        SB_ASSERT(i < count_, "draw command index out of range");
+        return commands_[i];
+    }
     std::vector<UiVertex>& vertices() { return vertices_; }
     const std::vector<UiVertex>& vertices() const { return vertices_; }
 

@@ -169,7 +169,7 @@ bool World::LoadScene(std::string_view name) {
             in_->BuildScene(b, true);
             return true;
         }
-    Log::Error("Unknown scene \"" + std::string(name) + "\"");
+    LogContentError("Unknown scene \"" + std::string(name) + "\"");
     return false;
 }
 
@@ -184,7 +184,7 @@ SceneLoad* World::LoadSceneAsync(std::string_view name) {
             in_->loads.push_back(std::move(p));
             return in_->loads.back()->load.get();
         }
-    Log::Error("Unknown scene \"" + std::string(name) + "\"");
+    LogContentError("Unknown scene \"" + std::string(name) + "\"");
     return nullptr;
 }
 
@@ -308,6 +308,23 @@ void World::Frame(double realDeltaTime) {
     if (in.backend) in.backend->Present(*this);
     in.Purge();
     if (in.prefs->dirty()) in.prefs->Flush();  // values set this frame reach the disk
+
+    // What must hold between frames; cheap enough to check every frame.
+    SB_ASSERT(in.hookWalks == 0, "a hook walk is still open at the end of the frame");
+    SB_ASSERT(in.hookJoins.empty(), "components still wait to join the hook lists at the end of the frame");
+    SB_ASSERT(in.buildDepth == 0, "BeginBuild without its EndBuild at the end of the frame");
+    SB_ASSERT(!t.inPhysicsStep, "the frame ended inside a physics step");
+}
+
+bool World::LogContentError(std::string_view line) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : line) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::vector<uint64_t>& seen = in_->contentFaults;
+    const auto at = std::lower_bound(seen.begin(), seen.end(), h);
+    if (at != seen.end() && *at == h) return false;
+    seen.insert(at, h);
+    Log::Error(line);
+    return true;
 }
 
 void World::Shutdown() {

@@ -118,6 +118,8 @@ struct WorldInternals {
         return ref;
     }
 
+    std::vector<uint64_t> contentFaults;  // hashes of the content-error lines logged, sorted
+
     double physicsAccumulator = 0;
     float physicsAlpha = 0;
     int maxPhysicsStepsPerFrame = 8;

@@ -22,6 +22,7 @@ void GameManager::OnCreated() {
 }
 
 void GameManager::OnFirstActive() {
+    SB_ASSERT(autoMap && sun && fogPlane, "GameManager needs autoMap, sun and fogPlane set before it runs");
     loopCount = 0;
     currentFollowOffsetGame = FollowOffset();
     if (autoMap) autoMap->SetGameMgr(this);

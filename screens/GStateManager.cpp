@@ -90,10 +90,7 @@ GOverlay* GStateManager::FindOverlayByName(std::string_view name) const {
 
 GState* GStateManager::StateForMove(std::string_view name) {
     GState* s = FindStateByName(name);
-    if (!s && std::find(m_ReportedNames.begin(), m_ReportedNames.end(), name) == m_ReportedNames.end()) {
-        m_ReportedNames.emplace_back(name);
-        sb::Log::Error("GStateManager: no screen named \"" + std::string(name) + "\"");
-    }
+    if (!s) world().LogContentError("GStateManager: no screen named \"" + std::string(name) + "\"");
     return s;
 }
 

@@ -71,5 +71,4 @@ private:
     bool m_IsBusy = false;
     GState* m_CurrentState = nullptr;
     GState* m_CurrentPopup = nullptr;
-    std::vector<std::string> m_ReportedNames;
 };

@@ -259,7 +259,6 @@ private:
     AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
     bool playedWhileDisabled_ = false;
     bool enabledNow_ = false;  // between OnEnabled and OnDisabled
-    bool warnedNoReceiver_ = false;
     Event<> propertiesApplied_;
     uint32_t serial_ = 0;  // counts state changes, so events notice a change made by a handler
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/assert.h"
 #include "platform/math.h"
 
 namespace sb {
@@ -41,7 +42,10 @@ public:
     void DrawLabel(const GuiRect& rect, std::string_view text, const GuiStyle& style = {});
     // Labels drawn in this frame's pass, in order (the backend draws them; tests read them).
     std::size_t labelCount() const { return count_; }
-    const Label& label(std::size_t i) const { return labels_[i]; }
+    const Label& label(std::size_t i) const {
+        SB_ASSERT(i < count_, "label index out of range");
+        return labels_[i];
+    }
 
 private:
     friend class World;  // starts each frame's pass

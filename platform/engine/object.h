@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/engine/assert.h"
 #include "platform/function.h"
 #include "platform/math.h"
 #include "platform/routine.h"
@@ -141,7 +142,10 @@ public:
     // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     std::size_t childCount() const { return children_.size(); }
-    Transform* GetChild(std::size_t i) const { return children_[i]; }
+    Transform* GetChild(std::size_t i) const {
+        SB_ASSERT(i < children_.size(), "child index out of range");
+        return children_[i];
+    }
     // Child by name, or a path of names separated by '/'; none when absent.
     Transform* Find(std::string_view path) const;
     Transform* root();
@@ -347,7 +351,10 @@ public:
         return ref;
     }
     std::size_t componentCount() const { return components_.size(); }
-    Component* componentAt(std::size_t i) const { return components_[i].get(); }
+    Component* componentAt(std::size_t i) const {
+        SB_ASSERT(i < components_.size(), "component index out of range");
+        return components_[i].get();
+    }
 
     template <class T>
     T* GetComponent() const {

@@ -146,6 +146,12 @@ public:
     Scene& activeScene() const;
     const std::vector<std::unique_ptr<Scene>>& scenes() const;
 
+    // ---- faults
+    // A fault in content (an unknown name, a missing template, a malformed table): logged as an
+    // error the first time this world meets that line, silent when it comes again, so a fault met
+    // every frame logs one line. Returns true when it logged. The caller then recovers.
+    bool LogContentError(std::string_view line);
+
     // ---- frame
     // Runs one frame of `realDeltaTime` seconds (the backend calls it once per display frame).
     void Frame(double realDeltaTime);
