@@ -134,7 +134,9 @@ try {
   if (ok) {
     // 2. Sound: a phone's browser starts the audio context suspended and lets a page resume it
     // only inside a touch (headless Chromium starts it running: it is suspended here by hand).
-    const shotA = decodePng(await page.screenshot());
+    const startPng = await page.screenshot();
+    writeFileSync(join(shotDir, 'web-start.png'), startPng);
+    const shotA = decodePng(startPng);
     const suspend = () => page.evaluate(() => Module.SDL2.audioContext.suspend().then(() => Module.SDL2.audioContext.state));
     const states = [await audioState(page)];
     if (states[0] !== 'none') states.push(await suspend());
