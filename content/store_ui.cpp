@@ -104,7 +104,7 @@ void BuildStage(World& w, GameObject& stage, Light& gameLight) {
     cam.nearClipPlane = 0.5f;
     cam.farClipPlane = 100;
     camObject.transform().SetLocalPosition({0, 4.2f, -13});
-    camObject.transform().SetLocalEulerAngles({19, 0, 0});
+    camObject.transform().SetLocalEulerAngles({24, 0, 0});
 
     GameObject& lightObject = w.CreateObject("StoreLight", &stage.transform());
     Light& light = lightObject.AddComponent<Light>();
@@ -177,8 +177,8 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     gemCount.transform().Find("Text")->gameObject().AddComponent<GTextGem>();
 
     // Previous and next.
-    GButton& left = IconButton(w, content, "Left", "\xef\x81\x93", {0, 0.55f}, {90, 0}, 120);     // chevron-left
-    GButton& right = IconButton(w, content, "Right", "\xef\x81\x94", {1, 0.55f}, {-90, 0}, 120);  // chevron-right
+    GButton& left = IconButton(w, content, "Left", "\xef\x81\x93", {0, 0.65f}, {90, 0}, 120);     // chevron-left
+    GButton& right = IconButton(w, content, "Right", "\xef\x81\x94", {1, 0.65f}, {-90, 0}, 120);  // chevron-right
     left.m_OnClick.Add([&store] { store.OnButtonLeft(); });
     right.m_OnClick.Add([&store] { store.OnButtonRight(); });
     store.m_LeftButton = &left.gameObject();
