@@ -39,13 +39,31 @@ void SimGameServices::Authenticate(Result done) {
 void SimGameServices::ReportScore(int64_t score, std::string_view leaderboardId, Result done) {
     bool ok = false;
     if (signedIn_ && !leaderboardId.empty()) {
-        ok = store_.Add(leaderboardId, kPlayer, score, clock ? clock() : 0);
+        const int64_t now = clock ? clock() : 0;
+        if (store_.Count(leaderboardId) == 0) SeedRivals(leaderboardId, now);
+        ok = store_.Report(leaderboardId, kPlayer, score, now);
         if (ok) {
             board_.assign(leaderboardId);
             if (shown_) Refresh();
         }
     }
     results_.emplace_back(std::move(done), ok);
+}
+
+// A new board on the test network comes with a few other players' bests from the last days.
+void SimGameServices::SeedRivals(std::string_view board, int64_t now) {
+    static const struct {
+        const char* name;
+        int score;
+    } kRivals[] = {{"Mila", 312}, {"Jonas", 247}, {"Aiko", 196}, {"Ravi", 158}, {"Lena", 121},
+                   {"Tomas", 94}, {"Noor", 70},   {"Felix", 47}, {"Yuki", 29}};
+    std::vector<LeaderboardEntry> rivals;
+    int64_t hoursAgo = 7;
+    for (const auto& r : kRivals) {
+        rivals.push_back({r.name, r.score, now - hoursAgo * 3600});
+        hoursAgo += 13;
+    }
+    store_.Report(board, rivals);
 }
 
 void SimGameServices::ShowLeaderboardUI() {
@@ -117,9 +135,9 @@ void SimGameServices::Draw(SystemOverlay& o, int w, int h) {
         o.Label({row.x + 220 * s, row.y + row.height * 0.5f, row.width - 232 * s, row.height * 0.5f}, text, 17 * s, dim,
                 UiAlign::UpperRight);
         if (mine) {
-            o.Label({row.x + 220 * s, row.y, 140 * s, row.height}, kStarIcon, 24 * s, gold, UiAlign::MiddleLeft,
+            o.Label({row.x + 178 * s, row.y, 30 * s, row.height}, kStarIcon, 24 * s, gold, UiAlign::MiddleLeft,
                     UiFont::Icon);
-            o.Label({row.x + 250 * s, row.y, 150 * s, row.height}, "Your best", 20 * s, gold, UiAlign::MiddleLeft);
+            o.Label({row.x + 208 * s, row.y, 120 * s, row.height}, "Your best", 20 * s, gold, UiAlign::MiddleLeft);
         }
     }
 }

@@ -1,5 +1,6 @@
 // The simulated game-services client: sign-in, score reports into the SQLite leaderboard in the
-// data folder, and the client's own leaderboard screen over the game (the top scores with their
+// data folder (each player's best; a new board starts with a few other players of the test
+// network), and the client's own leaderboard screen over the game (the top scores with their
 // dates, the player's best marked; closed by its button, LeaderboardClose, or the back key).
 // Results arrive on the main thread at the next frame boundary.
 #pragma once
@@ -43,6 +44,7 @@ public:
 
 private:
     void Refresh();
+    void SeedRivals(std::string_view board, int64_t now);
     void Draw(SystemOverlay& o, int w, int h);
 
     std::string path_;

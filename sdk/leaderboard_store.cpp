@@ -27,7 +27,7 @@ void BindText(sqlite3_stmt* s, int i, std::string_view v) {
 LeaderboardStore::~LeaderboardStore() { Close(); }
 
 void LeaderboardStore::Close() {
-    for (sqlite3_stmt** s : {&insert_, &top_, &best_, &latest_, &begin_, &commit_, &rollback_}) {
+    for (sqlite3_stmt** s : {&insert_, &top_, &best_, &latest_, &remove_, &count_, &begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -66,6 +66,8 @@ bool LeaderboardStore::Open(const std::string& path, std::string& error) {
                  &top_) ||
         !prepare("SELECT MAX(score) FROM scores WHERE leaderboard = ?1 AND player = ?2", &best_) ||
         !prepare("SELECT leaderboard FROM scores ORDER BY id DESC LIMIT 1", &latest_) ||
+        !prepare("DELETE FROM scores WHERE leaderboard = ?1 AND player = ?2", &remove_) ||
+        !prepare("SELECT COUNT(DISTINCT player) FROM scores WHERE leaderboard = ?1", &count_) ||
         !prepare("BEGIN IMMEDIATE", &begin_) || !prepare("COMMIT", &commit_) || !prepare("ROLLBACK", &rollback_)) {
         error = sqlite3_errmsg(db_);
         Close();
@@ -74,20 +76,31 @@ bool LeaderboardStore::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool LeaderboardStore::Add(std::string_view leaderboard, std::string_view player, int64_t score, int64_t at) {
+bool LeaderboardStore::Report(std::string_view leaderboard, const std::vector<LeaderboardEntry>& scores) {
     if (!db_) return false;
     {
         Reset r{begin_};
         if (sqlite3_step(begin_) != SQLITE_DONE) return false;
     }
-    bool ok = false;
-    {
-        Reset r{insert_};
-        BindText(insert_, 1, leaderboard);
-        BindText(insert_, 2, player);
-        sqlite3_bind_int64(insert_, 3, score);
-        sqlite3_bind_int64(insert_, 4, at);
-        ok = sqlite3_step(insert_) == SQLITE_DONE;
+    bool ok = true;
+    for (const LeaderboardEntry& e : scores) {
+        const int64_t best = Best(leaderboard, e.player);
+        if (best >= e.score) continue;  // not better than the player's best: nothing changes
+        {
+            Reset r{remove_};
+            BindText(remove_, 1, leaderboard);
+            BindText(remove_, 2, e.player);
+            ok = sqlite3_step(remove_) == SQLITE_DONE;
+        }
+        if (ok) {
+            Reset r{insert_};
+            BindText(insert_, 1, leaderboard);
+            BindText(insert_, 2, e.player);
+            sqlite3_bind_int64(insert_, 3, e.score);
+            sqlite3_bind_int64(insert_, 4, e.at);
+            ok = sqlite3_step(insert_) == SQLITE_DONE;
+        }
+        if (!ok) break;
     }
     if (ok && beforeCommit) beforeCommit();
     if (ok) {
@@ -101,6 +114,13 @@ bool LeaderboardStore::Add(std::string_view leaderboard, std::string_view player
         sqlite3_step(rollback_);
     }
     return ok;
+}
+
+int LeaderboardStore::Count(std::string_view leaderboard) const {
+    if (!db_) return 0;
+    Reset r{count_};
+    BindText(count_, 1, leaderboard);
+    return sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int(count_, 0) : 0;
 }
 
 std::vector<LeaderboardEntry> LeaderboardStore::Top(std::string_view leaderboard, int limit) const {

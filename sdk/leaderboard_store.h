@@ -1,6 +1,7 @@
-// The simulated game-services client's leaderboards, kept in an SQLite database: every write is
-// one transaction through a prepared statement, so a kill in the middle of one leaves the scores
-// of the writes before it and nothing half-written.
+// The simulated game-services client's leaderboards, kept in an SQLite database. A board keeps
+// each player's best score with its date, as a high-score leaderboard does. Every write is one
+// transaction of prepared statements, so a kill in the middle of one leaves the scores of the
+// writes before it and nothing half-written.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,14 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     void Close();
 
-    // Adds one score in its own transaction; false when it was not stored.
-    bool Add(std::string_view leaderboard, std::string_view player, int64_t score, int64_t at);
+    // Reports scores in one transaction: each replaces its player's best when it beats it (or is
+    // the player's first). False when the write failed (nothing of it is stored then).
+    bool Report(std::string_view leaderboard, const std::vector<LeaderboardEntry>& scores);
+    bool Report(std::string_view leaderboard, std::string_view player, int64_t score, int64_t at) {
+        return Report(leaderboard, {LeaderboardEntry{std::string(player), score, at}});
+    }
+    // The number of players on a leaderboard.
+    int Count(std::string_view leaderboard) const;
     // The best `limit` scores of a leaderboard, highest first (earlier first among equals).
     std::vector<LeaderboardEntry> Top(std::string_view leaderboard, int limit) const;
     // The highest score of `player` on the leaderboard, or -1 when it has none.
@@ -54,6 +61,8 @@ private:
     sqlite3_stmt* top_ = nullptr;
     sqlite3_stmt* best_ = nullptr;
     sqlite3_stmt* latest_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    sqlite3_stmt* count_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;

@@ -88,7 +88,7 @@ TEST_F(SavedDataTest, EachStoredScoreIsAnnouncedAfterItsCommit) {
     ASSERT_TRUE(store.Open(dir + "/leaderboard.db", error)) << error;
     const std::size_t opened = seen.size();
     store.beforeCommit = [&] { EXPECT_EQ(seen.size(), opened) << "announced before the commit"; };
-    ASSERT_TRUE(store.Add("high", "me", 12, 1));
+    ASSERT_TRUE(store.Report("high", "me", 12, 1));
     EXPECT_EQ(seen.size(), opened + 1);
 }
 

@@ -51,26 +51,28 @@ std::string IntegrityCheck(const std::string& path) {
     return result;
 }
 
-TEST(Leaderboard, ScoresSurviveARestartInOrderWithTheirDates) {
+TEST(Leaderboard, EachPlayersBestSurvivesARestartWithItsDate) {
     const std::string path = TempDir() + "/leaderboard.db";
     {
         sb::sdk::LeaderboardStore s;
         std::string error;
         ASSERT_TRUE(s.Open(path, error)) << error;
         for (const auto& [score, at] : std::vector<std::pair<int, int>>{{12, 100}, {40, 200}, {12, 50}, {7, 300}})
-            ASSERT_TRUE(s.Add("board", "You", score, at));
-        ASSERT_TRUE(s.Add("other", "You", 99, 400));
-        ASSERT_TRUE(s.Add("board", "Rival", 55, 500));
+            ASSERT_TRUE(s.Report("board", "You", score, at));
+        ASSERT_TRUE(s.Report("other", "You", 99, 400));
+        ASSERT_TRUE(s.Report("board", {{"Rival", 55, 500}, {"Late", 40, 600}}));
     }
     sb::sdk::LeaderboardStore s;
     std::string error;
     ASSERT_TRUE(s.Open(path, error)) << error;
     std::vector<std::string> rows;
-    for (const auto& e : s.Top("board", 4))
+    for (const auto& e : s.Top("board", 10))
         rows.push_back(e.player + " " + std::to_string(e.score) + " " + std::to_string(e.at));
-    EXPECT_EQ(rows, (std::vector<std::string>{"Rival 55 500", "You 40 200", "You 12 50", "You 12 100"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Rival 55 500", "You 40 200", "Late 40 600"}))
+        << "a lower score keeps the best and its date; equal scores list the earlier first";
     EXPECT_EQ(s.Best("board", "You"), 40);
     EXPECT_EQ(s.Best("board", "Nobody"), -1);
+    EXPECT_EQ(s.Count("board"), 3);
     EXPECT_EQ(s.LatestBoard(), "board");
 }
 
@@ -87,7 +89,7 @@ TEST(Leaderboard, AKillDuringAWriteKeepsEveryEarlierScoreAndNothingHalfWritten) 
         s.beforeCommit = [&writes] {
             if (++writes == 5) raise(SIGKILL);
         };
-        for (int i = 1; i <= 10; ++i) s.Add("board", "You", i * 10, i);
+        for (int i = 1; i <= 10; ++i) s.Report("board", "P" + std::to_string(i), i * 10, i);
         _exit(4);
     }
     int status = 0;
@@ -102,7 +104,7 @@ TEST(Leaderboard, AKillDuringAWriteKeepsEveryEarlierScoreAndNothingHalfWritten) 
     const auto top = s.Top("board", 20);
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ(top.front().score, 40);
-    EXPECT_TRUE(s.Add("board", "You", 1000, 11)) << "the database takes writes again";
+    EXPECT_TRUE(s.Report("board", "P5", 1000, 11)) << "the database takes writes again";
     s.Close();
     EXPECT_EQ(IntegrityCheck(path), "ok");
 }
@@ -114,7 +116,7 @@ TEST(Leaderboard, AFileThatIsNotADatabaseIsRefused) {
     std::string error;
     EXPECT_FALSE(s.Open(path, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(s.Add("board", "You", 1, 1));
+    EXPECT_FALSE(s.Report("board", "You", 1, 1));
 }
 
 struct GamesWorld {
@@ -172,14 +174,16 @@ TEST(GameServices, ScoresReportedWhileSignedInAreListedAfterARestartWithTheBestM
     g.games->ShowLeaderboardUI();
     Frames(*g.world, 1);
     ASSERT_TRUE(g.games->leaderboardShown());
+    // Per row: rank, score, player, date, and on the player's best a star and "Your best".
     const std::vector<std::string> texts = g.Texts();
     std::string scores, best;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == "70" || texts[i] == "50" || texts[i] == "30") scores += texts[i] + " ";
-        if (texts[i] == "Your best") best = texts[i - 4];  // rank, score, player, date, star
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+        if (texts[i + 1] == "You" || texts[i + 1] == "Mila" || texts[i + 1] == "Noor" || texts[i + 1] == "Yuki")
+            scores += texts[i + 1] + " " + texts[i] + ", ";
+        if (texts[i] == "Your best") best = texts[i - 3] + " " + texts[i - 4];
     }
-    EXPECT_EQ(scores, "70 50 30 ");
-    EXPECT_EQ(best, "70");
+    EXPECT_EQ(scores, "Mila 312, Noor 70, You 70, Yuki 29, ") << "the board's other players and the best of three";
+    EXPECT_EQ(best, "You 70");
     EXPECT_TRUE(sb::SystemOverlay::Of(*g.world).modal());
 }
 
