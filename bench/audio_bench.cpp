@@ -75,6 +75,31 @@ void BM_AudioFrameAllVoicesBusy(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioFrameAllVoicesBusy);
 
+// The game's audio manager in a busy stretch: the music cross-fades between the menu and the run
+// every 2 s, pauses and resumes with their fades, and an effect plays every quarter second.
+void BM_AudioManagerFrame(benchmark::State& state) {
+    sb::World world;
+    world.audio().SetDevice(std::make_unique<NullDevice>());
+    GAudioManager& audio = sb::content::BuildAudio(world);
+    world.Frame(1.0 / 60);
+    long long frame = 0;
+    const auto step = [&] {
+        if (frame % 120 == 0) audio.PlayBGM(static_cast<int>(frame / 120 % 2));
+        if (frame % 120 == 60) audio.Pause();
+        if (frame % 120 == 80) audio.Resume();
+        if (frame % 15 == 0) audio.PlaySFX(static_cast<int>(frame / 15 % 4));
+        world.Frame(1.0 / 60);
+        ++frame;
+    };
+    for (int i = 0; i < 480; ++i) step();  // warm: every routine frame and voice used once
+    const long long before = sb::bench::Allocations();
+    const long long start = frame;
+    for (auto _ : state) step();
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(sb::bench::Allocations() - before) / static_cast<double>(frame - start));
+}
+BENCHMARK(BM_AudioManagerFrame);
+
 // Rendering every sound of the game once, on one thread (the worker does the same at start).
 void BM_SynthesizeTheGamesSounds(benchmark::State& state) {
     using namespace sb::content;
