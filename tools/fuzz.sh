@@ -24,14 +24,16 @@ if ! cmake --build --preset fuzz -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}
 fi
 artifacts=build/fuzz/artifacts
 scratch=$(mktemp -d /tmp/sb-fuzz-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# The targets' own scratch files (the store syncs what it writes: a memory file system is quicker).
+files=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo /tmp)/sb-fuzz-files-XXXXXX")
+trap 'rm -rf "$scratch" "$files"' EXIT
 mkdir -p "$artifacts"
 
 run_one() {
   local t=$1 corpus=tests/fuzz/corpus/$1 out=$scratch/$1
   mkdir -p "$out" "$corpus"
   # -rss_limit_mb and -timeout turn runaway memory and hangs into failures too.
-  if build/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if TMPDIR=$files build/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/$t-" "$out" "$corpus" >"$scratch/$t.log" 2>&1; then
     echo ok >"$scratch/$t.status"
   else

@@ -13,14 +13,13 @@
 
 namespace {
 
-// A scratch folder, on a memory file system when there is one (the store syncs what it writes).
+// A scratch folder under $TMPDIR (tools/fuzz.sh points it at a folder it removes afterwards, on a
+// memory file system when there is one: the store syncs what it writes).
 std::string MakeFolder() {
-    char shm[] = "/dev/shm/sb-fuzz-prefs-XXXXXX";
-    char tmp[] = "/tmp/sb-fuzz-prefs-XXXXXX";
-    const char* d = mkdtemp(shm);
-    if (!d) d = mkdtemp(tmp);
-    if (!d) std::abort();
-    return d;
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sb-fuzz-prefs-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    return tmpl;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, std::size_t size) {

@@ -11,10 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = [] {
-        char tmpl[] = "/tmp/sb-fuzz-push-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (!d) std::abort();
-        return std::string(d) + "/push.jsonl";
+        // Under $TMPDIR: tools/fuzz.sh points it at a folder it removes afterwards.
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sb-fuzz-push-XXXXXX";
+        if (!mkdtemp(tmpl.data())) std::abort();
+        return tmpl + "/push.jsonl";
     }();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
