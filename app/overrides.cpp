@@ -1,9 +1,9 @@
 #include "app/overrides.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <string_view>
+
+#include "engine/number_text.h"
 
 #include "run/GameManager.h"
 #include "screens/Continue.h"
@@ -98,22 +98,16 @@ bool Split(const std::string& text, Parts& out, std::string& error) {
 }
 
 bool ReadInt(const std::string& v, int& out) {
-    if (v.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(v.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < -2147483647L - 1 || n > 2147483647L) return false;
+    int64_t n = 0;
+    if (!ParseInteger(v, INT32_MIN, INT32_MAX, n)) return false;
     out = static_cast<int>(n);
     return true;
 }
 
 bool ReadFloat(const std::string& v, float& out) {
-    if (v.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const float f = std::strtof(v.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(f)) return false;
-    out = f;
+    double d = 0;
+    if (!ParseDecimal(v, -3.4e38, 3.4e38, d)) return false;
+    out = static_cast<float>(d);
     return true;
 }
 

@@ -98,6 +98,7 @@ bool Session::Init(std::string& error) {
             error = "cannot write the trace " + options_.traceFile;
             return false;
         }
+        sdk_->adsNetwork().onTrace.Add([](std::string_view line) { TraceAdLine(line); });
     }
     const std::string first = options_.demo.empty() ? content::FirstScene() : options_.demo;
     if (!world_->LoadScene(first)) {

@@ -4,6 +4,28 @@
 
 namespace sb {
 
+void TraceAdLine(std::string_view line) {
+    if (!Tracing()) return;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return;
+    const std::string_view kind = line.substr(0, space), detail = line.substr(space + 1);
+    const std::string_view word = detail.substr(0, detail.find(' '));
+    struct Name {
+        std::string_view word;
+        const char* event;
+    };
+    static constexpr Name kNames[] = {
+        {"request", "ad.requested"}, {"loaded", "ad.loaded"}, {"failed", "ad.failed"},
+        {"show", "ad.shown"},        {"hide", "ad.hidden"},   {"clicked", "ad.clicked"},
+        {"rewarded", "ad.rewarded"}, {"closed", "ad.closed"}, {"destroyed", "ad.destroyed"}};
+    const char* event = "ad.other";
+    for (const Name& n : kNames)
+        if (n.word == word) event = n.event;
+    // "show ignored" and "load ignored while showing" are not shows or loads.
+    if (detail.find("ignored") != std::string_view::npos) event = "ad.ignored";
+    Trace(event, {{"kind", kind}, {"detail", detail}});
+}
+
 TraceFile::~TraceFile() { Close(); }
 
 bool TraceFile::Open(const std::string& path, World& world) {

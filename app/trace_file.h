@@ -10,6 +10,11 @@
 
 namespace sb {
 
+// Records one line of the ads network's own log ("video rewarded coins 1", "interstitial show") as
+// the trace event of what happened: ad.requested, ad.loaded, ad.failed, ad.shown, ad.hidden,
+// ad.clicked, ad.rewarded, ad.closed, ad.destroyed, with the ad's kind and the line's detail.
+void TraceAdLine(std::string_view line);
+
 class TraceFile : public TraceSink {
 public:
     ~TraceFile() override;

@@ -19,6 +19,7 @@
 #include "engine/sdl/sdl_events.h"
 #include "engine/sdl/ui_renderer.h"
 #include "engine/sdl/world_renderer.h"
+#include "engine/web_address.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -180,7 +181,11 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
     world.app().SetUrlOpener([](std::string_view url) {
-        const std::string u(url);
+        std::string u;
+        if (!WebAddressFor(url, u)) {
+            Log::Warning("No web page to open for " + std::string(url));
+            return;
+        }
         if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());
     });
     if (config.audio) {

@@ -1,0 +1,154 @@
+// The binary over the whole road: the trace of an autopiloted session shows each run's screens in
+// order and agrees with the report; --set changes a scene field before the scene starts and refuses
+// what it cannot set with one line and exit code 2; a desktop opens only web pages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/web_address.h"
+
+namespace {
+
+std::string FreshDir(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0755);
+    std::remove((dir + "/prefs.json").c_str());
+    return dir;
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Session {
+    nlohmann::json report;
+    std::vector<nlohmann::json> trace;
+    int code = -1;
+};
+
+Session Play(const std::string& name, const std::string& extra) {
+    const std::string dir = FreshDir(name);
+    Session s;
+    const std::string cmd = std::string(SB_BINARY) + " --headless --autoplay --seed 1 --data-dir " + dir +
+                            " --report " + dir + "/r.json --trace " + dir + "/t.jsonl " + extra + " 2>/dev/null";
+    s.code = std::system(cmd.c_str());
+    s.report = nlohmann::json::parse(Read(dir + "/r.json"), nullptr, false);
+    std::istringstream lines(Read(dir + "/t.jsonl"));
+    for (std::string line; std::getline(lines, line);) s.trace.push_back(nlohmann::json::parse(line, nullptr, false));
+    return s;
+}
+
+// The screens entered, one string per run ("Game Continue TouchToStart Game End"), from the trace.
+std::vector<std::string> RunsFromTrace(const Session& s) {
+    std::vector<std::string> runs;
+    std::string cur;
+    for (const nlohmann::json& e : s.trace) {
+        if (e["event"] != "screen.entered") continue;
+        const std::string name = e["name"];
+        if (name == "Menu") continue;
+        cur += (cur.empty() ? "" : " ") + name;
+        if (name == "End") {
+            runs.push_back(cur);
+            cur.clear();
+        }
+    }
+    return runs;
+}
+
+TEST(RoadCli, TheTraceShowsEachRunsScreensAndAgreesWithTheReport) {
+    const Session s = Play("road_trace", "--runs 8");
+    ASSERT_EQ(s.code, 0);
+    ASSERT_FALSE(s.report.is_discarded());
+    ASSERT_FALSE(s.trace.empty());
+    std::map<std::string, int> events;
+    long lastFrame = 0;
+    for (const nlohmann::json& e : s.trace) {
+        ASSERT_FALSE(e.is_discarded());
+        ASSERT_TRUE(e.contains("frame") && e.contains("time") && e.contains("realTime")) << e.dump();
+        EXPECT_GE(e["frame"].get<long>(), lastFrame) << "records come in frame order";
+        lastFrame = e["frame"];
+        ++events[e["event"].get<std::string>()];
+    }
+    for (const char* kind : {"screen.entered", "screen.left", "overlay.shown", "music", "haptic", "sfx", "pref.written",
+                             "score.submitted", "screenshot.taken", "ad.requested", "ad.shown", "log"})
+        EXPECT_GT(events[kind], 0) << kind;
+
+    const std::vector<std::string> runs = RunsFromTrace(s);
+    const auto& reported = s.report["runs"];
+    ASSERT_EQ(runs.size(), 8u);
+    ASSERT_EQ(reported.size(), 8u);
+    int continued = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool c = reported[i]["continued"].get<bool>();
+        continued += c;
+        EXPECT_EQ(runs[i], c ? "Game Continue TouchToStart Game End" : "Game Continue End") << i;
+    }
+    EXPECT_GT(continued, 0);
+    EXPECT_LT(continued, 8) << "the seed declines some offers";
+    EXPECT_EQ(s.report["totals"]["continued"].get<int>(), continued);
+    EXPECT_EQ(events["score.submitted"], 2 * 8) << "every run saves on its one offer and at its end";
+}
+
+TEST(RoadCli, SetChangesAFieldBeforeTheSceneStarts) {
+    // An offer open for a fifth of a second ends before the pilot has looked at it.
+    const Session s = Play("road_set", "--runs 3 --set Continue.waitTime=0.2");
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(s.report["totals"]["continued"].get<int>(), 0);
+    for (const std::string& r : RunsFromTrace(s)) EXPECT_EQ(r, "Game Continue End");
+}
+
+TEST(RoadCli, SetRefusesWhatItCannotSetInOneLine) {
+    const std::string dir = FreshDir("road_set_bad");
+    for (const char* bad : {"Nothing.field=1", "Continue.nothing=1", "Continue.waitTime=soon",
+                            "GAdManager.showInterstitialEveryPlayerDie=2.5", "Continue=3", ".waitTime=1"}) {
+        SCOPED_TRACE(bad);
+        const std::string err = dir + "/err.txt";
+        const std::string cmd =
+            std::string(SB_BINARY) + " --headless --frames 2 --data-dir " + dir + " --set " + bad + " 2>" + err;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        const std::string text = Read(err);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+}
+
+TEST(WebAddress, WebPagesOpenAsTheyAreStoreLinksThroughTheTableAndNothingElse) {
+    struct Case {
+        const char* url;
+        const char* web;  // none: not opened
+    };
+    const Case cases[] = {
+        {"https://www.example.com/a?b=c", "https://www.example.com/a?b=c"},
+        {"market://details?id=com.switchback.game",
+         "https://play.google.com/store/apps/details?id=com.switchback.game"},
+        {"itms-apps://itunes.apple.com/app/id123", "https://apps.apple.com/app/id123"},
+        {"market://details?id=", nullptr},
+        {"market://search?q=x", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"https://example.com/a b", nullptr},
+        {"https://example.com/\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        const bool ok = sb::WebAddressFor(c.url, out);
+        EXPECT_EQ(ok, c.web != nullptr) << c.url;
+        if (c.web) EXPECT_EQ(out, c.web);
+    }
+}
+
+}  // namespace
