@@ -147,7 +147,9 @@ TEST(WebAddress, WebPagesOpenAsTheyAreStoreLinksThroughTheTableAndNothingElse) {
         std::string out;
         const bool ok = sb::WebAddressFor(c.url, out);
         EXPECT_EQ(ok, c.web != nullptr) << c.url;
-        if (c.web) EXPECT_EQ(out, c.web);
+        if (c.web) {
+            EXPECT_EQ(out, c.web);
+        }
     }
 }
 
