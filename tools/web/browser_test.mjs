@@ -1,9 +1,11 @@
 // Plays the web build in headless Chromium as a phone (touch, 390x844 at 3 device pixels per
-// point) and checks what a player would see: the page reaches its first interactive frame, sound
-// waits for the first touch, taps start a run and turn (each counted once), the screen shows the
-// track, the best score survives a reload, a corrupt store starts from defaults, and the console
-// shows no errors. Prints the page's transferred size, the time to the first frame and the frame
-// time. Skips, saying why, only when the browser cannot start.
+// point) and checks what a player would see: the page reaches its first interactive screen, sound
+// resumes on touches, taps start a run and turn (each counted once), the screen shows the track,
+// the best score and the leaderboard survive a reload, a corrupt store starts from defaults, the
+// canvas follows the viewport, sharing and links open as they should, the back key and gesture
+// reach the game without trapping the player, and the console shows no errors. Prints the page's
+// transferred size, the times to the first frame and to the first interactive screen, and the
+// frame time. Skips, saying why, only when the browser cannot start.
 //   node tools/web/browser_test.mjs PAGE_DIR [SCREENSHOT_DIR]
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -41,6 +43,14 @@ function watch(page) {
 
 const stats = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sb_web_stats())));
 const prefs = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())));
+// The leaderboard's database file as hex ('' when there is none).
+const leaderboard = (page) => page.evaluate(() => {
+  try {
+    return Array.from(FS.readFile('/data/leaderboard.db'), (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch (e) {
+    return '';
+  }
+});
 const audioState = (page) =>
   page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
 
@@ -134,6 +144,7 @@ try {
   if (ok) {
     // 2. Sound: a phone's browser starts the audio context suspended and lets a page resume it
     // only inside a touch (headless Chromium starts it running: it is suspended here by hand).
+    const boardAtStart = await leaderboard(page);
     const startPng = await page.screenshot();
     writeFileSync(join(shotDir, 'web-start.png'), startPng);
     const shotA = decodePng(startPng);
@@ -203,13 +214,19 @@ try {
       await page.waitForFunction(
         () => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())).BEST > 0, null, { timeout: 60000 });
       best = (await prefs(page)).BEST;
+      await page.waitForTimeout(500);  // the score's report to the leaderboard follows the run's end
       await waitStored(page);
+      const boardAfterRun = await leaderboard(page);
       firstMs.push(await load(page, url, true));
       const reloaded = await prefs(page);
-      check('the best score survives a reload', reloaded.BEST === best,
-            `best ${best} before, ${reloaded.BEST} after the reload`);
+      const boardReloaded = await leaderboard(page);
+      check('the best score and the leaderboard survive a reload',
+            reloaded.BEST === best && boardAfterRun !== boardAtStart && boardReloaded === boardAfterRun,
+            `best ${best} before, ${reloaded.BEST} after the reload; the leaderboard database ` +
+            `${boardAfterRun !== boardAtStart ? 'took the run' : 'did not change in the run'} and ` +
+            `${boardReloaded === boardAfterRun ? 'came back as it was' : 'came back different'}`);
     } catch (e) {
-      check('the best score survives a reload', false, `best ${best}: ${e.message.split('\n')[0]}`);
+      check('the best score and the leaderboard survive a reload', false, `best ${best}: ${e.message.split('\n')[0]}`);
     }
 
     // 6. A store that is not ours starts from defaults, and the game still plays.
