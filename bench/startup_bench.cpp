@@ -31,6 +31,7 @@ struct Sample {
     double firstFrameMs = -1;   // the loading scene's first frame is done (presented)
     double interactiveMs = -1;  // the game scene's first frame is done
     double longestFrameMs = 0;  // the longest frame while the loading scene showed
+    double activationMs = 0;    // the frame that switched to the game scene (it wakes the scene)
 };
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
@@ -48,20 +49,20 @@ Sample Measure(bool windowed, bool services) {
     std::string error;
     if (!session.Init(error)) return s;
     if (GLoading* l = session.world().FindObjectOfType<GLoading>()) l->m_Duration = 0;
-    Clock::time_point frameStart = Clock::now();
+    // Frame figures are the session's step (input, update, draw, present), without the pacing.
     const auto step = [&](double dt) {
+        const Clock::time_point begin = Clock::now();
         if (!session.Step(dt)) return false;
+        const double frameMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         const double now = Since(t0);
         if (s.firstFrameMs < 0) s.firstFrameMs = now;
         const bool game = session.world().activeScene().name() == "Game";
-        if (!game)
-            s.longestFrameMs = std::max(s.longestFrameMs,
-                                        std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-        frameStart = Clock::now();
         if (game) {
+            s.activationMs = frameMs;
             s.interactiveMs = now;
             return false;
         }
+        s.longestFrameMs = std::max(s.longestFrameMs, frameMs);
         return session.world().time().frameCount < 2000;
     };
     if (windowed) {
@@ -71,7 +72,6 @@ Sample Measure(bool windowed, bool services) {
         config.fitToScreen = false;
         config.audio = false;
         if (!host.Open(session.world(), config, error)) return s;
-        frameStart = Clock::now();  // the window's opening is in the first frame's figure only
         host.Run(step);
         host.Close();
 #endif
@@ -116,23 +116,25 @@ int main(int argc, char** argv) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::printf("start-up, median of %d fresh processes each (minimum display time excluded)\n", samples);
-    std::printf("%-10s %-9s %16s %20s %22s\n", "mode", "services", "first frame ms", "interactive game ms",
-                "longest loading frame");
+    std::printf("%-10s %-9s %16s %20s %22s %18s\n", "mode", "services", "first frame ms", "interactive game ms",
+                "longest loading frame", "activation frame");
     for (const bool windowed : {false, true})
         for (const bool services : {true, false}) {
 #if !SB_HAVE_DESKTOP
             if (windowed) continue;
 #endif
-            std::vector<double> first, interactive, longest;
+            std::vector<double> first, interactive, longest, activation;
             for (int i = 0; i < samples; ++i) {
                 const Sample s = InChild(windowed, services);
                 if (s.interactiveMs < 0) continue;
                 first.push_back(s.firstFrameMs);
                 interactive.push_back(s.interactiveMs);
                 longest.push_back(s.longestFrameMs);
+                activation.push_back(s.activationMs);
             }
-            std::printf("%-10s %-9s %16.1f %20.1f %19.1f ms\n", windowed ? "windowed" : "headless",
-                        services ? "answer" : "off", Median(first), Median(interactive), Median(longest));
+            std::printf("%-10s %-9s %16.1f %20.1f %19.1f ms %15.1f ms\n", windowed ? "windowed" : "headless",
+                        services ? "answer" : "off", Median(first), Median(interactive), Median(longest),
+                        Median(activation));
         }
     return 0;
 }

@@ -150,6 +150,7 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     gm.lockMaterial = run.lockMaterial;
     gm.unlockMaterial = run.unlockMaterial;
     gm.fogPlaneMenuColor = Color::Hex(0xcfe0ee);
+    co_yield 0.75f;  // the screens are the other big slice
 
     RoadSettings road;
     road.gameLight = &light;

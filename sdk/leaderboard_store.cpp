@@ -46,9 +46,12 @@ bool LeaderboardStore::Open(const std::string& path, std::string& error) {
         return false;
     }
     sqlite3_busy_timeout(db_, 200);
-    // A rollback journal synced on every commit: a write either is there whole after a crash or
-    // power cut, or it is not there at all.
-    const bool ok = Exec("PRAGMA journal_mode=DELETE") && Exec("PRAGMA synchronous=FULL") &&
+    // A write-ahead log: a write is there whole or not at all after a crash of the program, and
+    // a commit waits for no disk flush (a flush of a rollback journal costs tens of milliseconds,
+    // a visible hitch on the main thread at every end of a run); a power cut may lose only the
+    // last writes, never the database. Where the log cannot be used (no shared memory), SQLite
+    // keeps its rollback journal.
+    const bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
                     Exec(
                         "CREATE TABLE IF NOT EXISTS scores ("
                         " id INTEGER PRIMARY KEY,"

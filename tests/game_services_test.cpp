@@ -96,7 +96,8 @@ TEST(Leaderboard, AKillDuringAWriteKeepsEveryEarlierScoreAndNothingHalfWritten) 
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die inside its fifth write";
     struct stat st {};
-    EXPECT_EQ(stat((path + "-journal").c_str(), &st), 0) << "the kill left a hot journal to roll back";
+    ASSERT_EQ(stat((path + "-wal").c_str(), &st), 0) << "the kill left the write-ahead log behind";
+    EXPECT_GT(st.st_size, 0);
 
     sb::sdk::LeaderboardStore s;
     std::string error;
