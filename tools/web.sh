@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash tools/setup-deps.sh  # emscripten, chromium, Node.js and the browser test's driver, when missing
 jobs=${JOBS:-$(nproc)}
 cache=${SB_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/switchback-web}
 export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript modules there
