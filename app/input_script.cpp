@@ -204,14 +204,11 @@ Vector2 InputScript::TapPoint(World& world) {
 }
 
 RectTransform* InputScript::FindClickTarget(World& world, std::string_view name) {
-    std::vector<GameObject*> roots;
-    for (const auto& scene : world.scenes()) {
-        roots.clear();
-        scene->GetRootObjects(roots);
-        for (GameObject* go : roots)
-            if (RectTransform* rt = FindIn(*go, name)) return rt;
-    }
-    return nullptr;
+    // Walks the roots in place: the autopilot looks for its buttons every frame a screen shows.
+    RectTransform* found = nullptr;
+    for (const auto& scene : world.scenes())
+        if (scene->AnyRoot([&](GameObject& go) { return (found = FindIn(go, name)) != nullptr; })) break;
+    return found;
 }
 
 void InputScript::Fire(World& world, const Event& e) {

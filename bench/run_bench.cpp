@@ -10,6 +10,7 @@
 #include "bench/alloc_counter.h"
 #include "content/content.h"
 #include "engine/bullet_memory.h"
+#include "engine/world_internals.h"
 #include "platform/engine.h"
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
@@ -66,6 +67,11 @@ void BM_RunFrame(benchmark::State& state) {
         peaks.Update();
     }
 
+    // What the pools hold once warm: after this, growth is reported below.
+    const std::size_t madeWarm = PoolInstances();
+    const std::size_t tweensWarm = world.tweens().poolSize();
+    const std::size_t routinesWarm = sb::InternalsOf(world).scheduler.slotCount();
+
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     long frames = 0, framesWithAllocs = 0, growthFrames = 0, running = 0;
@@ -104,6 +110,12 @@ void BM_RunFrame(benchmark::State& state) {
     // Blocks Bullet took from the system heap while measuring (its free lists serve the rest).
     state.counters["bullet_allocs"] = static_cast<double>(sb::BulletSystemAllocations() - bulletBefore);
     state.counters["pooled_objects"] = static_cast<double>(PoolInstances());
+    // Growth of the pools after the warm-up: objects for runs longer than any before (expected
+    // with the careful pilot), tween slots and routine frames (expected none).
+    state.counters["object_pool_growth"] = static_cast<double>(PoolInstances() - madeWarm);
+    state.counters["tween_pool_growth"] = static_cast<double>(world.tweens().poolSize() - tweensWarm);
+    state.counters["routine_pool_growth"] =
+        static_cast<double>(sb::InternalsOf(world).scheduler.slotCount() - routinesWarm);
     sb::Log::SetQuiet(false);
 }
 // Arguments: warm-up frames, and the pilot's chance in thousandths of misjudging a corner: 15, the

@@ -524,9 +524,21 @@ Collider::~Collider() {
     if (state_->registered || state_->added) world().physics().impl_->Forget(*this);
 }
 
+void Collider::OnCreated() {
+    PhysicsWorld& pw = *world().physics().impl_;
+    state_->counted = true;
+    ++pw.colliderCount;
+    if (pw.colliders.capacity() < pw.colliderCount)
+        pw.colliders.reserve(std::max(pw.colliderCount, pw.colliders.capacity() * 2));
+}
 void Collider::OnEnabled() { world().physics().impl_->AddCollider(*this); }
 void Collider::OnDisabled() { world().physics().impl_->RemoveCollider(*this); }
-void Collider::OnDestroyed() { world().physics().impl_->Forget(*this); }
+void Collider::OnDestroyed() {
+    PhysicsWorld& pw = *world().physics().impl_;
+    pw.Forget(*this);
+    if (state_->counted) --pw.colliderCount;
+    state_->counted = false;
+}
 
 void Collider::ShapeChanged() {
     state_->dirty = true;

@@ -49,6 +49,7 @@ struct Collider::State {
     btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
     btCollisionObject object;  // used when the collider is not part of a body's compound
     bool registered = false;
+    bool counted = false;       // counted in PhysicsWorld::colliderCount
     bool added = false;         // `object` is in the Bullet world
     bool inWorld = false;       // `object` is in use (standing alone, not in a compound)
     Rigidbody* body = nullptr;  // the body it belongs to (in its compound, or a trigger under it)
@@ -137,6 +138,9 @@ struct PhysicsWorld final : Transform::Follower {
     PairFilter filter;
 
     std::vector<Collider*> colliders;
+    // Colliders that exist: the registered list is given room for all of them when one is made,
+    // so enabling and disabling never grow it.
+    std::size_t colliderCount = 0;
     std::vector<Rigidbody*> bodies;
     std::unordered_map<const Transform*, Rigidbody*> bodyByTransform;
     uint32_t rows[32];

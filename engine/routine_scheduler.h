@@ -24,6 +24,8 @@ public:
     void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*),
               void* ctx);
     std::size_t running() const;
+    // Routine frames made so far, running and free: the pool grows only when all are in use.
+    std::size_t slotCount() const { return slots_.size(); }
     void DestroyAll();
 
 private:

@@ -17,9 +17,20 @@ GameObject* GPoolManager::ObjectPool::Get() {
     return obj;
 }
 
+namespace {
+template <class V>
+void Room(V& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+}
+}  // namespace
+
 GameObject* GPoolManager::ObjectPool::Create() {
     sb::World* w = sb::World::CurrentOrNull();
-    return w ? &w->Instantiate(*_gameObject) : nullptr;
+    if (!w) return nullptr;
+    ++_made;
+    Room(_objectPool, _made);
+    Room(_spawned, _made);
+    return &w->Instantiate(*_gameObject);
 }
 
 void GPoolManager::ObjectPool::Push(GameObject* obj) {
@@ -51,12 +62,14 @@ GameObject* GPoolManager::Spawn(const sb::Template* tmpl) {
     for (auto& pool : m_Pools)
         if (pool->gameObject() == tmpl) {
             obj = pool->Get();
+            Room(m_Buffer, pool->madeCount());  // bulk returns list a pool's instances there
             matched = true;
             break;
         }
     if (!matched || !obj) {
         m_Pools.push_back(std::make_unique<ObjectPool>(tmpl));
         obj = m_Pools.back()->Get();
+        Room(m_Buffer, m_Pools.back()->madeCount());
         if (!obj) return nullptr;
     }
     // Enable handlers run now, while a reused instance still hangs under the pool manager.

@@ -26,11 +26,16 @@ public:
         std::vector<sb::GameObject*>& GetSpawned(std::vector<sb::GameObject*>& buffer) const;
         std::size_t freeCount() const { return _objectPool.size(); }
         std::size_t spawnedCount() const { return _spawned.size(); }
+        // Instances this pool has made in all (handed out, free, or destroyed behind its back).
+        std::size_t madeCount() const { return _made; }
 
     private:
         const sb::Template* _gameObject;
         std::vector<sb::Ref<sb::GameObject>> _objectPool;
         std::vector<sb::Ref<sb::GameObject>> _spawned;
+        // Neither list can hold more than were made: both grow only when an instance is made, so
+        // handing out and returning allocate nothing.
+        std::size_t _made = 0;
     };
 
     sb::GameObject* Spawn(const sb::Template* tmpl);

@@ -13,7 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/autopilot.h"
 #include "app/session.h"
+#include "content/content.h"
+#include "engine/world_internals.h"
 #include "platform/prefs.h"
 #include "run/GameManager.h"
 
@@ -110,3 +113,33 @@ TEST(Autoplay, TheBinaryWritesTheReportOfItsRuns) {
 }
 
 }  // namespace
+
+// Once the pilot has played a few runs, the tween slots and routine frames in the pools serve
+// every later run: neither pool grows again (a leak of either shows up as growth here).
+TEST(Autoplay, TweenAndRoutinePoolsStopGrowingAfterWarmUp) {
+    sb::Log::SetQuiet(true);
+    sb::World world({}, 3);
+    sb::content::Register(world);
+    ASSERT_TRUE(world.LoadScene("Game"));
+    sb::Autopilot::Settings settings;
+    settings.mistakeChance = 0.06f;  // runs of a few dozen points: many runs in few frames
+    sb::Autopilot pilot(world, 3, settings);
+    const auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            world.input().BeginFrame();
+            pilot.BeforeFrame();
+            world.Frame(sb::Session::kHeadlessFrame);
+        }
+    };
+    play(20000);  // warm-up: many runs, the pools reach their size
+    const std::size_t tweens = world.tweens().poolSize();
+    const std::size_t routines = sb::InternalsOf(world).scheduler.slotCount();
+    ASSERT_GT(tweens, 0u);
+    ASSERT_GT(routines, 0u);
+    const long taps = pilot.taps();
+    play(20000);
+    EXPECT_GE(pilot.taps() - taps, 200) << "the pilot kept playing";
+    EXPECT_EQ(world.tweens().poolSize(), tweens);
+    EXPECT_EQ(sb::InternalsOf(world).scheduler.slotCount(), routines);
+    sb::Log::SetQuiet(false);
+}

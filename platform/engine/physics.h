@@ -114,6 +114,7 @@ public:
 
 protected:
     Collider();
+    void OnCreated() override;
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;

@@ -30,6 +30,14 @@ public:
     // Root objects (no parent), in creation order.
     void GetRootObjects(std::vector<GameObject*>& out) const;
     std::size_t objectCount() const { return objects_.size(); }
+    // Calls `visit(GameObject&)` on each root object in creation order until it returns true;
+    // true when one did. Collects nothing, so it allocates nothing.
+    template <class F>
+    bool AnyRoot(F&& visit) const {
+        for (const auto& o : objects_)
+            if (o->alive() && !o->transform().parent() && visit(*o)) return true;
+        return false;
+    }
 
 private:
     friend class World;
