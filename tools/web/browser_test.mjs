@@ -158,18 +158,19 @@ try {
           states.length === 3 && states[1] === 'suspended' && states[2] === 'running',
           `audio context ${states.join(' -> ')}`);
 
-    // The run under way, before the first turn: the runner on the straight start of the track.
+    // 3. Taps turn the runner while it is on the track; each tap reaches the game once. The first
+    // turn comes at once, while the runner is surely on the straight start, so the run scores
+    // however slow the screenshot below is.
+    let taps = 1;
+    await page.touchscreen.tap(kTap.x, kTap.y);
+    taps++;
+
+    // The run under way, just after that turn.
     const png = await page.screenshot();
     writeFileSync(join(shotDir, 'web-run.png'), png);
     const shotB = decodePng(png);
-
-    // 3. Taps turn the runner while it is on the track; each tap reaches the game once.
-    let taps = 1;
-    for (let i = 0; i < 2; i++) {
-      await page.waitForTimeout(200);
-      await page.touchscreen.tap(kTap.x, kTap.y);
-      taps++;
-    }
+    await page.touchscreen.tap(kTap.x, kTap.y);
+    taps++;
     // Suspended again (another tab took the sound, the phone locked), a later touch resumes it.
     const again = [await suspend()];
     await page.touchscreen.tap(kTap.x, kTap.y);
