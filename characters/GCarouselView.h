@@ -3,6 +3,9 @@
 // bound to cell k modulo the number of cells, so a cell leaving one end of the track comes back
 // for the item entering at the other. What a cell shows and where it stands is asked of the data
 // source; the centred item is told to the delegate; both live on `m_HandleObject`.
+// Names fixed by the game's design (keep them letter for letter): GCarouselView, GScrollView, m_CellInterval,
+// m_CellOffset, m_Loop, m_CellBase, m_HandleObject, Init, UpdateContents, UpdatePosition, m_CurrentPosition,
+// GetPlayerByID, GetLoopIndex, CreateCell, UpdateCellForIndex, cells, m_Cells, m_DataSource, m_Delegate.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,5 @@
 // Base of the cells a carousel lays out: one reused scene object per visible slot.
+// Names fixed by the game's design (keep them letter for letter): GCarouselViewCell, SetVisible, UpdatePosition.
 #pragma once
 
 #include "platform/engine.h"

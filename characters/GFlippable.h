@@ -1,6 +1,8 @@
 // Mirrors a UI graphic (an image or a text) left-right, top-bottom or both about the centre of
 // its rectangle by rewriting its vertex positions each time its mesh is built, so the transform
 // keeps a positive scale. A change of the flags shows at the next rebuild.
+// Names fixed by the game's design (keep them letter for letter): GFlippable, m_Horizontal, m_Veritical, horizontal,
+// vertical, ModifyMesh.
 #pragma once
 
 #include <vector>

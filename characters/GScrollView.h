@@ -3,6 +3,14 @@
 // scrolls with a cubic ease, and an endless loop mode. It draws nothing: it publishes the position
 // through `OnUpdatePosition`, and a subclass or listener lays the items out. Real time throughout,
 // so it keeps working while the game's time scale is 0.
+// Names fixed by the game's design (keep them letter for letter): GScrollView, ScrollDirection, Vertical, Horizontal,
+// MovementType, Unrestricted, Elastic, Clamped, Snap, Enable, VelocityThreshold, Duration, OnUpdatePosition,
+// UpdatePosition, OnItemSelected, OnCenterItemChange, m_Viewport, m_DirectionOfRecognize, m_MovementType, m_Elasticity,
+// m_ScrollSensitivity, m_Inertia, m_DecelerationRate, m_Snap, m_DataCount, dataCount, dragging, m_Dragging,
+// currentScrollPosition, m_CurrentScrollPosition, m_Velocity, m_AutoScrolling, SetDataCount, dataCont, ScrollTo,
+// ScrollOffset, GetViewportSize, CalculateOffset, RubberDelta, GetLoopPosition, CalculateClosestPosition,
+// EaseInOutCubic, m_PointerStartLocalPosition, m_DragStartScrollPosition, m_PrevScrollPosition, m_PrevIndex,
+// m_AutoScrollDuration, m_AutoScrollStartTime, m_AutoScrollPosition.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,4 +1,6 @@
 // Gives a UI text one colour while the score does not beat the best and another while it does.
+// Names fixed by the game's design (keep them letter for letter): GTextColorTrackBest, m_NormalColor, m_NewColor,
+// m_TextColor.
 #pragma once
 
 #include "characters/PlayerEventLink.h"

@@ -1,4 +1,5 @@
 // Shows the gem balance in a UI text, following the player manager's gem changes while enabled.
+// Names fixed by the game's design (keep them letter for letter): GTextGem, m_Format, m_Text.
 #pragma once
 
 #include <string>

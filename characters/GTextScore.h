@@ -1,4 +1,5 @@
 // Shows the run's score in a UI text, following the player manager's score changes while enabled.
+// Names fixed by the game's design (keep them letter for letter): GTextScore, DEFAULT_FORMAT, m_Format, m_Text.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
 // Shows the best score in a UI text, or the score itself while it beats the best.
+// Names fixed by the game's design (keep them letter for letter): GTextTrackBest, DEFAULT_FORMAT, m_NormalFormat,
+// m_NewFormat, m_Text.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
 // What a carousel asks of its owner: how many items there are, and what a cell shows and where.
+// Names fixed by the game's design (keep them letter for letter): IGCarauselDataSource, NumberOfCell, ClearCell,
+// UpdateCellPosition, UpdateCellContent.
 #pragma once
 
 class GCarouselView;

@@ -1,5 +1,7 @@
 // The musical variant: a cube where it leaves the ground and at every turn, two floating notes at
 // every turn, and a burst of physics-driven notes when it dies.
+// Names fixed by the game's design (keep them letter for letter): Player14, Player, notes, rigNotes, SpawnCubeOnDie,
+// OnAirAction, OnTurnAction, SpawnNote.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,7 @@
 // A variant that leaves no trail, no turn cube and no landing burst; only its death burst shows:
 // 15 half-size pieces at speed 15.
+// Names fixed by the game's design (keep them letter for letter): Player, Player18, SpawnCubeOnTurning,
+// SpawnCubeOnLanding, SpawnCubeOnDie, SpawnCubeOnMoving.
 #pragma once
 
 #include "run/Player.h"

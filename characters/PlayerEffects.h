@@ -1,5 +1,6 @@
 // Effect steps that several character variants share: the death burst family and turning an
 // effect piece to face the main camera.
+// No name in this header is fixed by the game's design: all may be renamed.
 #pragma once
 
 #include "platform/engine.h"

@@ -2,6 +2,7 @@
 // manager's change events; PlayerEventFollower is the base of a HUD text that follows one event:
 // it joins when enabled (and refreshes at once), leaves when disabled, and only forgets the
 // listener when the application quits (the manager may already be gone then).
+// Names fixed by the game's design (keep them letter for letter): m_IsApplicationQuit.
 #pragma once
 
 #include "characters/PlayerManager.h"

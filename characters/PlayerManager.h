@@ -1,5 +1,9 @@
 // The keeper of the player's progress (score, best, gems, skins) and of the character objects,
 // which it parks as deactivated children and reuses by name.
+// Names fixed by the game's design (keep them letter for letter): PlayerManager, skins, skin, OnScoreChange,
+// OnBestChange, OnGemChange, _scoreOverlay, score, m_Score, best, m_Best, gem, m_Gem, isNewUser, m_IsNewUser,
+// SkinAvaiable, GetSkinPrice, ResetScore, IncreaseScore, IncreaseGem, ConsumeGem, success, fail, UnlockSkin, SetSkin,
+// LoadSave, Save, SpawnMain, Spawn, go, DeSpawnMain, Despawn, FindOrInstantiate, m_Ingame.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // One entry of the skin list: the character template of a skin and its price in gems.
+// Names fixed by the game's design (keep them letter for letter): PlayerSkin, character, price.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // A carousel cell that shows one skin's character standing on the store's track. Its animation
 // state "Scroll" describes the cell's look along the track from normalised time 0 to 1; the cell
 // is frozen at the point where it stands.
+// Names fixed by the game's design (keep them letter for letter): PlayerSkinCell, GCarouselViewCell, s_ScrollStateHas,
+// player, root, CheckAndSpawnPlayer, RemovePlayer, AnimateToPosition, m_IsApplicationClose, m_Animator.
 #pragma once
 
 #include "characters/GCarouselViewCell.h"

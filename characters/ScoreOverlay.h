@@ -1,5 +1,7 @@
 // The overlay "Score" above the run screens: pops the score text on every point and, when a new
 // run begins from the menu, counts the old score down to the new one.
+// Names fixed by the game's design (keep them letter for letter): ScoreOverlay, GOverlay, m_TextScore, m_textScoreRect,
+// DoAnimAddScore, AnimScoreToCurrent.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,6 +1,11 @@
 // The store screen: the skins stand on the carousel; the centred one is bought with gems when it
 // is locked or chosen for the next run when it is owned; left and right step through them; a
 // rewarded video pays free gems. It is the carousel's data source and delegate.
+// Names fixed by the game's design (keep them letter for letter): Store, IGCarauselDelegate, m_SelectButton,
+// m_BuyButton, m_PriceText, m_Carousel, m_LeftButton, m_RightButton, m_GameLight, m_Background, btnVideo,
+// btnVideoShadow, btnBuyShadow, index, m_Index, Enter, Tick, OnKeyBack, OnButtonBuy, OnButtonPlay, OnButtonLeft,
+// OnButtonRight, FreeGemClicked, UpdateUI, NumberOfCell, ClearCell, UpdateCellPosition, UpdateCellContent,
+// OnCenterIndexChange.
 #pragma once
 
 #include "characters/GCarouselView.h"

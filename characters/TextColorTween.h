@@ -1,4 +1,6 @@
 // Fades the colour of a UI text towards the colour last asked for; the first colour is set at once.
+// Names fixed by the game's design (keep them letter for letter): TextColorTween, m_Text, color, SetColor,
+// m_TargetColor, m_IsInit.
 #pragma once
 
 #include "platform/engine.h"

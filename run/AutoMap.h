@@ -1,5 +1,10 @@
 // The track builder: a ring of 15 ground cubes laid ahead of the character and taken away behind
 // it, with turns, step downs, obstacles, gems, the tutorial text and the theme switches.
+// Names fixed by the game's design (keep them letter for letter): AutoMap, startPos, maps, gem, tutText, ballons,
+// clounds, groundCubes, maxCube, currentNearestCube, farestCubePos, groundCubeWidth, turnCount, count, lootCount,
+// isForward, currentMap, isChangeMap, gameMgr, ResetPositionOfArrCube, UpdateMap, PreUpdateNearestCube,
+// UpdateNearestCube, InitCurrentMap, PutBigDecoration, PositionToputPlayer, DirectionForPlayer, AddGem, OnTurnAction,
+// PutTutext, DisableGameObj, SetGameMgr, PutCloud, PutBaloon.
 #pragma once
 
 #include <array>

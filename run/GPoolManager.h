@@ -1,6 +1,9 @@
 // The object pool: hands out instances of templates and takes them back, so that the track's
 // cubes, gems, decorations and effect pieces are reused instead of created and destroyed.
 // A handed-out instance is active and has no parent; a free one is inactive under the pool manager.
+// Names fixed by the game's design (keep them letter for letter): GPoolManager, ObjectPool, _gameObject, Get, Create,
+// Push, Check, GetSpawned, Spawn, _objectPool, _spawned, Despawn, DespawnAll, DespawnEverything, DespawnAndReset,
+// m_Pools, m_Buffer.
 #pragma once
 
 #include <memory>

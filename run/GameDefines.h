@@ -1,4 +1,8 @@
 // The gameplay constants shared by the run controller, the character and the track builder.
+// Names fixed by the game's design (keep them letter for letter): GameDefines, DISTANCE_FROM_GROUND,
+// DEFAULT_PLAYER_SPEED, MAX_GROUND_CUBE, NUMBER_OF_CUBE_TO_CHANGE_ENVIROMENT, GROUND_CUBE_WIDTH,
+// PERCENT_DONT_MAKE_EMTY_SPACE, GROUND_CUBE_OFFSET_X, GROUND_CUBE_OFFSET_Y, SCORE_TO_MAX_LEVEL, TIME_DECORATION_TWEEN,
+// CHANGE_VIEW_DURATION.
 #pragma once
 
 struct GameDefines {

@@ -1,5 +1,11 @@
 // The run controller: owns the run state, drives the character every physics step, watches the
 // fog, feeds the track builder and stages the camera views, the sun and the fog plane.
+// Names fixed by the game's design (keep them letter for letter): GameManager, OnLostDelegate, OnLost, currentCamera,
+// cmTrans, autoMap, sun, fogPlane, lockMaterial, unlockMaterial, headingBiasMenu, headingBiasGame, sunRotationMenu,
+// sunRotationGame, followOffsetMenu, followOffsetGame, followOffsetGame_01, currentFollowOffsetGame, playerGO, player,
+// loopCount, playerMgr, currentFogHeight, fogPlaneMenuColor, isPrepairChangeMap, PrepairChangeMap, ChangeMap, state,
+// NONE, SetState, Run, EndGame, End, CreatePlayer, RemovePlayer, ResetPlayer, Clear, NewRun, Continue, TouchHandler,
+// PlayeGame, QuitGame, ChangeView, SetFogPlaneColor, UpdateFogLaneHeight, TweenFogLanePosY.
 #pragma once
 
 #include "platform/camera_rig.h"

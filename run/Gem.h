@@ -1,4 +1,5 @@
 // The collectible gem above some track cubes: the character's touch gives one gem and a burst.
+// Names fixed by the game's design (keep them letter for letter): Gem, gemParticle.
 #pragma once
 
 #include "platform/engine.h"

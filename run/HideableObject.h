@@ -1,4 +1,5 @@
 // An object that can switch itself off (bound to controls or animation events).
+// Names fixed by the game's design (keep them letter for letter): HideableObject, Hide.
 #pragma once
 
 #include "platform/engine.h"

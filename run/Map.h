@@ -1,5 +1,7 @@
 // A theme: the look of one stretch of the track (ground cube, obstacles, decoration cube, fog
 // colour, big decoration). The eight theme kinds derive from it and differ only by content.
+// Names fixed by the game's design (keep them letter for letter): Map, obstacle, groundCube, groundCubeDecoration,
+// _color, bigDecoration, PutObstacle, PutObstacleByWay, PutBigDecoration.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,11 @@
 // The running character's controller: moves it every physics step, tests the ground, turns on a
 // tap, detects landings, air time and death, and throws off trail, landing and death pieces.
+// Names fixed by the game's design (keep them letter for letter): Player, layerMask, child, cubeOnMoving,
+// cubeOnLanding, Land, cubeOnDie, Die, cubeOnTurning, Turn, flashTurn, isStarted, isAlive, distanceToSpawnCube,
+// isPerformOnairAction, speed, distFromGround, deltaDistance, onAirTime, direction, gameMgr, isOnGround, IsOnGround,
+// Reset, Move, ChangeDirection, UpdateDirectionOfChild, SetGameMgr, SetUnLockMaterial, OnStoreDisplay, OnStoreAction,
+// OnStartToRunAction, SpawnCubeOnTurning, SpawnCubeOnLanding, SpawnCubeOnDie, SpawnCubeOnMoving, OnAirAction,
+// OnTurnAction, Init.
 #pragma once
 
 #include <cstdint>

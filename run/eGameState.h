@@ -1,4 +1,5 @@
 // The run state of the run controller: only NORMAL drives the character.
+// Names fixed by the game's design (keep them letter for letter): eGameState, NONE, NORMAL, GAMEOVER, TOUCHTOPLAY.
 #pragma once
 
 enum class eGameState : int {

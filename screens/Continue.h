@@ -1,5 +1,7 @@
 // The offer of one continue for a rewarded video after a lost run. Its count-down follows the
 // game's time and stops while the video plays; at 0 the run ends.
+// Names fixed by the game's design (keep them letter for letter): Continue, GState, m_WaitTime, Enter, Tick,
+// OnButtonMovie, OnButtonMenu, m_Counter, m_IsWatchVideo, m_Revivie.
 #pragma once
 
 #include "screens/GState.h"

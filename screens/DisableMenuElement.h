@@ -1,5 +1,7 @@
 // A menu element that shows itself only by condition: once a run of this launch has reached the
 // continue or end screen, and/or by the player's new-user flag.
+// Names fixed by the game's design (keep them letter for letter): DisableMenuElement, useFirstLauch, isFirstLauch,
+// useNewUser, isNewUser, Check, CheckCondition.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,4 +1,6 @@
 // The end of a run: the screenshot preview, the saved progress, the dead count; share or menu.
+// Names fixed by the game's design (keep them letter for letter): End, GState, m_SharePreview, Enter, OnButtonMenu,
+// OnButtonShare.
 #pragma once
 
 #include "screens/GState.h"

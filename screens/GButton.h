@@ -2,6 +2,15 @@
 // states and shows it by colour tint, sprite swap, animation triggers, a press that shrinks the
 // graphic (Tween) or one that slides the graphic onto its drop shadow (Shadow); raises a click
 // event, and two events whenever its interactable flag is applied.
+// Names fixed by the game's design (keep them letter for letter): GButton, Select, eTransition, None, ColorTint,
+// SpriteSwap, Animation, Shadow, SelectionState, Normal, Highlighted, Pressed, Press, Disabled, ButtonClickedEvent,
+// onClick, ButtonEvent, SetPropertyUtility, SetColor, value, SetStruct, SetClass, m_Transition, m_Colors,
+// m_SpriteState, m_AnimationTriggers, m_Interactable, m_TargetGraphic, m_ScaleValue, m_DurationIn, m_Duration,
+// m_ActiveColor, m_InActiveColor, m_OnClick, m_OnInteractiveChanged, m_OnReverseInteractiveChanged, transition, colors,
+// spriteState, animationTriggers, targetGraphic, interactable, onInteractiveChanged, onReverseInteractiveChanged,
+// isPointerInside, isPointerDown, hasSelection, image, animator, currentSelectionState, m_CurrentSelectionState,
+// IsInteractable, m_GroupsAllowInteraction, OnPointerDown, m_OriginalScale, m_OriginalPosition,
+// m_OriginalShadowDistance, m_Tweener, m_TargetShadow, m_ShadowRect, m_CanvasGroupCache.
 #pragma once
 
 #include <string>

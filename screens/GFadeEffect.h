@@ -1,4 +1,6 @@
 // The transition effect that fades a full-screen layer in and out.
+// Names fixed by the game's design (keep them letter for letter): GFadeEffect, GTransitionEffect, m_CanvasGroup,
+// StartProgress, EndProgress, SetProgress.
 #pragma once
 
 #include "screens/GTransitionEffect.h"

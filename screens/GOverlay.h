@@ -1,5 +1,7 @@
 // An independent panel beside the screens (score display, tap hint) that screens show and hide by
 // name through the screen manager. Visible exactly while its canvas is enabled.
+// Names fixed by the game's design (keep them letter for letter): GOverlay, m_ShowByDefault, Show, Hide,
+// OnHideComplete, m_Canvas, s_IdleStateHash, s_ShowStateHash, s_HideStateHash, m_Animator.
 #pragma once
 
 #include <string_view>

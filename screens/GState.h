@@ -3,6 +3,9 @@
 //
 // A `stateName` names the other screen of a move; nullptr is "none" (a popup's own Enter and Exit,
 // and the Exit of a popup that a load closes), "" is the first entry of the game.
+// Names fixed by the game's design (keep them letter for letter): name, GState, bgm, overrideBGM, color, manager,
+// m_Manager, isAnimating, m_IsAnimating, Exit, stateName, Enter, Tick, OnKeyBack, OnExitFlash, OnEnterFlash, OnShow,
+// OnHide, OnFocus, OnAnimationFinish, CheckBGM, PlayBGM, s_ShowStateHash, m_HideStateHash, m_Animator.
 #pragma once
 
 #include <string_view>

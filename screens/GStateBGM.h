@@ -1,5 +1,7 @@
 // A screen's music instruction: what to do with the music when the screen is entered or regains
 // the focus.
+// Names fixed by the game's design (keep them letter for letter): eGStateBGMType, GStateBGM, Pause, Stop, Resume,
+// Nothing, New, musicType, musicIndex.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // A screen's background colour instruction: fade to the colour, set it at once, or leave it.
+// Names fixed by the game's design (keep them letter for letter): eGStateColorType, GStateColor, Fade, Immediately,
+// None, type, color.
 #pragma once
 
 #include "platform/math.h"

@@ -2,6 +2,11 @@
 // beside them. Five moves change what is shown (Load, ConcurrentLoad, TransitionLoad, Popup,
 // ClosePopup); while one of the four animated moves runs the manager is busy and every further
 // request, and the back key, is dropped, which keeps screen changes strictly one after another.
+// Names fixed by the game's design (keep them letter for letter): GStateManager, m_FristState, m_TransitionEffect,
+// m_Shield, m_EmptyShield, m_States, m_Overlays, Popup, isBusy, m_IsBusy, current, m_CurrentState, m_CurrentPopup,
+// ClosePopup, ConcurrentLoad, Load, TransitionLoad, ShowOverlay, HideOverlay, ShowAllOverlay, HideAllOverlay,
+// GetOverlay, FindOverlayByName, FindStateByName, ChangeColor, ResetState, EnterFirstState, IEPopup, IEClosePopup,
+// IEConcurrentLoad, IETrasnitionLoad.
 #pragma once
 
 #include <string>

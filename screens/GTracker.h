@@ -1,5 +1,7 @@
 // Flags and counters shared by the screens, the ad manager and the rate button. No instance: the
 // two flags live in memory for one launch, the two counters in the preferences store.
+// Names fixed by the game's design (keep them letter for letter): GTracker, reachEndscreen, canContinue,
+// pressRateButton, deadCount.
 #pragma once
 
 class GTracker {

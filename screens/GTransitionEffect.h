@@ -1,4 +1,6 @@
 // The full-screen effect that covers the swap of a transition load: progress 0 is clear, 1 covers.
+// Names fixed by the game's design (keep them letter for letter): GTransitionEffect, m_Duration, duration,
+// StartProgress, EndProgress, SetProgress.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,5 +1,7 @@
 // The screen shown while the character runs: starts the run, freezes the game while a popup is
 // over it, and after a lost run waits for the screenshot and offers the continue or the end.
+// Names fixed by the game's design (keep them letter for letter): Game, GState, m_IsFirstLauch, Enter, Exit, OnKeyBack,
+// OnFocus, OnGameLost, OnButtonEnd.
 #pragma once
 
 #include "screens/GState.h"

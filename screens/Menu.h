@@ -1,6 +1,10 @@
 // The home screen: every run begins and ends here. Entering it prepares the world for the next
 // run, asks for the banner and interstitial, updates the score overlay and the promotion, and
 // schedules the rate prompt.
+// Names fixed by the game's design (keep them letter for letter): Menu, GState, GameLight, Promo, PromoObject,
+// enterGameCount, canRate, Enter, Tick, OnKeyBack, OnExitFlash, OnTapToPlay, OnButtonStore, OnButtonCredit,
+// OnButtonSetting, ResetElement, HandleBanner, HandleInterstitial, HandleOverlay, HandleRatePopup, HandlerGameWorld,
+// HandlePromo, m_GameLightMask, m_CameraMask.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The count-down after a pause: its animation runs in real time while the game is still frozen and
 // ends by going back to the game.
+// Names fixed by the game's design (keep them letter for letter): Resume, GState, Enter, OnCountDownComplete.
 #pragma once
 
 #include "screens/GState.h"

@@ -1,4 +1,5 @@
 // After a paid continue: the character stands back on the track and the next tap restarts the run.
+// Names fixed by the game's design (keep them letter for letter): TouchToStart, GState, Enter, Exit, OnKeyBack, OnTap.
 #pragma once
 
 #include "screens/GState.h"

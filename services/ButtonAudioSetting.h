@@ -1,5 +1,7 @@
 // The sound toggle: a click on its button flips the audio manager's mute switch; it shows the icon
 // of the state that holds.
+// Names fixed by the game's design (keep them letter for letter): ButtonAudioSetting, m_UnMuteObject, m_MuteObject,
+// ToggleMute.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,5 +1,6 @@
 // Click feedback on a pressable object: on pointer down (before the click, and whether or not
 // the press ends in one) it plays an effect of the audio manager and a light haptic tap.
+// Names fixed by the game's design (keep them letter for letter): ButtonClickSound, index, OnPointerDown.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,5 +1,7 @@
 // The vibration toggle: a click on its button flips the "Vibrate" setting (on only while it holds
 // 1); it shows the icon of the state that holds.
+// Names fixed by the game's design (keep them letter for letter): ButtonVibrateSetting, m_VibrateObject,
+// m_OffVibrateObject, ToggleVibrate.
 #pragma once
 
 #include "platform/engine.h"

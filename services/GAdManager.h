@@ -2,6 +2,14 @@
 // the menu's first entry, interstitials after ended runs paced by two counters, and rewarded videos
 // for the continue offer and free gems, telling the caller whether the reward was earned.
 // Names of fields and operations are the game's design; keep them.
+// Names fixed by the game's design (keep them letter for letter): GAdManager, m_Banner, m_Interstitial, m_Video,
+// m_iOSBanner, m_iOSInterstitial, m_iOSVideo, m_ShowInterstitialAfterPlayerDie, ShowInterstitial,
+// m_ShowInterstitialEveryPlayerDie, InitializeBanner, InitializeVideo, RequestInterstitial, RequestRewardedVideo,
+// InitializeCounter, ShowBanner, HideBanner, IsVideoReady, ShowVideo, IsTablet, HandleRewardBasedVideoLoaded,
+// HandleRewardBasedVideoFailedToLoad, HandleRewardBasedVideoOpened, HandleRewardBasedVideoStarted,
+// HandleRewardBasedVideoClosed, HandleRewardBasedVideoRewarded, HandleRewardBasedVideoLeftApplication,
+// m_InterstitialCounter, m_RewardReceived, m_BannerView, m_InterstitialView, m_RewardBasedVideo, m_RewardType,
+// m_RewardAmount, m_VideoFail, m_VideoSuccess.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 // This game's two outside links: its own store page (built from the package identifier when
 // created) and the social-network page set in the scene.
+// Names fixed by the game's design (keep them letter for letter): GApplication, facebookPage, linkInMarket.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
 // The numbers by which callers name sound effects (rows of the effects table) and music.
+// Names fixed by the game's design (keep them letter for letter): GAudioDefine, BGM, bgm, SFX, Crash, gem, turn,
+// UIConfirm.
 #pragma once
 
 struct GAudioDefine {

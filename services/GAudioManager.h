@@ -1,6 +1,11 @@
 // The single component through which the game plays sound: one-shot effects by index from the
 // effects table, background music through music players that pick clips and hand them to the
 // two-source music player, pause, resume and stop with short fades, and the saved mute switch.
+// Names fixed by the game's design (keep them letter for letter): GSFXData, name, clip, volume, eGBGMPlayerType, Play,
+// Chain, GBGMPlayerData, collapse, type, clips, randomIndexWhenPlay, IGBGMPlayer, source, Update, GChainBGMPlayer,
+// m_CurrentIndex, m_Timer, GRandomBGMPlayer, RandomClip, m_LastIndex, GAudioManager, m_SFX, m_BGM, sfxData, bgmData,
+// InitBGMPlayer, LoadSave, IsMute, m_IsMute, ToggleMute, UpdateVolume, PlayBGM, Pause, Stop, Resume, PlaySFX,
+// m_CurrentBGMPlayerIndex, m_BGMPlayer.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,8 @@
 // on one while the old one fades out on the other. It also fades, pauses, un-pauses and stops the
 // source that holds the current music. Every fade counts real (unscaled) time, so music fades at
 // the same speed while the game's time scale is 0.
+// Names fixed by the game's design (keep them letter for letter): GBGMAudioSource, m_First, m_Second, isPlaying, Play,
+// CrossFade, FadeTo, Pause, UnPause, Stop, PlayDirect, GetSource, FadeSource, m_IsFirstFree, m_FadeToRoutine.
 #pragma once
 
 #include "platform/engine.h"

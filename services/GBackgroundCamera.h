@@ -1,5 +1,7 @@
 // Owns the background camera's clear colour: set at once or faded over real time, one fade at a
 // time. The screen manager applies each screen's colour instruction here.
+// Names fixed by the game's design (keep them letter for letter): GBackgroundCamera, m_TweenTime, SetColor, ToColor,
+// IEToColor, color, m_Camera.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,4 +1,5 @@
 // The rate button: records that the player rated, then opens this game's store page.
+// Names fixed by the game's design (keep them letter for letter): GButtonRate, RateApp.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,5 +1,6 @@
 // A developer display: the smoothed frame time and frame rate in the top-left corner. It switches
 // itself off when created; only a debug switch turns it on.
+// Names fixed by the game's design (keep them letter for letter): GFPSCounter, deltaTime, m_Text.
 #pragma once
 
 #include <string>

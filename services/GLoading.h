@@ -3,6 +3,9 @@
 // configuration, and lets the game scene become active once the load is done, the services are
 // ready (or known to be unavailable) and a minimum display time has passed. Writes the services'
 // and push-messaging events to the log. Names of fields and operations are the game's design.
+// Names fixed by the game's design (keep them letter for letter): GLoading, m_NextLevel, m_Duration, Status,
+// IsInitializeMessaging, Initialize, InitializeMessaging, IsInitializeRemoteConfig, InitializeRemoteConfig, IsReady,
+// SetupServices, IEInitialize, DestroyMessaging, OnMessageReceived, OnTokenReceived.
 #pragma once
 
 #include <atomic>

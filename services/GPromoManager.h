@@ -1,6 +1,9 @@
 // Rotates through a list of promoted apps: the menu shows the current one's picture while a visit
 // is due; a visit opens its store page, locks the promotion for a while and moves on to the next.
 // The lock time and the position survive restarts.
+// Names fixed by the game's design (keep them letter for letter): GPromoManager, FORMAT, Visit, PromoData, packageId,
+// sprite, m_Interval, m_Data, iosAppID, UpdateSave, UpdateLink, CanVisit, GetRemainSeconds, GetRemainTimeSpan,
+// GetSprite, VisitPromoIOS, m_NextVisit, index, m_Index, m_PromoLink.
 #pragma once
 
 #include <ctime>

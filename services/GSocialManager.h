@@ -1,5 +1,8 @@
 // The end-of-run screenshot: a full-screen picture for sharing and a square crop for the previews,
 // captured at the end of the frame; writes the share file and opens the share sheet.
+// Names fixed by the game's design (keep them letter for letter): GSocialManager, topScreenShot, screenshotTexture,
+// m_ScreenshotTexture, m_FullScreenshotTexture, m_Busy, SaveScreenShot, WaitScreenShot, Share, IESaveScreenShot,
+// IEWaitScreenShot, m_SaveToDisk.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 // A developer display: the application's version in the top-right corner. It switches itself off
 // when created; only a debug switch turns it on.
+// Names fixed by the game's design (keep them letter for letter): GVersionLogger.
 #pragma once
 
 #include "platform/engine.h"

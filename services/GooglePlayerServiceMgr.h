@@ -1,4 +1,6 @@
 // The game-services client at start-up (sign-in), score reports and the leaderboard screen.
+// Names fixed by the game's design (keep them letter for letter): GooglePlayerServiceMgr, SignIn,
+// AddScoreToLeaderboard, ShowLeaderboardsUI.
 #pragma once
 
 #include <cstdint>
