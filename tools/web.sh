@@ -19,7 +19,8 @@ export EM_CACHE_QUIET=1
 sources=(libsdl2 libsdl2-mixer libsdl2-ttf freetype bullet sqlite3)
 # Changing how the libraries are built changes this stamp and rebuilds them.
 recipe_version=2
-stamp="$cache/prefix/.built-$recipe_version-$(em++ --version | head -1 | tr -cd '0-9.')"
+# (sed reads the whole output: a reader that stops early would break em++'s pipe and the build.)
+stamp="$cache/prefix/.built-$recipe_version-$(em++ --version | sed -n '1s/[^0-9.]//gp')"
 
 log() { echo "web: $*"; }
 
@@ -35,7 +36,7 @@ fetch_sources() {
   (cd "$cache/src" && apt-get "${opts[@]}" source "${sources[@]}" >/dev/null)
 }
 
-srcdir() { find "$cache/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
+srcdir() { find "$cache/src" -maxdepth 1 -type d -name "$1-[0-9]*" -print -quit; }
 
 cmake_lib() {  # name source-dir cmake-options...
   local name=$1 src=$2
