@@ -20,7 +20,7 @@
 namespace {
 
 std::string FreshDir(const std::string& name) {
-    const std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
+    std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0755);
     std::remove((dir + "/prefs.json").c_str());
     return dir;
@@ -33,29 +33,33 @@ std::string Read(const std::string& path) {
     return s.str();
 }
 
-struct Session {
-    nlohmann::json report;
-    std::vector<nlohmann::json> trace;
+// What a session left: the exit status, the report's text and the trace's lines.
+struct Played {
     int code = -1;
+    std::string report;
+    std::vector<std::string> trace;
 };
 
-Session Play(const std::string& name, const std::string& extra) {
+nlohmann::json Json(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
+
+Played Play(const std::string& name, const std::string& extra) {
     const std::string dir = FreshDir(name);
-    Session s;
+    Played s;
     const std::string cmd = std::string(SB_BINARY) + " --headless --autoplay --seed 1 --data-dir " + dir +
                             " --report " + dir + "/r.json --trace " + dir + "/t.jsonl " + extra + " 2>/dev/null";
     s.code = std::system(cmd.c_str());
-    s.report = nlohmann::json::parse(Read(dir + "/r.json"), nullptr, false);
+    s.report = Read(dir + "/r.json");
     std::istringstream lines(Read(dir + "/t.jsonl"));
-    for (std::string line; std::getline(lines, line);) s.trace.push_back(nlohmann::json::parse(line, nullptr, false));
+    for (std::string line; std::getline(lines, line);) s.trace.push_back(line);
     return s;
 }
 
 // The screens entered, one string per run ("Game Continue TouchToStart Game End"), from the trace.
-std::vector<std::string> RunsFromTrace(const Session& s) {
+std::vector<std::string> RunsFromTrace(const Played& s) {
     std::vector<std::string> runs;
     std::string cur;
-    for (const nlohmann::json& e : s.trace) {
+    for (const std::string& line : s.trace) {
+        const nlohmann::json e = Json(line);
         if (e["event"] != "screen.entered") continue;
         const std::string name = e["name"];
         if (name == "Menu") continue;
@@ -69,13 +73,15 @@ std::vector<std::string> RunsFromTrace(const Session& s) {
 }
 
 TEST(RoadCli, TheTraceShowsEachRunsScreensAndAgreesWithTheReport) {
-    const Session s = Play("road_trace", "--runs 8");
+    const Played s = Play("road_trace", "--runs 8");
     ASSERT_EQ(s.code, 0);
-    ASSERT_FALSE(s.report.is_discarded());
+    const nlohmann::json report = Json(s.report);
+    ASSERT_FALSE(report.is_discarded());
     ASSERT_FALSE(s.trace.empty());
     std::map<std::string, int> events;
     long lastFrame = 0;
-    for (const nlohmann::json& e : s.trace) {
+    for (const std::string& line : s.trace) {
+        const nlohmann::json e = Json(line);
         ASSERT_FALSE(e.is_discarded());
         ASSERT_TRUE(e.contains("frame") && e.contains("time") && e.contains("realTime")) << e.dump();
         EXPECT_GE(e["frame"].get<long>(), lastFrame) << "records come in frame order";
@@ -87,7 +93,7 @@ TEST(RoadCli, TheTraceShowsEachRunsScreensAndAgreesWithTheReport) {
         EXPECT_GT(events[kind], 0) << kind;
 
     const std::vector<std::string> runs = RunsFromTrace(s);
-    const auto& reported = s.report["runs"];
+    const auto& reported = report["runs"];
     ASSERT_EQ(runs.size(), 8u);
     ASSERT_EQ(reported.size(), 8u);
     int continued = 0;
@@ -98,15 +104,15 @@ TEST(RoadCli, TheTraceShowsEachRunsScreensAndAgreesWithTheReport) {
     }
     EXPECT_GT(continued, 0);
     EXPECT_LT(continued, 8) << "the seed declines some offers";
-    EXPECT_EQ(s.report["totals"]["continued"].get<int>(), continued);
+    EXPECT_EQ(report["totals"]["continued"].get<int>(), continued);
     EXPECT_EQ(events["score.submitted"], 2 * 8) << "every run saves on its one offer and at its end";
 }
 
 TEST(RoadCli, SetChangesAFieldBeforeTheSceneStarts) {
     // An offer open for a fifth of a second ends before the pilot has looked at it.
-    const Session s = Play("road_set", "--runs 3 --set Continue.waitTime=0.2");
+    const Played s = Play("road_set", "--runs 3 --set Continue.waitTime=0.2");
     ASSERT_EQ(s.code, 0);
-    EXPECT_EQ(s.report["totals"]["continued"].get<int>(), 0);
+    EXPECT_EQ(Json(s.report)["totals"]["continued"].get<int>(), 0);
     for (const std::string& r : RunsFromTrace(s)) EXPECT_EQ(r, "Game Continue End");
 }
 
