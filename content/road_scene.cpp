@@ -276,7 +276,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     menu.PromoObject = &promo;
 
     // The tap hint.
-    GameObject& hint = Box(w, c, "TapToPlay", {0.5f, 0}, {0, 640}, {860, 130});
+    GameObject& hint = Box(w, c, "TapToPlay", {0.5f, 0}, {0, 680}, {860, 130});
     Words(w, hint.transform(), "Icon", Utf8(icon::Hand), {0.5f, 0.5f}, {-330, 6}, {110, 130}, 80, Colors::kInk,
           UiFont::Icon);
     Text& tapText =
@@ -287,7 +287,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     Pulse(hint);
 
     // The bottom row.
-    const float y = 330, size = 170;
+    const float y = 390, size = 170;  // clear of the banner strip at the bottom edge
     Button(w, c, "StoreButton", icon::Cart, "", {0.5f, 0}, {-330, y}, {size, size}, Colors::kOrange,
            Colors::kOrangeShadow)
         .m_OnClick.Add([mp] { mp->OnButtonStore(); });
@@ -393,28 +393,28 @@ void BuildEnd(World& w, GStateManager& mgr) {
     NoColour(end);
     Transform& c = ContentOf(end);
     HeroTitle(w, c, "GAME OVER", {0.5f, 1}, {0, -330}, 130);
-    const Vector2 cardSize{860, 1080};
-    GameObject& card = Card(w, c, "Card", {0, -30}, cardSize);
+    const Vector2 cardSize{860, 1040};
+    GameObject& card = Card(w, c, "Card", {0, -10}, cardSize);
     Transform& t = card.transform();
-    Words(w, t, "ScoreLabel", "SCORE", {0.5f, 0.5f}, {0, 450}, {600, 70}, 54, Colors::kGrey);
-    Text& score = Words(w, t, "Score", "0", {0.5f, 0.5f}, {0, 340}, {700, 170}, 170, Colors::kCardInk);
+    Words(w, t, "ScoreLabel", "SCORE", {0.5f, 0.5f}, {0, 430}, {600, 70}, 54, Colors::kGrey);
+    Text& score = Words(w, t, "Score", "0", {0.5f, 0.5f}, {0, 325}, {700, 170}, 170, Colors::kCardInk);
     score.gameObject().AddComponent<GTextScore>().m_Format = "{0}";
-    Text& best = Words(w, t, "Best", "", {0.5f, 0.5f}, {0, 220}, {700, 70}, 50, Colors::kOrange);
+    Text& best = Words(w, t, "Best", "", {0.5f, 0.5f}, {0, 210}, {700, 70}, 50, Colors::kOrange);
     GTextTrackBest& track = best.gameObject().AddComponent<GTextTrackBest>();
     track.m_NormalFormat = "BEST {0}";
     track.m_NewFormat = "NEW BEST!";
     // The run's picture in a frame.
-    GameObject& frame = Box(w, t, "PreviewFrame", {0.5f, 0.5f}, {0, -180}, {620, 620});
+    GameObject& frame = Box(w, t, "PreviewFrame", {0.5f, 0.5f}, {0, -170}, {600, 600});
     ui::Panel(w, frame.transform(), "Frame", Colors::kDark, 30).SetRaycastTarget(false);
-    GameObject& preview = Box(w, frame.transform(), "Preview", {0.5f, 0.5f}, {0, 0}, {580, 580});
+    GameObject& preview = Box(w, frame.transform(), "Preview", {0.5f, 0.5f}, {0, 0}, {560, 560});
     RawImage& raw = preview.AddComponent<RawImage>();
     raw.SetRaycastTarget(false);
     end.m_SharePreview = &raw;
     End* e = &end;
-    Button(w, c, "ButtonEndMenu", icon::Home, "MENU", {0.5f, 0}, {-215, 250}, {400, 160}, Colors::kBlue,
+    Button(w, c, "ButtonEndMenu", icon::Home, "MENU", {0.5f, 0}, {-215, 290}, {400, 160}, Colors::kBlue,
            Colors::kBlueShadow)
         .m_OnClick.Add([e] { e->OnButtonMenu(); });
-    Button(w, c, "ButtonShare", icon::Share, "SHARE", {0.5f, 0}, {215, 250}, {400, 160}, Colors::kOrange,
+    Button(w, c, "ButtonShare", icon::Share, "SHARE", {0.5f, 0}, {215, 290}, {400, 160}, Colors::kOrange,
            Colors::kOrangeShadow)
         .m_OnClick.Add([e] { e->OnButtonShare(); });
 }
@@ -479,7 +479,7 @@ void BuildCredit(World& w, GStateManager& mgr) {
     GameObject& card = PopupCard(w, credit, size);
     Transform& t = card.transform();
     Title(w, t, "CREDITS", {0, 350});
-    const char* lines[] = {"Game, art and sound made in-house", "Every picture and note drawn by code",
+    const char* lines[] = {"Game, art and sound made in-house", "Pictures and notes made by code",
                            "Display type: League Spartan", "Icons: Font Awesome", "Thanks for playing!"};
     float y = 200;
     for (const char* l : lines) {
