@@ -17,7 +17,8 @@ void BuildEmpty(World& world, Scene&) { world.CreateObject("Root"); }
 }  // namespace
 
 void Register(World& world) {
-    // The sounds are made on a worker thread while the first scenes load and run.
+    // The sounds exist from here on by their lengths; their samples are made once an output
+    // device needs them.
     Sounds();
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
     RegisterBackendDemo(world);

@@ -5,6 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "content/sound_data.h"
 #include "services/GAudioManager.h"
 #include "services/GBGMAudioSource.h"
@@ -39,16 +46,16 @@ struct SoundSynthesis::Job {
     std::unique_ptr<synth::LoopRenderer> renderer;
 };
 
-SoundSynthesis::SoundSynthesis() {
-    const auto effect = [this](const sounds::Effect& e) {
+SoundSynthesis::SoundSynthesis(std::function<void()> whenNeeded) {
+    const auto effect = [this, &whenNeeded](const sounds::Effect& e) {
         Job& j = *jobs_.emplace_back(std::make_unique<Job>());
-        j.clip = AudioClip::CreateDeferred(e.name, kRate, 1, e.seconds);
+        j.clip = AudioClip::CreateDeferred(e.name, kRate, 1, e.seconds, whenNeeded);
         j.effect = &e;
         return j.clip;
     };
-    const auto song = [this](const char* name, const synth::Song& s) {
+    const auto song = [this, &whenNeeded](const char* name, const synth::Song& s) {
         Job& j = *jobs_.emplace_back(std::make_unique<Job>());
-        j.clip = AudioClip::CreateDeferred(name, kRate, 2, s.Seconds());
+        j.clip = AudioClip::CreateDeferred(name, kRate, 2, s.Seconds(), whenNeeded);
         j.song = &s;
         return j.clip;
     };
@@ -90,15 +97,14 @@ bool SoundSynthesis::Step(double budgetSeconds) {
 
 namespace {
 
-// The sounds and the worker that makes them. Lives until the program ends; the worker stops
-// early (between notes) when the program ends first.
+// The sounds and the worker that makes them. Lives until the program ends. The work starts the
+// first time an output device needs one of the clips (or something waits for them), so a program
+// without a device (headless) never makes the samples: it plays the clips by their lengths alone.
+// The worker runs at the lowest priority, so it takes only time the main thread and the graphics
+// driver leave over; it stops early (between notes) when the program ends first.
 class Bank {
 public:
-    Bank() {
-#ifndef SB_SOUNDS_SAME_THREAD
-        worker_ = std::thread([this] { Work(); });
-#endif
-    }
+    Bank() : synthesis_([this] { Start(); }) {}
     ~Bank() {
         cancel_.store(true);
         if (worker_.joinable()) worker_.join();
@@ -106,7 +112,21 @@ public:
 
     const GameSounds& sounds() const { return synthesis_.sounds(); }
     bool ready() const { return done_.load(std::memory_order_acquire); }
+    bool started() const { return started_; }
+    // Starts the work (once); called on the main thread.
+    void Start() {
+        if (started_) return;
+        started_ = true;
+        start_ = std::chrono::steady_clock::now();
+#ifndef SB_SOUNDS_SAME_THREAD
+        worker_ = std::thread([this] {
+            LowestPriority();
+            Work();
+        });
+#endif
+    }
     void Wait() {
+        Start();
 #ifdef SB_SOUNDS_SAME_THREAD
         while (!Pump(1.0)) {
         }
@@ -115,9 +135,10 @@ public:
         cv_.wait(lock, [this] { return done_.load(); });
     }
     double seconds() const { return ready() ? seconds_ : 0.0; }
-    // Without a worker: a slice of the work on the calling thread.
+    // Without a worker: a slice of the work on the calling thread, once started.
     bool Pump(double budgetSeconds) {
         if (ready()) return true;
+        if (!started_) return false;
         const auto start = std::chrono::steady_clock::now();
         const bool done = synthesis_.Step(budgetSeconds);
         seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -126,11 +147,18 @@ public:
     }
 
 private:
+    static void LowestPriority() {
+#ifdef __linux__
+        sched_param param{};
+        if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#endif
+    }
     void Work() {
-        const auto start = std::chrono::steady_clock::now();
         while (!cancel_.load(std::memory_order_relaxed) && !synthesis_.Step(0)) {
         }
-        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Wall-clock time from the request, waits for the processor included.
+        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         if (synthesis_.done()) Finish();
     }
     void Finish() {
@@ -143,6 +171,8 @@ private:
 
     SoundSynthesis synthesis_;
     std::thread worker_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point start_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};
     std::mutex mutex_;
@@ -171,6 +201,7 @@ protected:
 const GameSounds& Sounds() { return TheBank().sounds(); }
 void WaitForSounds() { TheBank().Wait(); }
 bool SoundsReady() { return TheBank().ready(); }
+bool SoundSynthesisStarted() { return TheBank().started(); }
 double SoundSynthesisSeconds() { return TheBank().seconds(); }
 
 GAudioManager& BuildAudio(World& world) {

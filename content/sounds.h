@@ -2,6 +2,7 @@
 // manager object of a scene with its effects and music tables.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct GameSounds {
 // final lengths) and fills them one by one, effects first, then the menu's music, then the run's.
 class SoundSynthesis {
 public:
-    SoundSynthesis();
+    // `whenNeeded` goes to every clip (AudioClip::CreateDeferred).
+    explicit SoundSynthesis(std::function<void()> whenNeeded = {});
     ~SoundSynthesis();
     SoundSynthesis(const SoundSynthesis&) = delete;
     SoundSynthesis& operator=(const SoundSynthesis&) = delete;
@@ -46,14 +48,17 @@ private:
     std::size_t next_ = 0;
 };
 
-// The game's sounds, made once per program. The first call (made when the scenes are registered) starts their synthesis
-// on a worker thread and returns at once: the clips have their final length from the start (so the game plays them in
-// its simulation), and they are heard from the moment their samples are ready. Without threads, the audio manager's
-// object carries a small component that makes them a few milliseconds per frame.
+// The game's sounds, made once per program. The clips have their final length from the start (so the game plays them in
+// its simulation) and are heard from the moment their samples are ready. The samples are made only once an output
+// device needs one of them (so never headless), on a worker thread at the lowest priority; without threads, the audio
+// manager's object carries a small component that makes them a few milliseconds per frame.
 const GameSounds& Sounds();
-// Blocks until every clip is ready (tools and tests that read the samples).
+// Starts the synthesis if it has not started, and blocks until every clip is ready (tools and tests that read the
+// samples).
 void WaitForSounds();
 bool SoundsReady();
+// True once something asked for the samples (a device, or WaitForSounds).
+bool SoundSynthesisStarted();
 // Wall-clock seconds the synthesis took, once ready; 0 before.
 double SoundSynthesisSeconds();
 

@@ -62,11 +62,22 @@ void AudioClip::Sanitize(std::vector<float>& samples) {
     for (float& s : samples) s = s == s ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
 }
 
-std::shared_ptr<AudioClip> AudioClip::CreateDeferred(std::string name, int sampleRate, int channels, double seconds) {
+std::shared_ptr<AudioClip> AudioClip::CreateDeferred(std::string name, int sampleRate, int channels, double seconds,
+                                                     std::function<void()> whenNeeded) {
     if (!CheckFormat(name, sampleRate, channels, seconds))
         return std::make_shared<AudioClip>(DeferredTag{}, std::move(name), 44100, 1, 0);
     const std::size_t frames = static_cast<std::size_t>(seconds * sampleRate + 0.5);
-    return std::make_shared<AudioClip>(DeferredTag{}, std::move(name), sampleRate, channels, frames);
+    auto clip = std::make_shared<AudioClip>(DeferredTag{}, std::move(name), sampleRate, channels, frames);
+    if (!clip->ready()) clip->whenNeeded_ = std::move(whenNeeded);
+    return clip;
+}
+
+void AudioClip::Request() const {
+    if (!whenNeeded_) return;
+    // Moved out first: the callback runs once even if it reaches this clip again.
+    std::function<void()> f = std::move(whenNeeded_);
+    whenNeeded_ = nullptr;
+    if (!ready()) f();
 }
 
 void AudioClip::Complete(std::vector<float> samples) {
@@ -223,10 +234,11 @@ void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
     for (auto& v : voices_) v.onDevice = false;
     device_ = std::move(device);
     if (!device_) return;
-    for (const auto& clip : preloaded_)
-        if (clip->ready()) device_->Prepare(clip);
-    for (int i = 0; i < kMaxVoices; ++i)
-        if (voices_[i].source && voices_[i].clip->ready()) StartOnDevice(i);
+    for (const auto& clip : preloaded_) clip->ready() ? device_->Prepare(clip) : clip->Request();
+    for (int i = 0; i < kMaxVoices; ++i) {
+        if (!voices_[i].source) continue;
+        voices_[i].clip->ready() ? StartOnDevice(i) : voices_[i].clip->Request();
+    }
 }
 
 void Audio::StartOnDevice(int index) {
@@ -241,10 +253,12 @@ void Audio::Preload(const AudioClipPtr& clip) {
     if (!clip) return;
     if (std::find(preloaded_.begin(), preloaded_.end(), clip) != preloaded_.end()) return;
     preloaded_.push_back(clip);
-    if (!clip->ready())
+    if (!clip->ready()) {
         waitingPreloads_.push_back(clip);
-    else if (device_)
+        if (device_) clip->Request();
+    } else if (device_) {
         device_->Prepare(clip);
+    }
 }
 
 void Audio::Update(float unscaledDelta) {
@@ -316,7 +330,7 @@ int Audio::StartVoice(AudioSource& source, AudioClipPtr clip, bool oneShot, floa
     v.startFrame = world_.time().frameCount;
     v.serial = nextSerial_++;
     v.sentVolume = EffectiveVolume(v);
-    if (device_ && v.clip->ready()) StartOnDevice(slot);
+    if (device_) v.clip->ready() ? StartOnDevice(slot) : v.clip->Request();
     return slot;
 }
 

@@ -514,6 +514,54 @@ TEST_F(AudioTest, ADeferredClipIsHeardFromWhereItStandsOnceItsSamplesArrive) {
     EXPECT_EQ(device.commands.size(), before);
 }
 
+// A deferred clip asks for its samples once, and only when a device needs them: when it is
+// preloaded or played with a device installed, or a device arrives while it is preloaded or
+// playing. Without a device it plays by its length alone.
+TEST_F(AudioTest, ADeferredClipAsksForItsSamplesOnlyWhenADeviceNeedsThem) {
+    struct Case {
+        const char* name;
+        bool deviceFirst;
+        bool preload;
+        bool play;
+        bool completeFirst;
+        int requests;
+    };
+    const Case cases[] = {
+        {"preloaded with a device", true, true, false, false, 1},
+        {"played with a device", true, false, true, false, 1},
+        {"preloaded and played with a device", true, true, true, false, 1},
+        {"preloaded, then a device", false, true, false, false, 1},
+        {"playing, then a device", false, false, true, false, 1},
+        {"made ready before it was needed", true, true, true, true, 0},
+    };
+    int counts[std::size(cases)] = {};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        world.audio().SetDevice(nullptr);
+        int& requests = counts[i];
+        const std::shared_ptr<AudioClip> clip =
+            AudioClip::CreateDeferred("late", 800, 1, 1.0, [&requests] { ++requests; });
+        if (c.completeFirst) clip->Complete({});
+        if (c.deviceFirst) InstallDevice();
+        if (c.preload) world.audio().Preload(clip);
+        AudioSource& source = Source(c.name, clip);
+        if (c.play) source.Play();
+        Run(3);
+        if (!c.deviceFirst) {
+            EXPECT_EQ(requests, 0);
+            if (c.play) {
+                EXPECT_GT(source.time(), 0.0f);  // it plays by its length meanwhile
+            }
+            InstallDevice();
+        }
+        if (c.play) source.Play();  // played again: still asked once
+        Run(1);
+        EXPECT_EQ(requests, c.requests);
+        source.Stop();
+    }
+}
+
 // Out of focus every sound holds where it is, one-shots included; pausing and stopping go on
 // as usual and what was paused stays paused when the focus returns.
 TEST_F(AudioTest, LosingTheFocusHoldsEverySoundWhereItIs) {

@@ -116,4 +116,32 @@ TEST(GameAudio, MusicAndEffectsFollowThePilotsRuns) {
     EXPECT_GE(menus, 3);
 }
 
+// Headless, the game plays its music and effects by their lengths and never makes their samples;
+// the first device that needs them starts their synthesis, and hears the music once it is ready.
+TEST(GameAudio, HeadlessMakesNoSamplesUntilADeviceNeedsThem) {
+    sb::Log::SetQuiet(true);
+    const std::string dir = ::testing::TempDir() + "/game_audio_headless_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0755);
+    sb::Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.seed = 5;
+    o.seeded = true;
+    o.dataDir = dir;
+    sb::Session session(o);
+    std::string error;
+    ASSERT_TRUE(session.Init(error)) << error;
+    for (int i = 0; i < 1200; ++i) ASSERT_TRUE(session.Step(sb::Session::kHeadlessFrame));
+    EXPECT_GT(session.world().audio().activeVoices(), 0);  // the music plays in the simulation
+    EXPECT_FALSE(sb::content::SoundSynthesisStarted());
+    EXPECT_FALSE(sb::content::Sounds().menuMusic->ready());
+
+    Starts starts;
+    session.world().audio().SetDevice(std::make_unique<CountingDevice>(starts));
+    EXPECT_TRUE(sb::content::SoundSynthesisStarted());
+    sb::content::WaitForSounds();
+    session.Step(sb::Session::kHeadlessFrame);
+    EXPECT_FALSE(starts.music.empty());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,12 @@ public:
     // A clip whose samples are made later, on any thread (synthesis at load time off the main
     // thread). Its name, format and length hold at once, so sources play it in the simulation
     // from the start; an output device hears it once Complete has run. A bad format or length is
-    // logged once and yields an empty clip that is ready.
-    static std::shared_ptr<AudioClip> CreateDeferred(std::string name, int sampleRate, int channels, double seconds);
+    // logged once and yields an empty clip that is ready. `whenNeeded`, if given, runs once, on
+    // the main thread, the first time an output device needs the samples (the clip is preloaded
+    // or played while a device is installed): the samples can be made only where they are heard,
+    // and not at all without a device.
+    static std::shared_ptr<AudioClip> CreateDeferred(std::string name, int sampleRate, int channels, double seconds,
+                                                     std::function<void()> whenNeeded = {});
 
     const std::string& name() const { return name_; }
     int frequency() const { return sampleRate_; }
@@ -85,6 +90,9 @@ public:
     // fewer are padded with silence; clamped like Create's) and makes it ready. Once only; a
     // clip that is already ready is left as it is.
     void Complete(std::vector<float> samples);
+    // Tells a deferred clip that is not ready yet that its samples are needed (runs its
+    // `whenNeeded` once); does nothing otherwise.
+    void Request() const;
 
     AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
 
@@ -107,6 +115,7 @@ private:
     std::vector<float> samples_;
     double lengthSeconds_;
     std::atomic<bool> ready_{true};
+    mutable std::function<void()> whenNeeded_;  // main thread only
 };
 
 // ---------------------------------------------------------------------------------------------
