@@ -8,8 +8,6 @@
 #ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 #include "content/sound_data.h"
@@ -150,8 +148,7 @@ private:
     static void LowestPriority() {
 #ifdef __linux__
         sched_param param{};
-        if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);  // left as it is if refused
 #endif
     }
     void Work() {
