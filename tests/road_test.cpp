@@ -8,6 +8,7 @@
 #include "characters/PlayerManager.h"
 #include "screens/Continue.h"
 #include "screens/Game.h"
+#include "screens/Menu.h"
 
 namespace {
 
@@ -150,6 +151,23 @@ TEST_F(RoadWorld, TheContinueCountDownStopsWhileTheVideoPlaysAndGoesOnAfterASkip
     ASSERT_TRUE(UntilScreen("End", static_cast<int>(stopped * 60) + 30));
     EXPECT_TRUE(GTracker::canContinue) << "no continue was taken";
     EXPECT_EQ(GTracker::deadCount(), 1);
+}
+
+TEST_F(RoadWorld, ReturningFromTheStoreCreatesTheCharacterAgainAndIsNotCounted) {
+    Start();
+    ASSERT_TRUE(Idle());
+    const auto* menu = dynamic_cast<Menu*>(screens->FindStateByName("Menu"));
+    ASSERT_EQ(menu->enterGameCount, 1);
+    ASSERT_TRUE(Click("StoreButton"));
+    ASSERT_TRUE(UntilScreen("Store"));
+    EXPECT_EQ(PlayerManager::instance()->ingame(), nullptr) << "the menu removed the character at the flash";
+    Back();
+    ASSERT_TRUE(UntilScreen("Menu"));
+    ASSERT_NE(PlayerManager::instance()->ingame(), nullptr);
+    EXPECT_TRUE(PlayerManager::instance()->ingame()->activeInHierarchy());
+    EXPECT_EQ(menu->enterGameCount, 1);
+    EXPECT_EQ(ads.bannerShows, 1);
+    EXPECT_TRUE(ads.interstitialDeadCounts.empty());
 }
 
 // The menu's rate prompt: the 5th counted entry opens it unless the rate button was ever pressed
