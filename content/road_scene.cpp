@@ -526,6 +526,12 @@ void PlayAreaTap(GStateManager& screens, GameManager& gm) {
         if (screen->world().time().timeScale > 0) gm.TouchHandler();
     } else if (auto* start = dynamic_cast<TouchToStart*>(screen)) {
         start->OnTap();
+    } else if (auto* offer = dynamic_cast<Continue*>(screen)) {
+        // Only key taps get here (the offer's backdrop takes presses): they take the offer.
+        if (!screens.isBusy() && !offer->isWatchVideo()) offer->OnButtonMovie();
+    } else if (auto* end = dynamic_cast<End*>(screen)) {
+        // The same on the end screen: a key tap goes back to the menu.
+        end->OnButtonMenu();
     }
 }
 

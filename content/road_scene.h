@@ -21,7 +21,8 @@ struct RoadSettings {
 GStateManager& BuildRoad(World& world, const RoadSettings& settings);
 
 // A tap on the play area, by the screen on show: the menu starts a run, the game turns the
-// character, touch-to-start restarts the run; other screens and open popups ignore it.
+// character, touch-to-start restarts the run; a key tap takes the continue offer's video and leaves
+// the end screen for the menu (their backdrops take pointer presses); open popups ignore it.
 void PlayAreaTap(GStateManager& screens, GameManager& gm);
 
 }  // namespace sb::content

@@ -153,6 +153,28 @@ TEST_F(RoadWorld, TheContinueCountDownStopsWhileTheVideoPlaysAndGoesOnAfterASkip
     EXPECT_EQ(GTracker::deadCount(), 1);
 }
 
+TEST_F(RoadWorld, KeysAloneCarryARunThroughTheOfferAndTheEndBackToTheMenu) {
+    auto key = [this] {
+        Step([](sb::Input& in) { in.FeedKey(sb::Key::Space, true); });
+        Step([](sb::Input& in) { in.FeedKey(sb::Key::Space, false); });
+    };
+    Start();
+    ASSERT_TRUE(Idle());
+    key();
+    ASSERT_TRUE(UntilScreen("Game"));
+    ASSERT_TRUE(UntilScreen("Continue"));
+    key();
+    EXPECT_TRUE(ads.video.showing) << "a key tap takes the offer";
+    ads.video.Finish(true);
+    ASSERT_TRUE(UntilScreen("TouchToStart"));
+    key();
+    ASSERT_TRUE(UntilScreen("Game"));
+    ASSERT_TRUE(UntilScreen("End"));
+    key();
+    ASSERT_TRUE(UntilScreen("Menu"));
+    EXPECT_EQ(Joined(trail), "Game Continue TouchToStart Game End Menu");
+}
+
 TEST_F(RoadWorld, ReturningFromTheStoreCreatesTheCharacterAgainAndIsNotCounted) {
     Start();
     ASSERT_TRUE(Idle());
