@@ -179,12 +179,14 @@ void BM_MixerPreparesAMusicLoop(benchmark::State& state) {
     ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     sb::content::WaitForSounds();
     const sb::AudioClipPtr& menu = sb::content::Sounds().menuMusic;
+    // Float samples to convert, whether or not an earlier device left the clip 16-bit only.
+    std::vector<float> floats = menu->samples();
+    for (int16_t v : menu->samples16()) floats.push_back(v / 32767.0f);
     {
         std::unique_ptr<sb::AudioDevice> device = sb::CreateMixerDevice();
         for (auto _ : state) {
             state.PauseTiming();
-            const sb::AudioClipPtr copy =
-                sb::AudioClip::Create("copy", menu->frequency(), menu->channels(), menu->samples());
+            const sb::AudioClipPtr copy = sb::AudioClip::Create("copy", menu->frequency(), menu->channels(), floats);
             state.ResumeTiming();
             device->Prepare(copy);
         }

@@ -72,6 +72,14 @@ std::shared_ptr<AudioClip> AudioClip::CreateDeferred(std::string name, int sampl
     return clip;
 }
 
+void AudioClip::KeepAs16Bit() const {
+    if (!ready() || samples_.empty()) return;
+    samples16_.resize(samples_.size());
+    for (std::size_t i = 0; i < samples_.size(); ++i)
+        samples16_[i] = static_cast<int16_t>(std::lrint(samples_[i] * 32767.0f));
+    std::vector<float>().swap(samples_);
+}
+
 void AudioClip::Request() const {
     if (!whenNeeded_) return;
     // Moved out first: the callback runs once even if it reaches this clip again.

@@ -157,6 +157,58 @@ TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
 
 // The game scene's real output through SDL's file-writing driver: the music and effects are heard
 // at healthy levels without reaching full scale, and the saved mute silences every sample.
+// A clip already in the output's layout (16-bit at 44.1 kHz, stereo) keeps only 16-bit samples
+// once a device has it, and is played from them, also by a device opened after the first closed.
+TEST_F(MixerTest, AClipInTheOutputsLayoutKeepsOnlyItsSixteenBitSamples) {
+    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/out.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    const sb::AudioClipPtr clip = AudioClip::Synthesize(
+        "loop", 0.3f, 44100, 2, [](double t, int c) { return (c == 0 ? 0.5 : -0.25) * std::sin(2 * M_PI * 441 * t); });
+    const std::vector<float> floats = clip->samples();
+    {
+        std::unique_ptr<sb::AudioDevice> first = sb::CreateMixerDevice();
+        ASSERT_TRUE(first);
+        first->Prepare(clip);
+    }
+    EXPECT_TRUE(clip->samples().empty());
+    ASSERT_EQ(clip->samples16().size(), floats.size());
+    for (std::size_t i = 0; i < floats.size(); i += 97) EXPECT_NEAR(clip->samples16()[i], floats[i] * 32767, 0.5) << i;
+
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    {
+        World world;
+        world.audio().SetDevice(sb::CreateMixerDevice());
+        AudioSource& s = world.CreateObject("s").AddComponent<AudioSource>();
+        s.SetClip(clip);
+        s.Play();
+        RunRealTime(world, 0.3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const std::vector<int16_t> now = ReadSamples(file);
+            long from, to;
+            SoundedFrames(now, 100, from, to);
+            if (to >= 0 && static_cast<long>(now.size() / 2) > to + 4410) break;
+            if (std::chrono::steady_clock::now() > deadline) break;
+            RunRealTime(world, 0.05);
+        }
+    }
+    const std::vector<int16_t> out = ReadSamples(file);
+    long from, to;
+    SoundedFrames(out, 100, from, to);
+    ASSERT_GE(from, 0) << "nothing audible was written";
+    EXPECT_NEAR(static_cast<double>(to - from + 1), 0.3 * 44100, 0.3 * 44100 * 0.01);
+    int peakLeft = 0, peakRight = 0;
+    for (std::size_t f = 0; f * 2 + 1 < out.size(); ++f) {
+        peakLeft = std::max(peakLeft, std::abs(static_cast<int>(out[f * 2])));
+        peakRight = std::max(peakRight, std::abs(static_cast<int>(out[f * 2 + 1])));
+    }
+    EXPECT_NEAR(peakLeft, 0.5 * 32767, 200);
+    EXPECT_NEAR(peakRight, 0.25 * 32767, 200);
+}
+
 TEST_F(MixerTest, TheGamesOutputIsSilentWhenMutedAndHeardWhenNot) {
     char tmpl[] = "/tmp/sb-game-audio-XXXXXX";
     const std::string dir = mkdtemp(tmpl);

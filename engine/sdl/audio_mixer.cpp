@@ -29,10 +29,14 @@ constexpr int kPruneInterval = 120;  // frames between looks for clips nobody ho
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
-// A clip in the output format. The mixer reads the bytes from its own thread.
+// A clip in the output format. The mixer reads the bytes from its own thread. They are the clip's
+// own 16-bit samples when the output is 16-bit at the clip's rate and channel count, otherwise a
+// converted copy kept here.
 struct ConvertedClip {
     AudioClipPtr clip;
     std::vector<Uint8> pcm;
+    const Uint8* bytes = nullptr;
+    std::size_t size = 0;
 };
 
 struct Channel {
@@ -73,8 +77,8 @@ public:
         ch.loopPending = false;
         ch.data = clip ? Find(clip) : nullptr;
         Mix_Volume(voice, MixVolume(volume));
-        if (!ch.data || ch.data->pcm.empty()) return;
-        const std::size_t size = ch.data->pcm.size();
+        if (!ch.data || ch.data->size == 0) return;
+        const std::size_t size = ch.data->size;
         std::size_t offset = static_cast<std::size_t>(std::max(0.0, offsetSeconds) * frequency_) * frameBytes_;
         if (offset >= size) {
             if (!loop) return;
@@ -135,7 +139,7 @@ public:
             Channel& ch = channel_[i];
             if (!ch.loopPending || Mix_Playing(i)) continue;
             ch.loopPending = false;
-            if (!ch.data || ch.data->pcm.empty()) continue;
+            if (!ch.data || ch.data->size == 0) continue;
             SetChunk(ch, 0);
             Mix_PlayChannel(i, &ch.chunk, -1);
             ch.loopingOnMixer = true;
@@ -150,9 +154,9 @@ private:
     static bool Valid(int voice) { return voice >= 0 && voice < Audio::kMaxVoices; }
 
     void SetChunk(Channel& ch, std::size_t offset) {
-        ch.chunk.allocated = 0;  // the mixer must not free our bytes
-        ch.chunk.abuf = ch.data->pcm.data() + offset;
-        ch.chunk.alen = static_cast<Uint32>(ch.data->pcm.size() - offset);
+        ch.chunk.allocated = 0;                                       // the mixer must not free our bytes
+        ch.chunk.abuf = const_cast<Uint8*>(ch.data->bytes) + offset;  // the mixer only reads it
+        ch.chunk.alen = static_cast<Uint32>(ch.data->size - offset);
         ch.chunk.volume = MIX_MAX_VOLUME;
     }
 
@@ -162,19 +166,34 @@ private:
         converted_.push_back(std::make_unique<ConvertedClip>());
         ConvertedClip& c = *converted_.back();
         c.clip = clip;
-        Convert(*clip, c.pcm);
+        if (format_ == AUDIO_S16SYS && frequency_ == clip->frequency() && channels_ == clip->channels() &&
+            clip->ready()) {
+            // Already in the output's layout: the clip keeps only 16-bit samples, played as they are.
+            clip->KeepAs16Bit();
+            c.bytes = reinterpret_cast<const Uint8*>(clip->samples16().data());
+            c.size = clip->samples16().size() * sizeof(int16_t);
+        } else {
+            Convert(*clip, c.pcm);
+            c.bytes = c.pcm.data();
+            c.size = c.pcm.size();
+        }
         return &c;
     }
 
-    // Float samples at the clip's rate and channel count to the output's format, rate and channels.
-    // The stream's resampler keeps back the last stretch of its input even when flushed, so silence
-    // is fed after the clip and the output is cut to the clip's exact converted length.
+    // The clip's samples (float, or 16-bit once it keeps only those) at its rate and channel count
+    // to the output's format, rate and channels. The stream's resampler keeps back the last stretch
+    // of its input even when flushed, so silence is fed after the clip and the output is cut to the
+    // clip's exact converted length.
     void Convert(const AudioClip& clip, std::vector<Uint8>& out) {
         out.clear();
-        if (clip.samples().empty()) return;
-        SDL_AudioStream* stream =
-            SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
-                               static_cast<Uint8>(channels_), frequency_);
+        const bool floats = !clip.samples().empty();
+        if (!floats && clip.samples16().empty()) return;
+        const SDL_AudioFormat in = floats ? AUDIO_F32SYS : AUDIO_S16SYS;
+        const void* data = floats ? static_cast<const void*>(clip.samples().data()) : clip.samples16().data();
+        const std::size_t inBytes =
+            floats ? clip.samples().size() * sizeof(float) : clip.samples16().size() * sizeof(int16_t);
+        SDL_AudioStream* stream = SDL_NewAudioStream(in, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
+                                                     static_cast<Uint8>(channels_), frequency_);
         if (!stream) {
             Log::Error("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
             return;
@@ -182,11 +201,11 @@ private:
         const std::size_t frames = static_cast<std::size_t>(
             std::llround(static_cast<double>(clip.frameCount()) * frequency_ / clip.frequency()));
         const std::size_t bytes = frames * frameBytes_;
-        bool ok = Put(stream, clip.samples().data(), clip.samples().size());
+        bool ok = Put(stream, static_cast<const Uint8*>(data), inBytes);
         // A quarter second of silence, at least 4096 frames: well beyond what the resampler holds.
-        const std::vector<float> silence(
-            static_cast<std::size_t>(std::max(4096, clip.frequency() / 4)) * static_cast<std::size_t>(clip.channels()),
-            0.0f);
+        const std::vector<Uint8> silence(static_cast<std::size_t>(std::max(4096, clip.frequency() / 4)) *
+                                             static_cast<std::size_t>(clip.channels()) * SDL_AUDIO_BITSIZE(in) / 8,
+                                         0);
         if (ok) ok = Put(stream, silence.data(), silence.size());
         if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
         if (ok) {
@@ -204,13 +223,13 @@ private:
         SDL_FreeAudioStream(stream);
     }
 
-    static bool Put(SDL_AudioStream* stream, const float* p, std::size_t samples) {
-        const std::size_t piece = std::size_t{1} << 18;  // samples per put: keeps lengths well inside int
-        while (samples > 0) {
-            const std::size_t n = std::min(samples, piece);
-            if (SDL_AudioStreamPut(stream, p, static_cast<int>(n * sizeof(float))) != 0) return false;
+    static bool Put(SDL_AudioStream* stream, const Uint8* p, std::size_t bytes) {
+        const std::size_t piece = std::size_t{1} << 20;  // bytes per put: keeps lengths well inside int
+        while (bytes > 0) {
+            const std::size_t n = std::min(bytes, piece);
+            if (SDL_AudioStreamPut(stream, p, static_cast<int>(n)) != 0) return false;
             p += n;
-            samples -= n;
+            bytes -= n;
         }
         return true;
     }

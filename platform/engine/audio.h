@@ -84,7 +84,14 @@ public:
     // False only for a deferred clip whose samples have not arrived yet.
     bool ready() const { return ready_.load(std::memory_order_acquire); }
     // The samples; read them only once ready() (a deferred clip fills them from another thread).
+    // Empty once the clip keeps only 16-bit samples (KeepAs16Bit).
     const std::vector<float>& samples() const { return samples_; }
+    // The samples as 16-bit integers once KeepAs16Bit has run; empty before.
+    const std::vector<int16_t>& samples16() const { return samples16_; }
+    // Replaces the float samples by 16-bit ones, halving the clip's memory: for an output device
+    // that plays 16-bit sound at the clip's own rate and channel count straight from the clip.
+    // Main thread only; a clip that is not ready yet, or already 16-bit, is left as it is.
+    void KeepAs16Bit() const;
 
     // Hands a deferred clip its samples (interleaved, frameCount() × channels(); more are cut,
     // fewer are padded with silence; clamped like Create's) and makes it ready. Once only; a
@@ -112,7 +119,9 @@ private:
     int sampleRate_;
     int channels_;
     std::size_t frames_ = 0;
-    std::vector<float> samples_;
+    // Mutable: KeepAs16Bit changes how the samples are stored, not what they are.
+    mutable std::vector<float> samples_;
+    mutable std::vector<int16_t> samples16_;
     double lengthSeconds_;
     std::atomic<bool> ready_{true};
     mutable std::function<void()> whenNeeded_;  // main thread only
