@@ -19,8 +19,10 @@ target_link_libraries(switchback_web PRIVATE sb_game sb_web)
 set(SB_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 set_target_properties(switchback_web PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
                                                                                  "${SB_WEB_PAGE_DIR}")
-# The fonts keep the paths the font library looks for.
-set(SB_WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+# The fonts keep the paths the font library looks for: the body face, the display face of titles and
+# numbers (the page always carries it, so the desktop's fallback to a wider bold is never needed) and
+# the icon font.
+set(SB_WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf
                  /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf)
 set(SB_WEB_PRELOAD)
 foreach(font ${SB_WEB_FONTS})
