@@ -4,6 +4,7 @@
 #include <string>
 
 #include "characters/ScoreOverlay.h"
+#include "platform/engine/assert.h"
 #include "platform/prefs.h"
 #include "services/GPGSIds.h"
 #include "services/GooglePlayerServiceMgr.h"
@@ -41,7 +42,10 @@ bool PlayerManager::SkinAvaiable(int index) const {
     return Store(*this).GetInt(SkinKey(index), 0) == 1;
 }
 
-int PlayerManager::GetSkinPrice(int index) const { return skins[static_cast<std::size_t>(index)].price; }
+int PlayerManager::GetSkinPrice(int index) const {
+    SB_ASSERT(index >= 0 && static_cast<std::size_t>(index) < skins.size(), "skin index outside the skin list");
+    return skins[static_cast<std::size_t>(index)].price;
+}
 
 void PlayerManager::ResetScore() { SetScore(0); }
 
