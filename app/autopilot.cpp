@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/input_script.h"
+#include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "platform/ui.h"
 #include "run/AutoMap.h"
@@ -91,15 +92,16 @@ bool Autopilot::ShouldTurn(const GameManager& gm) {
 }
 
 void Autopilot::Tap() {
-    world_.input().FeedTap({static_cast<float>(world_.app().screenWidth()) * 0.5f,
-                            static_cast<float>(world_.app().screenHeight()) * 0.6f});
+    const Vector2 at{static_cast<float>(world_.app().screenWidth()) * 0.5f,
+                     static_cast<float>(world_.app().screenHeight()) * 0.6f};
+    InputFeed(world_.input()).FeedTap(at);
     ++taps_;
 }
 
 bool Autopilot::Click(const char* name) {
     const RectTransform* target = InputScript::FindClickTarget(world_, name);
     if (!target) return false;
-    world_.input().FeedTap(target->screenRect().center());
+    InputFeed(world_.input()).FeedTap(target->screenRect().center());
     return true;
 }
 
@@ -124,7 +126,7 @@ void Autopilot::BeforeFrame() {
         const int wait = close ? settings_.popupFrames : settings_.videoFrames;
         if (!close) close = overlay.FindControl("AdVideoClose");
         if (close && ++adWaited_ >= wait) {
-            world_.input().FeedTap(close->center());
+            InputFeed(world_.input()).FeedTap(close->center());
             adWaited_ = 0;
         }
         return;

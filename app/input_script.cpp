@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 
 namespace sb {
@@ -212,7 +213,7 @@ RectTransform* InputScript::FindClickTarget(World& world, std::string_view name)
 }
 
 void InputScript::Fire(World& world, const Event& e) {
-    Input& in = world.input();
+    InputFeed in(world.input());
     switch (e.kind) {
         case Event::Kind::Tap:
             in.FeedTap(TapPoint(world));

@@ -8,6 +8,7 @@
 
 #include "app/overrides.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "platform/prefs.h"
 #include "sdk/simulated.h"
 #include "services/GFPSCounter.h"
@@ -110,7 +111,7 @@ bool Session::Init(std::string& error) {
 }
 
 bool Session::Step(double realDeltaTime) {
-    if (options_.headless) world_->input().BeginFrame();  // a window backend feeds and clears input itself
+    if (options_.headless) InputFeed(world_->input()).BeginFrame();  // a window backend feeds and clears input itself
     if (autopilot_) autopilot_->BeforeFrame();
     if (script_) script_->BeforeFrame(*world_, world_->time().unscaledTime + realDeltaTime);
     world_->Frame(realDeltaTime);

@@ -10,6 +10,7 @@
 #include "bench/alloc_counter.h"
 #include "content/content.h"
 #include "engine/bullet_memory.h"
+#include "engine/input_feed.h"
 #include "engine/world_internals.h"
 #include "platform/engine.h"
 #include "run/GPoolManager.h"
@@ -46,7 +47,7 @@ struct Peaks {
 };
 
 void Step(sb::World& world, sb::Autopilot& pilot) {
-    world.input().BeginFrame();
+    sb::InputFeed(world.input()).BeginFrame();
     pilot.BeforeFrame();
     world.Frame(kFrame);
 }

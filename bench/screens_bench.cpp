@@ -6,6 +6,7 @@
 #include "bench/alloc_counter.h"
 #include "characters/PlayerManager.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/GStateManager.h"
@@ -26,7 +27,7 @@ struct Demo {
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }
@@ -99,8 +100,8 @@ void BM_ScreensButtonTap(benchmark::State& state) {
     const sb::Vector2 at = d.Centre("Alpha", "Score");
     auto tap = [&] {
         for (sb::PointerPhase p : {sb::PointerPhase::Down, sb::PointerPhase::Up}) {
-            d.world.input().BeginFrame();
-            d.world.input().FeedPointer({p, at, 0, 0});
+            sb::InputFeed(d.world.input()).BeginFrame();
+            sb::InputFeed(d.world.input()).FeedPointer({p, at, 0, 0});
             d.world.Frame(Demo::kDt);
         }
     };

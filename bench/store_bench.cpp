@@ -12,6 +12,7 @@
 #include "content/content.h"
 #include "content/game_content.h"
 #include "content/sounds.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "run/Player.h"
@@ -53,7 +54,7 @@ struct StoreScene {
     ~StoreScene() { sb::Log::SetQuiet(false); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }
@@ -62,8 +63,8 @@ struct StoreScene {
         Frames(60);
     }
     void Pointer(sb::PointerPhase p, float x) {
-        world.input().BeginFrame();
-        world.input().FeedPointer({p, {x, centre.y}, 0, 0});
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedPointer({p, {x, centre.y}, 0, 0});
         world.Frame(kDt);
     }
 };

@@ -1,40 +1,40 @@
 // The input buffer that backends, the autopilot and scripts fill before each frame.
-#include "platform/engine/input.h"
+#include "engine/input_feed.h"
 
 namespace sb {
 
-void Input::BeginFrame() {
-    for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
-    keyTaps_ = 0;
-    pointerTaps_ = 0;
-    events_.clear();
+void InputFeed::BeginFrame() {
+    for (int i = 0; i < Input::kKeys; ++i) in_.down_[i] = in_.up_[i] = false;
+    in_.keyTaps_ = 0;
+    in_.pointerTaps_ = 0;
+    in_.events_.clear();
 }
 
-void Input::FeedKey(Key k, bool pressed) {
-    const int i = Index(k);
+void InputFeed::FeedKey(Key k, bool pressed) {
+    const int i = Input::Index(k);
     if (pressed) {
-        if (!held_[i]) {
-            down_[i] = true;
-            if (k == Key::Space || k == Key::Enter || k == Key::GamepadA) ++keyTaps_;
+        if (!in_.held_[i]) {
+            in_.down_[i] = true;
+            if (k == Key::Space || k == Key::Enter || k == Key::GamepadA) ++in_.keyTaps_;
         }
-        held_[i] = true;
+        in_.held_[i] = true;
     } else {
-        if (held_[i]) up_[i] = true;
-        held_[i] = false;
+        if (in_.held_[i]) in_.up_[i] = true;
+        in_.held_[i] = false;
     }
 }
 
-void Input::FeedPointer(const PointerEvent& e) {
-    events_.push_back(e);
-    if (IsTap(e)) ++pointerTaps_;
-    pointer_ = e.position;
+void InputFeed::FeedPointer(const PointerEvent& e) {
+    in_.events_.push_back(e);
+    if (Input::IsTap(e)) ++in_.pointerTaps_;
+    in_.pointer_ = e.position;
     if (e.button == 0) {
-        if (e.phase == PointerPhase::Down) pointerHeld_ = true;
-        if (e.phase == PointerPhase::Up) pointerHeld_ = false;
+        if (e.phase == PointerPhase::Down) in_.pointerHeld_ = true;
+        if (e.phase == PointerPhase::Up) in_.pointerHeld_ = false;
     }
 }
 
-void Input::FeedTap(Vector2 at, int pointerId) {
+void InputFeed::FeedTap(Vector2 at, int pointerId) {
     PointerEvent e;
     e.position = at;
     e.pointerId = pointerId;
@@ -44,19 +44,19 @@ void Input::FeedTap(Vector2 at, int pointerId) {
     FeedPointer(e);
 }
 
-void Input::TakePointerEvents(const std::vector<uint8_t>& taken) {
+void InputFeed::TakePointerEvents(const std::vector<uint8_t>& taken) {
     std::size_t w = 0;
-    for (std::size_t r = 0; r < events_.size(); ++r)
+    for (std::size_t r = 0; r < in_.events_.size(); ++r)
         if (r >= taken.size() || !taken[r])
-            events_[w++] = events_[r];
-        else if (IsTap(events_[r]))
-            --pointerTaps_;
-    events_.resize(w);
+            in_.events_[w++] = in_.events_[r];
+        else if (Input::IsTap(in_.events_[r]))
+            --in_.pointerTaps_;
+    in_.events_.resize(w);
 }
 
-void Input::TakeKeys() {
-    for (int i = 0; i < kKeys; ++i) down_[i] = up_[i] = false;
-    keyTaps_ = 0;
+void InputFeed::TakeKeys() {
+    for (int i = 0; i < Input::kKeys; ++i) in_.down_[i] = in_.up_[i] = false;
+    in_.keyTaps_ = 0;
 }
 
 }  // namespace sb

@@ -1,5 +1,7 @@
 #include "engine/input_map.h"
 
+#include "engine/input_feed.h"
+
 namespace sb {
 
 void InputMapper::SetWindowSize(int windowW, int windowH, int pixelW, int pixelH) {
@@ -70,6 +72,7 @@ void InputMapper::ReleaseFinger(int64_t finger) {
 
 bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
     using K = DeviceEvent::Kind;
+    InputFeed feed(input);
     switch (e.kind) {
         case K::MouseDown:
         case K::MouseUp:
@@ -82,7 +85,7 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
             p.position = {e.x * scaleX_, e.y * scaleY_};
             p.button = e.button;
             p.pointerId = 0;
-            input.FeedPointer(p);
+            feed.FeedPointer(p);
             return true;
         }
         case K::FingerDown:
@@ -98,7 +101,7 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
             p.position = {e.x * pixelW_, e.y * pixelH_};
             p.pointerId = 1 + slot;
             if (e.kind == K::FingerUp) ReleaseFinger(e.finger);
-            input.FeedPointer(p);
+            feed.FeedPointer(p);
             return true;
         }
         case K::KeyDown:
@@ -106,7 +109,7 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
             if (e.repeat) return false;
             Key k;
             if (!KeyForScancode(e.scancode, k)) return false;
-            input.FeedKey(k, e.kind == K::KeyDown);
+            feed.FeedKey(k, e.kind == K::KeyDown);
             return true;
         }
         case K::PadDown:
@@ -122,7 +125,7 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
                 k = Key::GamepadRight;
             else
                 return false;
-            input.FeedKey(k, e.kind == K::PadDown);
+            feed.FeedKey(k, e.kind == K::PadDown);
             return true;
         }
         case K::PadStickX: {
@@ -136,8 +139,8 @@ bool InputMapper::Feed(const DeviceEvent& e, Input& input) {
             else if (e.value > -1.0f / 3 && e.value < 1.0f / 3)
                 side = 0;
             if (side == stick_) return false;
-            if (stick_ != 0) input.FeedKey(stick_ < 0 ? Key::GamepadLeft : Key::GamepadRight, false);
-            if (side != 0) input.FeedKey(side < 0 ? Key::GamepadLeft : Key::GamepadRight, true);
+            if (stick_ != 0) feed.FeedKey(stick_ < 0 ? Key::GamepadLeft : Key::GamepadRight, false);
+            if (side != 0) feed.FeedKey(side < 0 ? Key::GamepadLeft : Key::GamepadRight, true);
             stick_ = side;
             return true;
         }

@@ -1,5 +1,6 @@
 #include "engine/system_overlay.h"
 
+#include "engine/input_feed.h"
 #include "platform/engine/input.h"
 
 namespace sb {
@@ -75,10 +76,10 @@ void SystemOverlay::OnInputPhase(World& world) {
             anyTaken = true;
         }
     }
-    if (anyTaken) in.TakePointerEvents(taken_);
+    if (anyTaken) InputFeed(in).TakePointerEvents(taken_);
     if (modal_) {
         if (in.backKeyUp() && onBack_) fire_.push_back(onBack_);
-        in.TakeKeys();
+        InputFeed(in).TakeKeys();
     }
     // The picture is drawn anew by the views at their boundary, right after this.
     list_.Clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "platform/engine.h"
 #include "screens/GTracker.h"
@@ -54,7 +55,7 @@ struct AdsWorld {
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world->input().BeginFrame();
+            sb::InputFeed(world->input()).BeginFrame();
             world->Frame(kFrame);
         }
     }
@@ -63,9 +64,9 @@ struct AdsWorld {
     bool Click(std::string_view name) {
         const sb::UiRect* r = sb::SystemOverlay::Of(*world).FindControl(name);
         if (!r) return false;
-        world->input().BeginFrame();
+        sb::InputFeed(world->input()).BeginFrame();
         for (sb::PointerPhase p : {sb::PointerPhase::Down, sb::PointerPhase::Up})
-            world->input().FeedPointer({p, r->center(), 0, 0});
+            sb::InputFeed(world->input()).FeedPointer({p, r->center(), 0, 0});
         world->Frame(kFrame);
         return true;
     }
@@ -231,10 +232,11 @@ TEST(AdManager, BannerStaysHiddenUntilShownThenCoversOnlyItsStrip) {
 
     // A press on the strip is the banner's; one above it reaches the game.
     sb::Input& in = w.world->input();
-    in.BeginFrame();
-    in.FeedPointer({sb::PointerPhase::Down, strip->center(), 0, 0});
-    in.FeedPointer({sb::PointerPhase::Up, strip->center(), 0, 0});
-    in.FeedPointer({sb::PointerPhase::Down, {strip->center().x, strip->y - 50}, 0, 0});
+    sb::InputFeed feed(in);
+    feed.BeginFrame();
+    feed.FeedPointer({sb::PointerPhase::Down, strip->center(), 0, 0});
+    feed.FeedPointer({sb::PointerPhase::Up, strip->center(), 0, 0});
+    feed.FeedPointer({sb::PointerPhase::Down, {strip->center().x, strip->y - 50}, 0, 0});
     sb::SystemOverlay::Of(*w.world).OnInputPhase(*w.world);
     ASSERT_EQ(in.pointerEvents().size(), 1u);
     EXPECT_LT(in.pointerEvents()[0].position.y, strip->y);
@@ -249,11 +251,12 @@ TEST(AdManager, AFullScreenAdTakesEveryTapAndTheBackKeyClosesIt) {
     w.Frames(1);
     ASSERT_TRUE(w.net->fullScreenShown());
     sb::Input& in = w.world->input();
-    in.BeginFrame();
-    in.FeedPointer({sb::PointerPhase::Down, {10, 500}, 0, 0});
-    in.FeedKey(sb::Key::Space, true);
-    in.FeedKey(sb::Key::AndroidBack, true);
-    in.FeedKey(sb::Key::AndroidBack, false);
+    sb::InputFeed feed(in);
+    feed.BeginFrame();
+    feed.FeedPointer({sb::PointerPhase::Down, {10, 500}, 0, 0});
+    feed.FeedKey(sb::Key::Space, true);
+    feed.FeedKey(sb::Key::AndroidBack, true);
+    feed.FeedKey(sb::Key::AndroidBack, false);
     w.world->Frame(kFrame);
     EXPECT_TRUE(in.pointerEvents().empty());
     EXPECT_EQ(in.keyTaps(), 0);

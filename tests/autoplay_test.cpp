@@ -16,6 +16,7 @@
 #include "app/autopilot.h"
 #include "app/session.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "engine/world_internals.h"
 #include "platform/prefs.h"
 #include "run/GameManager.h"
@@ -126,7 +127,7 @@ TEST(Autoplay, TweenAndRoutinePoolsStopGrowingAfterWarmUp) {
     sb::Autopilot pilot(world, 3, settings);
     const auto play = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             pilot.BeforeFrame();
             world.Frame(sb::Session::kHeadlessFrame);
         }

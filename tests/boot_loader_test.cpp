@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "sdk/mobile_services_sim.h"
 #include "services/GLoading.h"
@@ -50,7 +51,7 @@ struct Boot {
     // Runs until the next scene is active (or `seconds` have passed).
     void Run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            world->input().BeginFrame();
+            sb::InputFeed(world->input()).BeginFrame();
             world->Frame(kFrame);
             if (activatedAt < 0 && world->activeScene().name() == "Next") activatedAt = world->time().time;
         }

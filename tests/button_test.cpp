@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/engine/animation.h"
 #include "platform/tween.h"
@@ -55,13 +56,13 @@ struct ButtonTest : ::testing::Test {
     sb::Vector2 last;  // where the pointer is now
     void Pointer(sb::PointerPhase phase, sb::Vector2 at, int pointerButton = 0) {
         last = at;
-        world.input().BeginFrame();
-        world.input().FeedPointer({phase, at, pointerButton, 0});
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedPointer({phase, at, pointerButton, 0});
         world.Frame(kDt);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "platform/engine.h"
 #include "sdk/game_services_sim.h"
@@ -32,7 +33,7 @@ std::string TempDir() {
 
 void Frames(sb::World& w, int n) {
     for (int i = 0; i < n; ++i) {
-        w.input().BeginFrame();
+        sb::InputFeed(w.input()).BeginFrame();
         w.Frame(kFrame);
     }
 }
@@ -196,14 +197,15 @@ TEST(GameServices, TheLeaderboardScreenClosesByItsButtonOrTheBackKey) {
         Frames(*g.world, 1);
         ASSERT_TRUE(g.games->leaderboardShown());
         sb::Input& in = g.world->input();
-        in.BeginFrame();
+        sb::InputFeed feed(in);
+        feed.BeginFrame();
         if (back) {
-            in.FeedKey(sb::Key::Escape, true);
-            in.FeedKey(sb::Key::Escape, false);
+            feed.FeedKey(sb::Key::Escape, true);
+            feed.FeedKey(sb::Key::Escape, false);
         } else {
             const sb::UiRect* close = sb::SystemOverlay::Of(*g.world).FindControl("LeaderboardClose");
             ASSERT_NE(close, nullptr);
-            in.FeedTap(close->center());
+            feed.FeedTap(close->center());
         }
         g.world->Frame(kFrame);
         EXPECT_FALSE(g.games->leaderboardShown()) << (back ? "back key" : "button");

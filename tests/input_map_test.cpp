@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/input_feed.h"
 #include "engine/input_map.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(InputMap, EachTapArrivesOnceWhicheverDeviceMadeIt) {
     // A click, and the touch the desktop made up from it: one pointer down, one up.
     DeviceEvent fakeTouch = Ev(K::FingerDown, 0.5f, 0.5f);
     fakeTouch.synthetic = true;
-    in.BeginFrame();
+    sb::InputFeed(in).BeginFrame();
     EXPECT_TRUE(m.Feed(Ev(K::MouseDown, 100, 200), in));
     EXPECT_FALSE(m.Feed(fakeTouch, in));
     EXPECT_TRUE(m.Feed(Ev(K::MouseUp, 100, 200), in));
@@ -41,7 +42,7 @@ TEST(InputMap, EachTapArrivesOnceWhicheverDeviceMadeIt) {
     EXPECT_EQ(in.pointerEvents()[1].phase, PointerPhase::Up);
 
     // A touch, and the mouse click made up from it: the finger counts.
-    in.BeginFrame();
+    sb::InputFeed(in).BeginFrame();
     DeviceEvent down = Ev(K::FingerDown, 0.25f, 0.75f);
     down.finger = 77;
     DeviceEvent fakeClick = Ev(K::MouseDown, 135, 720);
@@ -62,7 +63,7 @@ TEST(InputMap, FingersKeepTheirOwnIdsAndStrayOnesAreDropped) {
     InputMapper m;
     m.SetWindowSize(540, 960, 540, 960);
     Input in;
-    in.BeginFrame();
+    sb::InputFeed(in).BeginFrame();
     DeviceEvent a = Ev(K::FingerDown, 0.1f, 0.1f), b = Ev(K::FingerDown, 0.9f, 0.9f);
     a.finger = 1001;
     b.finger = 2002;
@@ -120,20 +121,20 @@ TEST(InputMap, TapKeysAndBackKeys) {
     for (const Case& c : cases) {
         InputMapper m;
         Input in;
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         m.Feed(c.down, in);
         DeviceEvent up = c.down;
         up.kind = c.down.kind == K::KeyDown ? K::KeyUp : K::PadUp;
         EXPECT_EQ(in.keyTaps(), c.taps) << c.what;
         EXPECT_FALSE(in.backKeyUp()) << c.what << ": back acts on release";
         // Held down over a few frames, with the keyboard repeating.
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         DeviceEvent rep = c.down;
         rep.repeat = true;
         m.Feed(rep, in);
         m.Feed(rep, in);
         EXPECT_EQ(in.keyTaps(), 0) << c.what << ": repeats are no taps";
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         m.Feed(up, in);
         EXPECT_EQ(in.backKeyUp(), c.back) << c.what;
         EXPECT_EQ(in.keyTaps(), 0) << c.what;
@@ -141,7 +142,7 @@ TEST(InputMap, TapKeysAndBackKeys) {
     // Down and up within one frame (the phone's back key) still reads as released this frame.
     InputMapper m;
     Input in;
-    in.BeginFrame();
+    sb::InputFeed(in).BeginFrame();
     DeviceEvent d = key(sc::kAndroidBack), u = d;
     u.kind = K::KeyUp;
     m.Feed(d, in);
@@ -168,11 +169,11 @@ TEST(InputMap, TheGamepadsShouldersPadAndStickStepLeftAndRight) {
                                std::pair{sb::PadButton::DpadRight, Key::GamepadRight}}) {
         InputMapper m;
         Input in;
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         EXPECT_TRUE(m.Feed(pad(button, true), in));
         EXPECT_TRUE(in.GetKeyDown(key));
         EXPECT_EQ(in.keyTaps(), 0) << "a step is no tap";
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         m.Feed(pad(button, false), in);
         EXPECT_TRUE(in.GetKeyUp(key));
     }
@@ -189,7 +190,7 @@ TEST(InputMap, TheGamepadsShouldersPadAndStickStepLeftAndRight) {
     InputMapper m;
     Input in;
     for (const Step& s : steps) {
-        in.BeginFrame();
+        sb::InputFeed(in).BeginFrame();
         DeviceEvent e = Ev(K::PadStickX);
         e.value = s.value;
         m.Feed(e, in);

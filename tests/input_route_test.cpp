@@ -8,6 +8,7 @@
 
 #include "content/content.h"
 #include "content/screens_ui.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "run/GameManager.h"
@@ -64,7 +65,7 @@ struct GameWorld : ::testing::Test {
 
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kFrame);
         }
     }
@@ -75,8 +76,8 @@ struct GameWorld : ::testing::Test {
     // Starts play from the menu view and runs until the runner is on the ground, running.
     void StartRunning() {
         ASSERT_EQ(gm->state, eGameState::NONE);
-        world.input().BeginFrame();
-        world.input().FeedTap(PlayPoint());
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedTap(PlayPoint());
         world.Frame(kFrame);
         ASSERT_EQ(gm->state, eGameState::NORMAL) << "the first tap starts play";
         for (int i = 0; i < 300 && !(gm->player->isOnGround() && probe->steps.size() > 5); ++i) Frame();
@@ -93,8 +94,8 @@ TEST_F(GameWorld, ATapFedBeforeAFrameTurnsInThatFramesFirstPhysicsStep) {
     Frame();
     ASSERT_TRUE(Along(probe->steps.back().moved, before)) << "running straight before the tap";
 
-    world.input().BeginFrame();
-    world.input().FeedTap(PlayPoint());
+    sb::InputFeed(world.input()).BeginFrame();
+    sb::InputFeed(world.input()).FeedTap(PlayPoint());
     const uint64_t n = world.time().frameCount + 1;
     world.Frame(kFrame);
     const sb::Vector3 after = gm->player->direction;
@@ -121,8 +122,8 @@ TEST_F(GameWorld, APressOnAButtonNeverTurnsAndKeyTapsDo) {
     Frame();
 
     const sb::Vector3 dir = gm->player->direction;
-    world.input().BeginFrame();
-    world.input().FeedTap(PlayPoint());
+    sb::InputFeed(world.input()).BeginFrame();
+    sb::InputFeed(world.input()).FeedTap(PlayPoint());
     world.Frame(kFrame);
     EXPECT_EQ(clicks.clicks, 1) << "the button took the press";
     EXPECT_EQ(gm->player->direction, dir) << "a press on a button does not turn";
@@ -130,9 +131,9 @@ TEST_F(GameWorld, APressOnAButtonNeverTurnsAndKeyTapsDo) {
     // A key tap is no press on the screen: the play area takes it although the button covers it.
     Frame(2);
     ASSERT_TRUE(gm->player->isOnGround());
-    world.input().BeginFrame();
-    world.input().FeedKey(sb::Key::Space, true);
-    world.input().FeedKey(sb::Key::Space, false);
+    sb::InputFeed(world.input()).BeginFrame();
+    sb::InputFeed(world.input()).FeedKey(sb::Key::Space, true);
+    sb::InputFeed(world.input()).FeedKey(sb::Key::Space, false);
     world.Frame(kFrame);
     EXPECT_NE(gm->player->direction, dir) << "a key tap turns";
     EXPECT_EQ(clicks.clicks, 1);
@@ -142,8 +143,8 @@ TEST_F(GameWorld, APressOnAButtonNeverTurnsAndKeyTapsDo) {
     screen.SetActive(false);
     Frame(2);
     ASSERT_TRUE(gm->player->isOnGround());
-    world.input().BeginFrame();
-    world.input().FeedTap(PlayPoint());
+    sb::InputFeed(world.input()).BeginFrame();
+    sb::InputFeed(world.input()).FeedTap(PlayPoint());
     world.Frame(kFrame);
     EXPECT_NE(gm->player->direction, now);
 }

@@ -14,6 +14,7 @@
 
 #include "app/input_script.h"
 #include "app/session.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/GStateManager.h"
@@ -217,7 +218,7 @@ struct ScriptWorld : ::testing::Test {
     void Frames(sb::InputScript& script, int n) {
         constexpr double kDt = 1.0 / 60;
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             script.BeforeFrame(world, world.time().unscaledTime + kDt);
             world.Frame(kDt);
         }

@@ -12,6 +12,7 @@
 
 #include "app/input_script.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -141,30 +142,31 @@ struct RoadWorld : ::testing::Test {
     template <class Feed>
     void Step(Feed&& feed) {
         ads.Pump();
-        world->input().BeginFrame();
-        feed(world->input());
+        sb::InputFeed in(world->input());
+        in.BeginFrame();
+        feed(in);
         world->Frame(1.0 / 60);
         Note();
     }
     void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) Step([](sb::Input&) {});
+        for (int i = 0; i < n; ++i) Step([](sb::InputFeed&) {});
     }
     void Tap() {
-        Step([this](sb::Input& in) {
+        Step([this](sb::InputFeed& in) {
             in.FeedTap({static_cast<float>(world->app().screenWidth()) * 0.5f,
                         static_cast<float>(world->app().screenHeight()) * 0.6f});
         });
     }
     void Back() {
-        Step([](sb::Input& in) { in.FeedKey(sb::Key::Escape, true); });
-        Step([](sb::Input& in) { in.FeedKey(sb::Key::Escape, false); });
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Escape, true); });
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Escape, false); });
     }
     // A press and release on the named button; false when it is not on show.
     bool Click(const char* name) {
         const sb::RectTransform* target = sb::InputScript::FindClickTarget(*world, name);
         if (!target) return false;
         const sb::Vector2 at = target->screenRect().center();
-        Step([at](sb::Input& in) { in.FeedTap(at); });
+        Step([at](sb::InputFeed& in) { in.FeedTap(at); });
         return true;
     }
     std::string Current() const { return screens->current(); }

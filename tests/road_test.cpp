@@ -6,6 +6,7 @@
 #include "app/autopilot.h"
 #include "app/run_report.h"
 #include "characters/PlayerManager.h"
+#include "engine/input_feed.h"
 #include "screens/Continue.h"
 #include "screens/Game.h"
 #include "screens/Menu.h"
@@ -155,8 +156,8 @@ TEST_F(RoadWorld, TheContinueCountDownStopsWhileTheVideoPlaysAndGoesOnAfterASkip
 
 TEST_F(RoadWorld, KeysAloneCarryARunThroughTheOfferAndTheEndBackToTheMenu) {
     auto key = [this] {
-        Step([](sb::Input& in) { in.FeedKey(sb::Key::Space, true); });
-        Step([](sb::Input& in) { in.FeedKey(sb::Key::Space, false); });
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Space, true); });
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Space, false); });
     };
     Start();
     ASSERT_TRUE(Idle());
@@ -236,7 +237,7 @@ TEST_F(RoadWorld, TheAutopilotTakesOneContinuePerRunAndInterstitialsComeAtTheirP
     // Six ended runs, and back on the menu after the last.
     for (int i = 0; i < 200000 && (report.endedRuns() < 6 || Current() != "Menu" || screens->isBusy()); ++i) {
         const std::string before = Current();
-        Step([&](sb::Input&) { pilot.BeforeFrame(); });
+        Step([&](sb::InputFeed&) { pilot.BeforeFrame(); });
         report.Observe(*world);
         if (Current() == "Continue" && before != "Continue") ++continues;
     }

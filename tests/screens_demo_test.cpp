@@ -4,6 +4,7 @@
 #include "characters/PlayerManager.h"
 #include "characters/ScoreOverlay.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/GStateManager.h"
@@ -23,7 +24,7 @@ struct DemoTest : ::testing::Test {
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }
@@ -40,15 +41,15 @@ struct DemoTest : ::testing::Test {
         ASSERT_NE(t, nullptr) << button;
         const sb::Vector2 at = t->gameObject().GetComponent<sb::RectTransform>()->screenRect().center();
         for (sb::PointerPhase p : {sb::PointerPhase::Move, sb::PointerPhase::Down, sb::PointerPhase::Up}) {
-            world.input().BeginFrame();
-            world.input().FeedPointer({p, at, 0, 0});
+            sb::InputFeed(world.input()).BeginFrame();
+            sb::InputFeed(world.input()).FeedPointer({p, at, 0, 0});
             world.Frame(kDt);
         }
     }
     void Back() {
-        world.input().BeginFrame();
-        world.input().FeedKey(sb::Key::Escape, true);
-        world.input().FeedKey(sb::Key::Escape, false);
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedKey(sb::Key::Escape, true);
+        sb::InputFeed(world.input()).FeedKey(sb::Key::Escape, false);
         world.Frame(kDt);
     }
 };

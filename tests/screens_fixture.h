@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "screens/GPopup.h"
@@ -132,7 +133,7 @@ struct ScreensFixture : ::testing::Test {
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }
@@ -145,9 +146,9 @@ struct ScreensFixture : ::testing::Test {
     }
     // One frame in which the back key is released.
     void BackKeyFrame() {
-        world.input().BeginFrame();
-        world.input().FeedKey(sb::Key::Escape, true);
-        world.input().FeedKey(sb::Key::Escape, false);
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedKey(sb::Key::Escape, true);
+        sb::InputFeed(world.input()).FeedKey(sb::Key::Escape, false);
         world.Frame(kDt);
     }
     // Runs frames until the manager is idle (at most `limit`).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "characters/GScrollView.h"
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -314,8 +315,8 @@ TEST(ScrollView, TheNearestItemIsReportedOnChange) {
 TEST(ScrollView, AMouseDragThroughTheEventSystemScrolls) {
     ScrollWorld w(10);
     auto feed = [&](sb::PointerPhase phase, float x) {
-        w.world.input().BeginFrame();
-        w.world.input().FeedPointer({phase, {x, 900}, 0, 0});
+        sb::InputFeed(w.world.input()).BeginFrame();
+        sb::InputFeed(w.world.input()).FeedPointer({phase, {x, 900}, 0, 0});
         w.world.Frame(kDt);
     };
     feed(sb::PointerPhase::Down, 1000);

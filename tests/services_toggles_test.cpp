@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -66,8 +67,8 @@ struct ToggleTest : ::testing::Test {
         return go.GetComponent<sb::Image>()->rectTransform()->screenRect().center();
     }
     void Pointer(sb::PointerPhase phase, sb::Vector2 at) {
-        world.input().BeginFrame();
-        world.input().FeedPointer({phase, at, 0, 0});
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedPointer({phase, at, 0, 0});
         world.Frame(0.01);
     }
     // A press and release on the object.

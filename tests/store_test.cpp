@@ -13,6 +13,7 @@
 #include "characters/PlayerManager.h"
 #include "characters/Store.h"
 #include "content/content.h"
+#include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -65,7 +66,7 @@ struct StoreWorld {
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            world.input().BeginFrame();
+            sb::InputFeed(world.input()).BeginFrame();
             world.Frame(kDt);
         }
     }
@@ -81,8 +82,8 @@ struct StoreWorld {
         return t->gameObject().GetComponent<sb::RectTransform>()->screenRect().center();
     }
     void Pointer(sb::PointerPhase p, Vector2 at) {
-        world.input().BeginFrame();
-        world.input().FeedPointer({p, at, 0, 0});
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedPointer({p, at, 0, 0});
         world.Frame(kDt);
     }
     void Click(const std::string& path) {
@@ -91,11 +92,11 @@ struct StoreWorld {
             Pointer(p, at);
     }
     void Key(sb::Key k) {
-        world.input().BeginFrame();
-        world.input().FeedKey(k, true);
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedKey(k, true);
         world.Frame(kDt);
-        world.input().BeginFrame();
-        world.input().FeedKey(k, false);
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedKey(k, false);
         world.Frame(kDt);
     }
     void OpenStore() {

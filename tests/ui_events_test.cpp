@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "engine/ui_draw.h"
 #include "engine/world_internals.h"
 #include "platform/engine.h"
@@ -101,8 +102,8 @@ protected:
         return p;
     }
     void Pointer(PointerPhase phase, float x, float y, int button = 0, int id = 0) {
-        world.input().BeginFrame();
-        world.input().FeedPointer({phase, {x, y}, button, id});
+        sb::InputFeed(world.input()).BeginFrame();
+        sb::InputFeed(world.input()).FeedPointer({phase, {x, y}, button, id});
         world.Frame(1.0 / 60);
     }
     void Click(float x, float y, int button = 0) {
@@ -466,8 +467,8 @@ TEST(UiFrame, PointersAreDispatchedBeforeFrameHooksAndDrawingFollowsLateHooks) {
     p.text = &area.AddComponent<sb::Text>();
     world.Frame(1.0 / 60);  // first-active hooks run
 
-    world.input().BeginFrame();
-    world.input().FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
+    sb::InputFeed(world.input()).BeginFrame();
+    sb::InputFeed(world.input()).FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
     world.Frame(1.0 / 60);
     EXPECT_TRUE(p.pressedBeforeFrame);
     const sb::UiDrawList* list = InternalsOf(world).uiDrawList;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/frame_clock.h"
+#include "engine/input_feed.h"
 #include "engine/input_map.h"
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/fonts.h"
@@ -211,7 +212,7 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
     if (!d.window) return false;
     World& world = *d.world;
-    world.input().BeginFrame();
+    InputFeed(world.input()).BeginFrame();
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {

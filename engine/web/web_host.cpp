@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/frame_clock.h"
+#include "engine/input_feed.h"
 #include "engine/input_map.h"
 #include "engine/saved_data.h"
 #include "engine/sdl/audio_mixer.h"
@@ -258,7 +259,7 @@ bool WebHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
     if (!d.window) return false;
     World& world = *d.world;
-    world.input().BeginFrame();
+    InputFeed(world.input()).BeginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT) {

@@ -1,6 +1,7 @@
 // Input as the game sees it: keys pressed and released this frame, the phone's back key, taps,
 // and the pointer events that the UI system dispatches. Backends, the autopilot and input scripts
-// feed it before each frame; the UI system hands the taps to the objects they land on.
+// feed it before each frame through the engine's InputFeed; the UI system hands the taps to the
+// objects they land on.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include "platform/math.h"
 
 namespace sb {
+
+class InputFeed;
 
 enum class Key : uint8_t {
     Space,
@@ -63,20 +66,8 @@ public:
     Vector2 pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return pointerHeld_; }
 
-    // ---- backend side
-    // Starts a new frame: clears the per-frame states (held keys stay held). The driver calls it
-    // before it feeds the events of the coming frame.
-    void BeginFrame();
-    void FeedKey(Key k, bool pressed);
-    void FeedPointer(const PointerEvent& e);
-    // A press and release of the primary pointer at `at` (how the autopilot and scripts tap).
-    void FeedTap(Vector2 at, int pointerId = 0);
-    // A view over the game (a platform SDK's) took these events: the pointer events whose entry
-    // in `taken` is set, or every key press, key tap and back key of this frame.
-    void TakePointerEvents(const std::vector<uint8_t>& taken);
-    void TakeKeys();
-
 private:
+    friend class InputFeed;  // engine/input_feed.h: the backends' side
     static constexpr int kKeys = static_cast<int>(Key::Count);
     static int Index(Key k) { return static_cast<int>(k); }
     bool held_[kKeys] = {};
