@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "content/content.h"
 #include "engine/sdl/desktop.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -30,6 +32,16 @@ double Median(std::vector<double>& v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Counters of the text rasterizer's work between two points (each open and each glyph rendered
+// allocates inside the font library, which the operator new count does not see).
+void CountTextWork(benchmark::State& state, const char* prefix, const sb::DesktopHost::TextRasterWork& a,
+                   const sb::DesktopHost::TextRasterWork& b) {
+    const std::string p(prefix);
+    state.counters[p + "fonts_opened"] = static_cast<double>(b.fontsOpened - a.fontsOpened);
+    state.counters[p + "glyphs_rendered"] = static_cast<double>(b.glyphsRendered - a.glyphsRendered);
+    state.counters[p + "atlas_restarts"] = static_cast<double>(b.atlasRestarts - a.atlasRestarts);
 }
 
 // A field of extra lit cubes beside the demo's track, to see how instancing scales.
@@ -99,6 +111,110 @@ void BM_DemoFrame(benchmark::State& state) {
         static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
     host.Close();
 }
+
+// UI text whose size animates, as the screens' labels do when they pop in and pulse: a display
+// title, a body line and icons grow to 1.3x their size and shrink back, over and over. The first
+// sweep, untimed, opens every size and renders every glyph; its work and allocations are reported
+// apart (first_sweep_*). The timed frames are warm: they go through the same sweep again.
+void BM_AnimatedTextFrame(benchmark::State& state) {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-render-bench-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = w;
+    info.screenHeight = h;
+    sb::World world(info);
+    sb::content::Register(world);
+    world.LoadScene("backend");
+    sb::GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<sb::Canvas>().SetMatchWidthOrHeight(0.5f);
+    struct Label {
+        sb::UiFont font;
+        const char* text;
+        float size, y;
+    };
+    const Label labels[] = {{sb::UiFont::Display, "SWITCHBACK 0123456789", 100, 400},
+                            {sb::UiFont::Body, "Tap to turn. Best score 1234", 40, 0},
+                            {sb::UiFont::Icon, "\xef\x80\x85\xef\x80\x93\xef\x81\x8b", 60, -400}};  // star, cog, play
+    struct Sweep {
+        sb::Text* texts[3];
+        float sizes[3];
+        int frame = 0;
+    } sweep{};
+    for (int i = 0; i < 3; ++i) {
+        sb::GameObject& go = world.CreateObject("Label", &canvas.transform());
+        sb::RectTransform& rt = go.AddComponent<sb::RectTransform>();
+        rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        rt.SetSizeDelta({1080, 300});
+        rt.SetAnchoredPosition({0, labels[i].y});
+        sb::Text& t = go.AddComponent<sb::Text>();
+        t.SetFont(labels[i].font);
+        t.SetText(labels[i].text);
+        t.SetFontSize(labels[i].size);
+        sweep.texts[i] = &t;
+        sweep.sizes[i] = labels[i].size;
+    }
+    constexpr int kSweep = 120;  // frames from the first size to 1.3x and back
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = w;
+    config.height = h;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    std::string error;
+    if (!host.Open(world, config, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int i = 0; i < 60; ++i) {  // shaders and buffers made, the labels at their first sizes
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+        host.Finish();
+    }
+    Sweep* s = &sweep;
+    const auto step = [&world, s](double dt) {
+        const double k = 1.15 - 0.15 * std::cos(2 * 3.14159265358979 * (s->frame++ % kSweep) / kSweep);
+        for (int i = 0; i < 3; ++i) s->texts[i]->SetFontSize(static_cast<float>(s->sizes[i] * k));
+        world.Frame(dt);
+        return true;
+    };
+    const sb::DesktopHost::TextRasterWork cold0 = host.textRasterWork();
+    const long long coldBefore = sb::bench::Allocations();
+    for (int i = 0; i < kSweep; ++i) {
+        host.RunFrame(step);
+        host.Finish();
+    }
+    const long long cold = sb::bench::Allocations() - coldBefore;
+    const sb::DesktopHost::TextRasterWork warm0 = host.textRasterWork();
+    std::vector<double> frame;
+    frame.reserve(4096);
+    const long long allocBefore = sb::bench::Allocations();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.RunFrame(step);
+        host.Finish();
+        frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const long long allocs = sb::bench::Allocations() - allocBefore;
+    state.counters["frame_ms_median"] = Median(frame);
+    state.counters["first_sweep_allocs"] = static_cast<double>(cold);
+    CountTextWork(state, "first_sweep_", cold0, warm0);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
+    CountTextWork(state, "warm_", warm0, host.textRasterWork());
+    host.Close();
+}
+BENCHMARK(BM_AnimatedTextFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
 
 // Frame medians by size, for the ratio printed at the end.
 std::map<std::pair<int, int>, double> g_floor, g_game;
@@ -197,6 +313,7 @@ void BM_GameFrame(benchmark::State& state) {
     std::vector<double> frame, cpu;
     frame.reserve(4096);
     cpu.reserve(4096);
+    const sb::DesktopHost::TextRasterWork work0 = host.textRasterWork();
     const long long allocBefore = sb::bench::Allocations();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -206,6 +323,7 @@ void BM_GameFrame(benchmark::State& state) {
         cpu.push_back(host.lastStepMs());
     }
     const long long allocs = sb::bench::Allocations() - allocBefore;
+    CountTextWork(state, "", work0, host.textRasterWork());
     const double median = Median(frame);
     state.counters["frame_ms_median"] = median;
     state.counters["cpu_ms_median"] = Median(cpu);

@@ -167,7 +167,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     d.textures = std::make_unique<TextureCache>();
     d.worldRenderer = std::make_unique<WorldRenderer>();
     d.ui = std::make_unique<UiRenderer>();
-    if (!d.atlas->Init() || !d.worldRenderer->Init(*d.fonts, *d.atlas, *d.textures) ||
+    if (!d.atlas->Init(std::max(width, height)) || !d.worldRenderer->Init(*d.fonts, *d.atlas, *d.textures) ||
         !d.ui->Init(*d.fonts, *d.atlas, *d.textures)) {
         error = "the renderer does not start (see the log)";
         d.Shutdown();
@@ -205,6 +205,16 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
 bool DesktopHost::vsyncActive() const { return impl_->pacing.trusted(); }
 bool DesktopHost::screenshotSaved() const { return impl_->backend.screenshotSaved; }
 double DesktopHost::lastStepMs() const { return impl_->stepMs; }
+
+DesktopHost::TextRasterWork DesktopHost::textRasterWork() const {
+    TextRasterWork w;
+    if (impl_->fonts) w.fontsOpened = impl_->fonts->opened();
+    if (impl_->atlas) {
+        w.glyphsRendered = impl_->atlas->rendered();
+        w.atlasRestarts = impl_->atlas->restarts();
+    }
+    return w;
+}
 
 void DesktopHost::Finish() { glFinish(); }
 

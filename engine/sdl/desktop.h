@@ -50,6 +50,12 @@ public:
     // CPU milliseconds of the last frame's world step (events, update and GL calls, before the
     // swap and without waiting for the GPU).
     double lastStepMs() const;
+    // Work of the text rasterizer so far (benchmarks): face/size pairs opened, glyphs rendered
+    // into the atlas, and the atlas's restarts. Each open or render allocates in the font library.
+    struct TextRasterWork {
+        long long fontsOpened = 0, glyphsRendered = 0, atlasRestarts = 0;
+    };
+    TextRasterWork textRasterWork() const;
     // Closes the window; the world keeps running headless afterwards.
     void Close();
 

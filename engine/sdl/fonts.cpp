@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/engine/core.h"
 
 namespace sb {
@@ -24,26 +26,34 @@ const char* const kIcon[] = {"/usr/share/fonts/truetype/font-awesome/fontawesome
 
 }  // namespace
 
-SdlFont::SdlFont(TTF_Font* font, FontFace face, int pixels) : font_(font), face_(face), pixels_(pixels) {
-    lineSkip_ = static_cast<float>(TTF_FontLineSkip(font));
-    ascent_ = static_cast<float>(TTF_FontAscent(font));
+void SdlFont::Reset(TTF_Font* font, FontFace face, int pixels) {
+    if (font_) TTF_CloseFont(font_);
+    font_ = font;
+    face_ = face;
+    pixels_ = pixels;
+    lineSkip_ = font ? static_cast<float>(TTF_FontLineSkip(font)) : 0;
+    ascent_ = font ? static_cast<float>(TTF_FontAscent(font)) : 0;
     for (float& a : ascii_) a = -1;
+    otherCount_ = 0;
 }
 
-SdlFont::~SdlFont() { TTF_CloseFont(font_); }
+SdlFont::~SdlFont() {
+    if (font_) TTF_CloseFont(font_);
+}
 
 float SdlFont::Advance(uint32_t cp) const {
     if (cp < 128 && ascii_[cp] >= 0) return ascii_[cp];
-    if (cp >= 128) {
-        const auto it = other_.find(cp);
-        if (it != other_.end()) return it->second;
-    }
+    if (cp >= 128)
+        for (int i = 0; i < otherCount_; ++i)
+            if (otherCode_[i] == cp) return otherAdvance_[i];
     int minx, maxx, miny, maxy, adv = 0;
     const float a = TTF_GlyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &adv) == 0 ? static_cast<float>(adv) : 0;
-    if (cp < 128)
+    if (cp < 128) {
         ascii_[cp] = a;
-    else
-        other_.emplace(cp, a);
+    } else if (otherCount_ < kOther) {
+        otherCode_[otherCount_] = cp;
+        otherAdvance_[otherCount_++] = a;
+    }
     return a;
 }
 
@@ -51,10 +61,15 @@ float SdlFont::Kerning(uint32_t left, uint32_t right) const {
     return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
 }
 
-FontLibrary::FontLibrary() = default;
+FontLibrary::FontLibrary()
+    : slots_(std::make_unique<SdlFont[]>(kMaxOpen)),
+      lastUse_(std::make_unique<uint64_t[]>(kMaxOpen)),
+      slotOf_(std::make_unique<int16_t[]>(3 * kSizes)) {
+    std::fill_n(slotOf_.get(), 3 * kSizes, static_cast<int16_t>(-1));
+}
 
 FontLibrary::~FontLibrary() {
-    open_.clear();
+    slots_.reset();  // closes the fonts before the library stops
     if (started_) TTF_Quit();
 }
 
@@ -88,10 +103,12 @@ bool FontLibrary::Open() {
 
 SdlFont* FontLibrary::Get(FontFace face, int pixels) {
     if (!started_) return nullptr;
-    pixels = pixels < 4 ? 4 : pixels > 512 ? 512 : pixels;
-    const uint32_t key = (static_cast<uint32_t>(face) << 16) | static_cast<uint32_t>(pixels);
-    const auto it = open_.find(key);
-    if (it != open_.end()) return it->second.get();
+    pixels = std::clamp(pixels, kMinPixels, kMaxPixels);
+    const int key = static_cast<int>(face) * kSizes + (pixels - kMinPixels);
+    if (const int s = slotOf_[key]; s >= 0) {
+        lastUse_[s] = ++tick_;
+        return &slots_[s];
+    }
     const std::string& p = paths_[static_cast<int>(face)];
     if (p.empty()) return nullptr;
     TTF_Font* f = TTF_OpenFont(p.c_str(), pixels);
@@ -101,10 +118,19 @@ SdlFont* FontLibrary::Get(FontFace face, int pixels) {
         return nullptr;
     }
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    auto font = std::make_unique<SdlFont>(f, face, pixels);
-    SdlFont* raw = font.get();
-    open_.emplace(key, std::move(font));
-    return raw;
+    int s = used_;
+    if (used_ < kMaxOpen) {
+        ++used_;
+    } else {  // full: close the pair asked for least recently
+        s = static_cast<int>(std::min_element(lastUse_.get(), lastUse_.get() + kMaxOpen) - lastUse_.get());
+        const SdlFont& old = slots_[s];
+        slotOf_[static_cast<int>(old.face()) * kSizes + (old.pixels() - kMinPixels)] = -1;
+    }
+    slots_[s].Reset(f, face, pixels);
+    ++opened_;
+    slotOf_[key] = static_cast<int16_t>(s);
+    lastUse_[s] = ++tick_;
+    return &slots_[s];
 }
 
 }  // namespace sb

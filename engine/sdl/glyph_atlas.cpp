@@ -3,53 +3,82 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sb {
 
 GlyphAtlas::~GlyphAtlas() {
     if (texture_) glDeleteTextures(1, &texture_);
 }
 
-bool GlyphAtlas::Init() {
+bool GlyphAtlas::Init(int screenPixels) {
+    // A label that animates its size passes through more pixel sizes on a larger screen, each with
+    // larger glyphs: the area it needs grows with the cube of the screen, the side with its 1.5th power.
+    const double k = std::max(1, screenPixels) / 960.0;
+    const int wanted = static_cast<int>(std::ceil(1024 * k * std::sqrt(k) / 256)) * 256;
+    side_ = std::clamp(wanted, kMinSide, kMaxSide);
+    keys_ = std::make_unique<uint64_t[]>(kPlaces);
+    entries_ = std::make_unique<GlyphEntry[]>(kPlaces);
+    scratch_.reserve(static_cast<std::size_t>(side_) * kClearRows);
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, side_, side_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     gl::SetClampedSampling(GL_LINEAR);
     Reset();
     return texture_ != 0;
 }
 
+uint32_t GlyphAtlas::Find(uint64_t key) const {
+    // Fibonacci hashing spreads the face, size and code point bits over the table.
+    uint32_t i = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (kPlaces - 1);
+    while (keys_[i] != key && keys_[i] != kEmpty) i = (i + 1) & (kPlaces - 1);
+    return i;
+}
+
 void GlyphAtlas::Reset() {
-    glyphs_.clear();
+    std::fill_n(keys_.get(), kPlaces, kEmpty);
+    count_ = 0;
+    ++restarts_;
     shelfX_ = shelfY_ = shelfH_ = 0;
     ++generation_;
-    // Clear once so that linear filtering at glyph borders reads empty coverage.
-    scratch_.assign(static_cast<std::size_t>(kSize) * kSize, 0);
+    // Clear once so that linear filtering at glyph borders reads empty coverage (in bands of rows,
+    // to keep the scratch buffer small).
+    scratch_.assign(static_cast<std::size_t>(side_) * kClearRows, 0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSize, kSize, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
+    for (int y = 0; y < side_; y += kClearRows)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side_, std::min(kClearRows, side_ - y), GL_RED, GL_UNSIGNED_BYTE,
+                        scratch_.data());
 }
 
 const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
     const uint64_t key = (static_cast<uint64_t>(font.face()) << 56) | (static_cast<uint64_t>(font.pixels()) << 32) | cp;
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second.width > 0 ? &it->second : nullptr;
+    if (!keys_) return nullptr;
+    uint32_t at = Find(key);
+    if (keys_[at] == key) return entries_[at].width > 0 ? &entries_[at] : nullptr;
+    if (count_ >= kMaxGlyphs) {
+        Reset();
+        at = Find(key);
+    }
     GlyphEntry e{0, 0, 0, 0, 0, 0, generation_};
+    ++rendered_;
     SDL_Surface* s = TTF_RenderGlyph32_Blended(font.handle(), cp, SDL_Color{255, 255, 255, 255});
     if (s) {
         SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
                                 ? s
                                 : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         const int w = argb ? argb->w : 0, h = argb ? argb->h : 0;
-        if (w > 0 && h > 0 && w + 2 <= kSize && h + 2 <= kSize) {
-            if (shelfX_ + w + 1 > kSize) {
+        if (w > 0 && h > 0 && w + 2 <= side_ && h + 2 <= side_) {
+            if (shelfX_ + w + 1 > side_) {
                 shelfY_ += shelfH_ + 1;
                 shelfX_ = 0;
                 shelfH_ = 0;
             }
-            if (shelfY_ + h + 1 > kSize) {
+            if (shelfY_ + h + 1 > side_) {
                 Reset();
-                it = glyphs_.end();
+                at = Find(key);
                 e.generation = generation_;
             }
             // Coverage is the alpha of the white glyph.
@@ -69,7 +98,7 @@ const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w, h, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
-            const float inv = 1.0f / kSize;
+            const float inv = 1.0f / side_;
             e.u0 = static_cast<float>(shelfX_) * inv;
             e.v0 = static_cast<float>(shelfY_) * inv;
             e.u1 = static_cast<float>(shelfX_ + w) * inv;
@@ -82,9 +111,10 @@ const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
         if (argb && argb != s) SDL_FreeSurface(argb);
         SDL_FreeSurface(s);
     }
-    auto& slot = glyphs_[key];
-    slot = e;
-    return slot.width > 0 ? &slot : nullptr;
+    keys_[at] = key;
+    entries_[at] = e;
+    ++count_;
+    return e.width > 0 ? &entries_[at] : nullptr;
 }
 
 }  // namespace sb

@@ -1,9 +1,10 @@
 // Glyphs rendered once by SDL2_ttf into one coverage texture, packed on shelves, shared by the UI
-// text, the labels and the world's text. When the texture fills up it starts over.
+// text, the labels and the world's text. When the texture or the table of glyphs fills up it
+// starts over. Both are made once, so a glyph costs no allocation.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "engine/sdl/fonts.h"
@@ -19,22 +20,42 @@ struct GlyphEntry {
 
 class GlyphAtlas {
 public:
-    static constexpr int kSize = 1024;
+    static constexpr int kMinSide = 1024, kMaxSide = 4096;
+    // Glyphs held at once (spaces included); the table has twice as many places.
+    static constexpr int kMaxGlyphs = 4096;
     ~GlyphAtlas();
-    bool Init();
+    // The texture's side grows with the screen (1024 for a 960-pixel screen, 3072 for 1920), so
+    // that the sizes animated labels pass through stay in it at any resolution.
+    // `screenPixels`: the screen's longer side.
+    bool Init(int screenPixels = 960);
+    int side() const { return side_; }
     // The glyph, rendered on first use; none for glyphs without pixels (spaces) or the atlas
     // cannot hold it.
     const GlyphEntry* Get(SdlFont& font, uint32_t codepoint);
     GLuint texture() const { return texture_; }
     // Counts restarts: entries of an older generation are gone.
     uint32_t generation() const { return generation_; }
+    // Glyphs held now.
+    int count() const { return count_; }
+    // Glyphs rendered since the start, and restarts after the first.
+    long long rendered() const { return rendered_; }
+    long long restarts() const { return restarts_; }
 
 private:
+    static constexpr uint32_t kPlaces = 2 * kMaxGlyphs;  // a power of two
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    static constexpr int kClearRows = 128;
     void Reset();
+    // The place of the key, or the empty place where it goes.
+    uint32_t Find(uint64_t key) const;
     GLuint texture_ = 0;
+    int side_ = kMinSide;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     uint32_t generation_ = 1;
-    std::unordered_map<uint64_t, GlyphEntry> glyphs_;
+    std::unique_ptr<uint64_t[]> keys_;
+    std::unique_ptr<GlyphEntry[]> entries_;
+    int count_ = 0;
+    long long rendered_ = 0, restarts_ = -1;
     std::vector<uint8_t> scratch_;
 };
 
