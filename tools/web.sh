@@ -3,7 +3,7 @@
 #   bash tools/web.sh          builds the page into build/web/page
 #   bash tools/web.sh serve    builds it and serves it on http://127.0.0.1:${PORT:-8080}/
 #   bash tools/web.sh test     builds it and plays it in headless Chromium as a phone
-# SDL2, SDL2_mixer, SDL2_ttf, FreeType, Bullet and SQLite are compiled from Debian's source packages with
+# SDL2, SDL2_ttf, FreeType, Bullet and SQLite are compiled from Debian's source packages with
 # Debian's emscripten, once, into ${XDG_CACHE_HOME:-~/.cache}/switchback-web, where later builds
 # and fresh clones find them.
 set -euo pipefail
@@ -16,7 +16,7 @@ export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript m
 export EM_CACHE_QUIET=1
 
 # Source packages and the versions the desktop build uses (Debian 12).
-sources=(libsdl2 libsdl2-mixer libsdl2-ttf freetype bullet sqlite3)
+sources=(libsdl2 libsdl2-ttf freetype bullet sqlite3)
 # Changing how the libraries are built changes this stamp and rebuilds them.
 recipe_version=2
 # (sed reads the whole output: a reader that stops early would break em++'s pipe and the build.)
@@ -99,9 +99,6 @@ build_libraries() {
   cmake_lib freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   cmake_lib sdl2 "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-  cmake_lib sdl2-mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
-    -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
   cmake_lib sdl2-ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
   wait "$bullet"
   wait "$sqlite"

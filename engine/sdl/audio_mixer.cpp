@@ -1,9 +1,10 @@
-// The SDL2_mixer output device. Each voice of the audio service is one mixer channel; each clip is
-// converted once to the output format and kept while anything may still play it.
+// The desktop audio output: our own mixer on SDL2's audio device. Each voice of the audio service
+// is one mixer voice; each clip is converted once to the output format (16-bit stereo at 44.1 kHz,
+// which SDL converts further for the hardware when it must) and kept while anything may still play
+// it. The device's thread mixes the voices; commands from the game take the device's lock briefly.
 #include "engine/sdl/audio_mixer.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstring>
 
@@ -19,131 +20,153 @@ namespace sb {
 
 namespace {
 
-constexpr int kRequestedFrequency = 44100;
-constexpr int kRequestedChannels = 2;
+constexpr int kFrequency = 44100;
+constexpr int kChannels = 2;
+constexpr SDL_AudioFormat kFormat = AUDIO_S16SYS;
+constexpr int kFrameBytes = 2 * kChannels;
 constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz
-// The silent (dummy) driver plays nothing, so its buffer sets nothing audible; SDL waits two
-// buffers for the output to drain when the device closes, so a short one closes in a few ms.
+// The silent (dummy) driver plays nothing, so its buffer sets nothing audible; closing the device
+// waits for its thread's current buffer, so a short one closes in a few ms.
 constexpr int kSilentBufferFrames = 128;
 constexpr int kPruneInterval = 120;  // frames between looks for clips nobody holds any more
 
-int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+float Gain(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
-// A clip in the output format. The mixer reads the bytes from its own thread. They are the clip's
-// own 16-bit samples when the output is 16-bit at the clip's rate and channel count, otherwise a
-// converted copy kept here.
+// A clip in the output format. The mixing thread reads the samples. They are the clip's own 16-bit
+// samples when the clip is 16-bit stereo at 44.1 kHz, otherwise a converted copy kept here.
 struct ConvertedClip {
     AudioClipPtr clip;
-    std::vector<Uint8> pcm;
-    const Uint8* bytes = nullptr;
-    std::size_t size = 0;
+    std::vector<int16_t> pcm;
+    const int16_t* samples = nullptr;
+    std::size_t frames = 0;
 };
 
-struct Channel {
-    // The chunk handed to the mixer: it points into the clip's bytes (from an offset when a sound
-    // resumes mid-clip). Owned here so that playing allocates nothing.
-    Mix_Chunk chunk{};
-    ConvertedClip* data = nullptr;
-    bool loopingOnMixer = false;  // started with endless loops
-    bool loopPending = false;     // should loop but plays a single pass: restart it looped when it ends
+// What the mixing thread reads; changed only under the device's lock.
+struct Voice {
+    const int16_t* samples = nullptr;
+    std::size_t frames = 0;
+    std::size_t position = 0;  // next frame to mix
+    float gain = 1;
+    bool playing = false;
+    bool paused = false;
+    bool loop = false;  // wraps to the clip's start at its end; otherwise stops there
 };
 
 class MixerDevice final : public AudioDevice {
 public:
-    MixerDevice(int frequency, Uint16 format, int channels)
-        : frequency_(frequency),
-          format_(format),
-          channels_(channels),
-          frameBytes_(SDL_AUDIO_BITSIZE(format) / 8 * channels) {
-        Mix_AllocateChannels(Audio::kMaxVoices);
-        Mix_Volume(-1, MIX_MAX_VOLUME);
-    }
+    MixerDevice() = default;
+    MixerDevice(const MixerDevice&) = delete;
+    MixerDevice& operator=(const MixerDevice&) = delete;
 
     ~MixerDevice() override {
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (id_ != 0) SDL_CloseAudioDevice(id_);  // the mixing thread has stopped when this returns
+        if (holdsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
+    // From now on the device holds one reference on SDL's audio subsystem and gives it back when
+    // destroyed.
+    void HoldSubsystem() { holdsSubsystem_ = true; }
+
+    // Opens the default output in our format (SDL converts for the hardware) and starts mixing.
+    bool Open() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const bool silent = driver && std::strcmp(driver, "dummy") == 0;
+        SDL_AudioSpec want{};
+        want.freq = kFrequency;
+        want.format = kFormat;
+        want.channels = kChannels;
+        want.samples = silent ? kSilentBufferFrames : kBufferFrames;
+        want.callback = &MixerDevice::Mix;
+        want.userdata = this;
+        SDL_AudioSpec got{};
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+        if (id_ == 0) return false;
+        SDL_PauseAudioDevice(id_, 0);
+        return true;
+    }
+
+private:
+    // The device's callback: sums the voices that play into the output buffer.
+    static void Mix(void* self, Uint8* stream, int len) {
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        std::size_t frames = static_cast<std::size_t>(std::max(len, 0)) / kFrameBytes;
+        while (frames > 0) {
+            const std::size_t n = std::min<std::size_t>(frames, kMaxBufferFrames);
+            static_cast<MixerDevice*>(self)->MixInto(out, n);
+            out += n * kChannels;
+            frames -= n;
+        }
+    }
+
+public:
     void Prepare(const AudioClipPtr& clip) override {
         if (clip) Find(clip);
     }
 
     void Start(int voice, const AudioClipPtr& clip, double offsetSeconds, bool loop, float volume) override {
         if (!Valid(voice)) return;
-        Channel& ch = channel_[voice];
-        Mix_HaltChannel(voice);  // the mixer lets go of the chunk before it is changed
-        ch.loopingOnMixer = false;
-        ch.loopPending = false;
-        ch.data = clip ? Find(clip) : nullptr;
-        Mix_Volume(voice, MixVolume(volume));
-        if (!ch.data || ch.data->size == 0) return;
-        const std::size_t size = ch.data->size;
-        std::size_t offset = static_cast<std::size_t>(std::max(0.0, offsetSeconds) * frequency_) * frameBytes_;
-        if (offset >= size) {
+        ConvertedClip* data = clip ? Find(clip) : nullptr;
+        Lock lock(id_);
+        data_[voice] = data;
+        Voice& v = voices_[voice];
+        v = Voice{};
+        v.gain = Gain(volume);
+        if (!data || data->frames == 0) return;
+        std::size_t offset = static_cast<std::size_t>(std::max(0.0, offsetSeconds) * kFrequency);
+        if (offset >= data->frames) {
             if (!loop) return;
             offset = 0;
         }
-        SetChunk(ch, offset);
-        if (loop && offset > 0) {
-            // Finish this pass, then loop the whole clip (Update restarts it).
-            Mix_PlayChannel(voice, &ch.chunk, 0);
-            ch.loopPending = true;
-        } else {
-            Mix_PlayChannel(voice, &ch.chunk, loop ? -1 : 0);
-            ch.loopingOnMixer = loop;
-        }
+        // A looped voice started mid-clip finishes that pass, then loops the whole clip.
+        v.samples = data->samples;
+        v.frames = data->frames;
+        v.position = offset;
+        v.loop = loop;
+        v.playing = true;
     }
 
     void SetVolume(int voice, float volume) override {
-        if (Valid(voice)) Mix_Volume(voice, MixVolume(volume));
+        if (!Valid(voice)) return;
+        Lock lock(id_);
+        voices_[voice].gain = Gain(volume);
     }
 
     void SetLoop(int voice, bool loop) override {
         if (!Valid(voice)) return;
-        Channel& ch = channel_[voice];
-        // A channel the mixer loops is cut when the simulation says its last pass ended (Finished).
-        ch.loopPending = loop && !ch.loopingOnMixer;
+        Lock lock(id_);
+        voices_[voice].loop = loop;
     }
 
     void Pause(int voice) override {
-        if (Valid(voice)) Mix_Pause(voice);
+        if (!Valid(voice)) return;
+        Lock lock(id_);
+        voices_[voice].paused = true;
     }
 
     void Resume(int voice) override {
-        if (Valid(voice)) Mix_Resume(voice);
+        if (!Valid(voice)) return;
+        Lock lock(id_);
+        voices_[voice].paused = false;
     }
 
     void Stop(int voice) override {
         if (!Valid(voice)) return;
-        Mix_HaltChannel(voice);
-        Channel& ch = channel_[voice];
-        ch.data = nullptr;
-        ch.loopingOnMixer = false;
-        ch.loopPending = false;
+        Lock lock(id_);
+        voices_[voice] = Voice{};
+        data_[voice] = nullptr;
     }
 
     void Finished(int voice) override {
         if (!Valid(voice)) return;
-        Channel& ch = channel_[voice];
-        ch.loopPending = false;
-        if (ch.loopingOnMixer) {
-            Mix_HaltChannel(voice);
-            ch.loopingOnMixer = false;
-        }
-        // Otherwise the mixer plays out what it still holds; ch.data stays until then.
+        Lock lock(id_);
+        Voice& v = voices_[voice];
+        // A voice still looping here has wrapped already: cut it. Otherwise it plays out the last
+        // milliseconds it still holds; its clip stays until then.
+        if (v.loop) v = Voice{};
+        v.loop = false;
     }
 
     void Update() override {
-        for (int i = 0; i < Audio::kMaxVoices; ++i) {
-            Channel& ch = channel_[i];
-            if (!ch.loopPending || Mix_Playing(i)) continue;
-            ch.loopPending = false;
-            if (!ch.data || ch.data->size == 0) continue;
-            SetChunk(ch, 0);
-            Mix_PlayChannel(i, &ch.chunk, -1);
-            ch.loopingOnMixer = true;
-        }
         if (++framesSincePrune_ >= kPruneInterval) {
             framesSincePrune_ = 0;
             Prune();
@@ -151,40 +174,65 @@ public:
     }
 
 private:
+    // Holds the device's lock: the mixing thread does not run meanwhile.
+    struct Lock {
+        explicit Lock(SDL_AudioDeviceID id) : id(id) { SDL_LockAudioDevice(id); }
+        ~Lock() { SDL_UnlockAudioDevice(id); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        SDL_AudioDeviceID id;
+    };
+
     static bool Valid(int voice) { return voice >= 0 && voice < Audio::kMaxVoices; }
 
-    void SetChunk(Channel& ch, std::size_t offset) {
-        ch.chunk.allocated = 0;                                       // the mixer must not free our bytes
-        ch.chunk.abuf = const_cast<Uint8*>(ch.data->bytes) + offset;  // the mixer only reads it
-        ch.chunk.alen = static_cast<Uint32>(ch.data->size - offset);
-        ch.chunk.volume = MIX_MAX_VOLUME;
+    void MixInto(int16_t* out, std::size_t frames) {
+        std::fill_n(acc_, frames * kChannels, 0.0f);
+        for (Voice& v : voices_) {
+            if (!v.playing || v.paused) continue;
+            std::size_t f = 0;
+            while (f < frames && v.playing) {
+                const std::size_t n = std::min(frames - f, v.frames - v.position);
+                const int16_t* in = v.samples + v.position * kChannels;
+                float* a = acc_ + f * kChannels;
+                const float g = v.gain;
+                for (std::size_t i = 0; i < n * kChannels; ++i) a[i] += g * static_cast<float>(in[i]);
+                f += n;
+                v.position += n;
+                if (v.position >= v.frames) {
+                    v.position = 0;
+                    if (!v.loop) v.playing = false;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < frames * kChannels; ++i)
+            out[i] = static_cast<int16_t>(std::lround(std::clamp(acc_[i], -32768.0f, 32767.0f)));
     }
 
     ConvertedClip* Find(const AudioClipPtr& clip) {
         for (auto& c : converted_)
             if (c->clip == clip) return c.get();
-        converted_.push_back(std::make_unique<ConvertedClip>());
-        ConvertedClip& c = *converted_.back();
+        auto made = std::make_unique<ConvertedClip>();
+        ConvertedClip& c = *made;
         c.clip = clip;
-        if (format_ == AUDIO_S16SYS && frequency_ == clip->frequency() && channels_ == clip->channels() &&
-            clip->ready()) {
+        if (kFrequency == clip->frequency() && kChannels == clip->channels() && clip->ready()) {
             // Already in the output's layout: the clip keeps only 16-bit samples, played as they are.
             clip->KeepAs16Bit();
-            c.bytes = reinterpret_cast<const Uint8*>(clip->samples16().data());
-            c.size = clip->samples16().size() * sizeof(int16_t);
+            c.samples = clip->samples16().data();
+            c.frames = clip->samples16().size() / kChannels;
         } else {
             Convert(*clip, c.pcm);
-            c.bytes = c.pcm.data();
-            c.size = c.pcm.size();
+            c.samples = c.pcm.data();
+            c.frames = c.pcm.size() / kChannels;
         }
+        converted_.push_back(std::move(made));
         return &c;
     }
 
     // The clip's samples (float, or 16-bit once it keeps only those) at its rate and channel count
-    // to the output's format, rate and channels. The stream's resampler keeps back the last stretch
-    // of its input even when flushed, so silence is fed after the clip and the output is cut to the
-    // clip's exact converted length.
-    void Convert(const AudioClip& clip, std::vector<Uint8>& out) {
+    // to the output's. The stream's resampler keeps back the last stretch of its input even when
+    // flushed, so silence is fed after the clip and the output is cut to the clip's exact converted
+    // length.
+    static void Convert(const AudioClip& clip, std::vector<int16_t>& out) {
         out.clear();
         const bool floats = !clip.samples().empty();
         if (!floats && clip.samples16().empty()) return;
@@ -192,15 +240,14 @@ private:
         const void* data = floats ? static_cast<const void*>(clip.samples().data()) : clip.samples16().data();
         const std::size_t inBytes =
             floats ? clip.samples().size() * sizeof(float) : clip.samples16().size() * sizeof(int16_t);
-        SDL_AudioStream* stream = SDL_NewAudioStream(in, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
-                                                     static_cast<Uint8>(channels_), frequency_);
+        SDL_AudioStream* stream = SDL_NewAudioStream(in, static_cast<Uint8>(clip.channels()), clip.frequency(), kFormat,
+                                                     static_cast<Uint8>(kChannels), kFrequency);
         if (!stream) {
             Log::Error("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
             return;
         }
         const std::size_t frames = static_cast<std::size_t>(
-            std::llround(static_cast<double>(clip.frameCount()) * frequency_ / clip.frequency()));
-        const std::size_t bytes = frames * frameBytes_;
+            std::llround(static_cast<double>(clip.frameCount()) * kFrequency / clip.frequency()));
         bool ok = Put(stream, static_cast<const Uint8*>(data), inBytes);
         // A quarter second of silence, at least 4096 frames: well beyond what the resampler holds.
         const std::vector<Uint8> silence(static_cast<std::size_t>(std::max(4096, clip.frequency() / 4)) *
@@ -209,12 +256,8 @@ private:
         if (ok) ok = Put(stream, silence.data(), silence.size());
         if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
         if (ok) {
-            out.resize(bytes);
-            const int got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
-            ok = got >= 0;
-            // Should the stream give less than the clip's length, the rest stays silent.
-            if (ok && static_cast<std::size_t>(got) < bytes)
-                std::fill(out.begin() + got, out.end(), static_cast<Uint8>(SDL_AUDIO_ISSIGNED(format_) ? 0 : 0x80));
+            out.assign(frames * kChannels, 0);  // should the stream give less, the rest stays silent
+            ok = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(int16_t))) >= 0;
         }
         if (!ok) {
             Log::Error("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
@@ -234,38 +277,37 @@ private:
         return true;
     }
 
-    // Frees converted clips that nothing else holds and no channel still plays.
+    // Frees converted clips that nothing else holds and no voice still plays.
     void Prune() {
+        Lock lock(id_);
         for (std::size_t i = 0; i < converted_.size();) {
             ConvertedClip* c = converted_[i].get();
             bool inUse = c->clip.use_count() > 1;
             for (int v = 0; v < Audio::kMaxVoices && !inUse; ++v)
-                if (channel_[v].data == c) inUse = Mix_Playing(v) != 0;
+                if (data_[v] == c) inUse = voices_[v].playing;
             if (inUse) {
                 ++i;
                 continue;
             }
-            for (auto& ch : channel_)
-                if (ch.data == c) ch.data = nullptr;
+            for (int v = 0; v < Audio::kMaxVoices; ++v)
+                if (data_[v] == c) {
+                    data_[v] = nullptr;
+                    voices_[v] = Voice{};
+                }
             converted_.erase(converted_.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 
-    int frequency_;
-    Uint16 format_;
-    int channels_;
-    std::size_t frameBytes_;
-    Channel channel_[Audio::kMaxVoices];
+    static constexpr int kMaxBufferFrames = 8192;  // the most a callback is asked for
+
+    SDL_AudioDeviceID id_ = 0;
+    bool holdsSubsystem_ = false;
+    Voice voices_[Audio::kMaxVoices];
+    ConvertedClip* data_[Audio::kMaxVoices] = {};  // what each voice plays, for pruning
     std::vector<std::unique_ptr<ConvertedClip>> converted_;
+    float acc_[kMaxBufferFrames * kChannels] = {};
     int framesSincePrune_ = 0;
 };
-
-bool OpenMixer() {
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool silent = driver && std::strcmp(driver, "dummy") == 0;
-    return Mix_OpenAudio(kRequestedFrequency, AUDIO_S16SYS, kRequestedChannels,
-                         silent ? kSilentBufferFrames : kBufferFrames) == 0;
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -290,11 +332,11 @@ bool NoSoundAnywhere() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateMixerDevice() {
-    // The device holds one reference on SDL's audio subsystem and gives it back when destroyed.
     const bool nothing = NoSoundAnywhere();
     if (nothing) SDL_ClearError();
     const bool initialised = !nothing && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    bool open = initialised && OpenMixer();
+    auto device = std::make_unique<MixerDevice>();
+    bool open = initialised && device->Open();
     if (!open) {
         const std::string reason = nothing ? std::string("no sound card or sound server found") : SDL_GetError();
         bool fallback = false;
@@ -308,7 +350,7 @@ std::unique_ptr<AudioDevice> CreateMixerDevice() {
             fallback = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         }
-        open = fallback && OpenMixer();
+        open = fallback && device->Open();
         if (!open) {
             Log::Warning("Audio: no sound output (" + reason + "; " + SDL_GetError() + "); playing silently");
             if (initialised || fallback) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -316,14 +358,8 @@ std::unique_ptr<AudioDevice> CreateMixerDevice() {
         }
         Log::Warning("Audio: no sound device (" + reason + "); playing silently");
     }
-    int frequency = 0;
-    int channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    // The mixer marks a paused channel with the tick count of the pause; at tick 0 the pause would
-    // not hold. Only the first millisecond after SDL starts is affected.
-    if (SDL_GetTicks() == 0) SDL_Delay(1);
-    return std::make_unique<MixerDevice>(frequency, format, channels);
+    device->HoldSubsystem();
+    return device;
 }
 
 }  // namespace sb

@@ -39,6 +39,8 @@ struct DesktopHost::Impl {
     GlBackend backend;
     InputMapper mapper;
     std::vector<SDL_GameController*> pads;
+    bool padsStarted = false;
+    bool frameShown = false;
     GamepadHaptics rumble;
     bool rumbleInstalled = false;
 
@@ -88,7 +90,9 @@ struct DesktopHost::Impl {
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
-        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        if (padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        padsStarted = false;
+        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         sdlStarted = false;
         world = nullptr;
     }
@@ -114,8 +118,6 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
         return false;
     }
     d.sdlStarted = true;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        Log::Info("No gamepad support: " + std::string(SDL_GetError()));
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -222,6 +224,13 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
     if (!d.window) return false;
     World& world = *d.world;
+    if (d.frameShown && !d.padsStarted) {
+        // Gamepads start once the first frame is shown, so that looking for them (the device
+        // tree is walked) does not delay it. Pads already plugged in arrive as added events.
+        d.padsStarted = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            Log::Info("No gamepad support: " + std::string(SDL_GetError()));
+    }
     InputFeed(world.input()).BeginFrame();
     SDL_Event e;
     bool open = true;
@@ -297,6 +306,7 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                                            std::to_string(d.config.frameCap) + " per second");
     const double cpu0 = ThreadCpuSeconds();
     const bool more = step(dt);
+    d.frameShown = true;
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
     d.stepMs = (d.backend.presentCpu > cpu0 ? d.backend.presentCpu - cpu0 : ThreadCpuSeconds() - cpu0) * 1000.0;
     return more;

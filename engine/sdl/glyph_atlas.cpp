@@ -20,7 +20,7 @@ bool GlyphAtlas::Init(int screenPixels) {
     side_ = std::clamp(wanted, kMinSide, kMaxSide);
     keys_ = std::make_unique<uint64_t[]>(kPlaces);
     entries_ = std::make_unique<GlyphEntry[]>(kPlaces);
-    scratch_.reserve(static_cast<std::size_t>(side_) * kClearRows);
+    scratch_.reserve(static_cast<std::size_t>(side_) * kScratchRows);
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, side_, side_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
@@ -42,15 +42,8 @@ void GlyphAtlas::Reset() {
     ++restarts_;
     shelfX_ = shelfY_ = shelfH_ = 0;
     ++generation_;
-    // Clear once so that linear filtering at glyph borders reads empty coverage (in bands of rows,
-    // to keep the scratch buffer small).
-    scratch_.assign(static_cast<std::size_t>(side_) * kClearRows, 0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (int y = 0; y < side_; y += kClearRows)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side_, std::min(kClearRows, side_ - y), GL_RED, GL_UNSIGNED_BYTE,
-                        scratch_.data());
+    // Nothing is cleared: every glyph is written with an empty border of its own, so linear
+    // filtering at its edges never reads what an earlier glyph left there.
 }
 
 const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
@@ -70,43 +63,45 @@ const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
                                 ? s
                                 : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         const int w = argb ? argb->w : 0, h = argb ? argb->h : 0;
-        if (w > 0 && h > 0 && w + 2 <= side_ && h + 2 <= side_) {
-            if (shelfX_ + w + 1 > side_) {
-                shelfY_ += shelfH_ + 1;
+        const int pw = w + 2 * kBorder, ph = h + 2 * kBorder;  // with the empty border
+        if (w > 0 && h > 0 && pw <= side_ && ph <= side_) {
+            if (shelfX_ + pw > side_) {
+                shelfY_ += shelfH_;
                 shelfX_ = 0;
                 shelfH_ = 0;
             }
-            if (shelfY_ + h + 1 > side_) {
+            if (shelfY_ + ph > side_) {
                 Reset();
                 at = Find(key);
                 e.generation = generation_;
             }
             // Coverage is the alpha of the white glyph.
-            scratch_.resize(static_cast<std::size_t>(w) * h);
+            scratch_.assign(static_cast<std::size_t>(pw) * ph, 0);
             SDL_LockSurface(argb);
             for (int y = 0; y < h; ++y) {
                 const auto* row =
                     static_cast<const uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch;
+                uint8_t* out = scratch_.data() + static_cast<std::size_t>(y + kBorder) * pw + kBorder;
                 for (int x = 0; x < w; ++x) {
                     uint32_t px;
                     SDL_memcpy(&px, row + x * 4, 4);
-                    scratch_[static_cast<std::size_t>(y) * w + x] = static_cast<uint8_t>(px >> 24);
+                    out[x] = static_cast<uint8_t>(px >> 24);
                 }
             }
             SDL_UnlockSurface(argb);
             glBindTexture(GL_TEXTURE_2D, texture_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w, h, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, pw, ph, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
             const float inv = 1.0f / side_;
-            e.u0 = static_cast<float>(shelfX_) * inv;
-            e.v0 = static_cast<float>(shelfY_) * inv;
-            e.u1 = static_cast<float>(shelfX_ + w) * inv;
-            e.v1 = static_cast<float>(shelfY_ + h) * inv;
+            e.u0 = static_cast<float>(shelfX_ + kBorder) * inv;
+            e.v0 = static_cast<float>(shelfY_ + kBorder) * inv;
+            e.u1 = static_cast<float>(shelfX_ + kBorder + w) * inv;
+            e.v1 = static_cast<float>(shelfY_ + kBorder + h) * inv;
             e.width = w;
             e.height = h;
-            shelfX_ += w + 1;
-            if (h > shelfH_) shelfH_ = h;
+            shelfX_ += pw;
+            if (ph > shelfH_) shelfH_ = ph;
         }
         if (argb && argb != s) SDL_FreeSurface(argb);
         SDL_FreeSurface(s);

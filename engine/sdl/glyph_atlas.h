@@ -44,7 +44,8 @@ public:
 private:
     static constexpr uint32_t kPlaces = 2 * kMaxGlyphs;  // a power of two
     static constexpr uint64_t kEmpty = ~uint64_t{0};
-    static constexpr int kClearRows = 128;
+    static constexpr int kBorder = 1;         // empty texels around each glyph
+    static constexpr int kScratchRows = 128;  // the upload buffer holds this many full rows at first
     void Reset();
     // The place of the key, or the empty place where it goes.
     uint32_t Find(uint64_t key) const;

@@ -1,4 +1,4 @@
-# The browser build's libraries: Bullet, SDL2, SDL2_mixer, SDL2_ttf and FreeType compiled to
+# The browser build's libraries: Bullet, SDL2, SDL2_ttf and FreeType compiled to
 # WebAssembly by tools/web.sh into SB_WEB_PREFIX, plus the header-only ones copied there.
 set(SB_WEB_PREFIX "" CACHE PATH "Where tools/web.sh installed the WebAssembly libraries")
 if(NOT EXISTS "${SB_WEB_PREFIX}/lib/libBulletDynamics.a")
