@@ -1,8 +1,10 @@
-// Start and exit, windowed (SDL's offscreen driver when there is no display), beside the floor:
-// the bare clear-and-swap program started for one frame. Whole processes (start, one frame shown,
-// exit) for both, and inside the game's process the two halves: from creating the session to the
-// first frame shown (GPU finished), and from there to everything closed (the sound device too).
-// Medians; the ratio to the floor is printed at the end. Measure on two cores: taskset -c 0,1 with
+// Start and exit, windowed (SDL's offscreen driver when there is no display), beside two floors:
+// the bare clear-and-swap program started for one frame, and the same program drawing one textured
+// quad (on software GL a fresh process's first draw compiles its shader for the rasterizer, a cost
+// any frame with something on it pays). Whole processes (start, one frame shown, exit), taking
+// turns, and inside the game's process the two halves: from creating the session to the first
+// frame shown (GPU finished), and from there to everything closed (the sound device too). Medians;
+// the ratios to the floors are printed at the end. Measure on two cores: taskset -c 0,1 with
 // LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -58,34 +60,35 @@ bool RunProcess(std::vector<std::string> args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double g_floorProcess = 0, g_gameProcess = 0;
+double g_floorProcess = 0, g_drawFloorProcess = 0, g_gameProcess = 0;
 
-void TimeProcess(benchmark::State& state, const std::vector<std::string>& args, double& out) {
+// The three programs take turns, so that the machine's drifting load weighs on each alike.
+void BM_WholeProcesses(benchmark::State& state) {
     UseOffscreenWithoutDisplay();
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!RunProcess(args)) {
-            state.SkipWithError("the program failed");
-            return;
-        }
-        times.push_back(Ms(t0, Clock::now()));
-    }
-    out = Median(times);
-    state.counters["process_ms_median"] = out;
-}
-
-void BM_FloorProcess(benchmark::State& state) {
-    TimeProcess(state, {SB_FLOOR_BINARY, "--frames", "1"}, g_floorProcess);
-}
-BENCHMARK(BM_FloorProcess)->Iterations(30)->Unit(benchmark::kMillisecond);
-
-void BM_GameProcess(benchmark::State& state) {
     char dir[] = "/tmp/sb-start-bench-XXXXXX";
     const std::string data = mkdtemp(dir) ? dir : "/tmp";
-    TimeProcess(state, {SB_BINARY, "--frames", "1", "--data-dir", data}, g_gameProcess);
+    const std::vector<std::vector<std::string>> programs = {{SB_FLOOR_BINARY, "--frames", "1"},
+                                                            {SB_FLOOR_BINARY, "--frames", "1", "--draw"},
+                                                            {SB_BINARY, "--frames", "1", "--data-dir", data}};
+    std::vector<double> times[3];
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            const auto t0 = Clock::now();
+            if (!RunProcess(programs[i])) {
+                state.SkipWithError("a program failed");
+                return;
+            }
+            times[i].push_back(Ms(t0, Clock::now()));
+        }
+    }
+    g_floorProcess = Median(times[0]);
+    g_drawFloorProcess = Median(times[1]);
+    g_gameProcess = Median(times[2]);
+    state.counters["floor_ms_median"] = g_floorProcess;
+    state.counters["draw_floor_ms_median"] = g_drawFloorProcess;
+    state.counters["game_ms_median"] = g_gameProcess;
 }
-BENCHMARK(BM_GameProcess)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcesses)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 double g_start = 0, g_exit = 0;
 
@@ -133,9 +136,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_floorProcess > 0 && g_gameProcess > 0)
-        std::printf("whole process, one frame: game %.1f ms, floor %.1f ms, ratio %.2f\n", g_gameProcess,
-                    g_floorProcess, g_gameProcess / g_floorProcess);
+    if (g_floorProcess > 0 && g_drawFloorProcess > 0 && g_gameProcess > 0)
+        std::printf(
+            "whole process, one frame: game %.1f ms; clear-only floor %.1f ms, ratio %.2f; "
+            "one-quad floor %.1f ms, ratio %.2f\n",
+            g_gameProcess, g_floorProcess, g_gameProcess / g_floorProcess, g_drawFloorProcess,
+            g_gameProcess / g_drawFloorProcess);
     if (g_start > 0)
         std::printf("in the game's process: start to first frame %.1f ms, first frame to closed %.1f ms\n", g_start,
                     g_exit);

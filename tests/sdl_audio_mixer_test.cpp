@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <SDL.h>
 
 #include "content/content.h"
 #include "content/sounds.h"
@@ -77,6 +80,29 @@ TEST_F(MixerTest, AMissingDriverFallsBackToSilenceAndSaysSoOnce) {
     RunRealTime(world, 0.15);
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// With no sound card and no sound server there is no device at all: no mixing thread, no clip is
+// converted, and closing waits for nothing.
+TEST_F(MixerTest, NothingToPlayOnMeansNoDevice) {
+    struct stat st {};
+    if (::stat("/dev/snd", &st) == 0) GTEST_SKIP() << "this machine has sound cards";
+    char tmpl[] = "/tmp/sb-no-sound-XXXXXX";
+    const std::string runtime = mkdtemp(tmpl);
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = oldRuntime ? oldRuntime : "";
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("PULSE_SERVER");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_FALSE(sb::CreateMixerDevice());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no sound card or sound server"), std::string::npos) << lines[0];
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    if (oldRuntime)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ::rmdir(runtime.c_str());
 }
 
 // Reads interleaved 16-bit stereo as written by the driver.

@@ -332,13 +332,17 @@ bool NoSoundAnywhere() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateMixerDevice() {
-    const bool nothing = NoSoundAnywhere();
-    if (nothing) SDL_ClearError();
-    const bool initialised = !nothing && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (NoSoundAnywhere()) {
+        // Nothing could be heard: no device, so no mixing thread, no clip is ever made for it and
+        // nothing waits for a silent output to drain at exit.
+        Log::Warning("Audio: no sound card or sound server found; playing silently");
+        return nullptr;
+    }
+    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     auto device = std::make_unique<MixerDevice>();
     bool open = initialised && device->Open();
     if (!open) {
-        const std::string reason = nothing ? std::string("no sound card or sound server found") : SDL_GetError();
+        const std::string reason = SDL_GetError();
         bool fallback = false;
         if (initialised) {
             // The driver started but no device opened (no sound card): swap the driver in place.
