@@ -20,12 +20,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// Instances the pool has made so far (handed out or free), and those handed out now.
-std::size_t PoolInstances() {
-    std::size_t n = 0;
-    for (const auto& p : GPoolManager::instance()->pools()) n += p->spawnedCount() + p->freeCount();
-    return n;
-}
+// Instances the pool has made so far (handed out, free, or made ahead by the loading), and those
+// handed out now.
+std::size_t PoolInstances() { return GPoolManager::instance()->instanceCount(); }
 std::size_t LiveInstances() {
     std::size_t n = 0;
     for (const auto& p : GPoolManager::instance()->pools()) n += p->spawnedCount();

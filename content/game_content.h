@@ -45,6 +45,12 @@ struct RunContent {
     MaterialPtr lockMaterial;
     MaterialPtr unlockMaterial;
     MaterialPtr fogMaterial;
+    // What the object pool makes before play: each pooled template and its count.
+    struct Pooled {
+        const Template* prefab;
+        int count;
+    };
+    std::vector<Pooled> pooled;
 };
 
 // Built once per process; templates and materials live as long as the program.

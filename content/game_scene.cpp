@@ -20,6 +20,9 @@
 namespace sb::content {
 
 namespace {
+// Pooled objects made per slice of the load: a few milliseconds' work.
+constexpr std::size_t kPooledPerSlice = 400;
+
 // Holds what a tap on the touch area does.
 class TouchAreaHandler : public Component {
 public:
@@ -101,7 +104,8 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     fogSurface.AddComponent<MeshRenderer>(Mesh::Plane(), run.fogMaterial).SetCastShadows(false);
 
     // Singletons, in the order their hooks rely on.
-    world.CreateObject("GPoolManager").AddComponent<GPoolManager>();
+    auto& pool = world.CreateObject("GPoolManager").AddComponent<GPoolManager>();
+    for (const RunContent::Pooled& p : run.pooled) pool.preload.push_back({p.prefab, p.count});
     GameObject& pmObject = world.CreateObject("PlayerManager");
     auto& pm = pmObject.AddComponent<PlayerManager>();
     for (std::size_t i = 0; i < run.characters.size(); ++i) pm.skins.push_back({run.characters[i], run.prices[i]});
@@ -160,6 +164,13 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
 
     // Taps on the play area mean what the screen on show makes of them.
     BuildTouchArea(world, [&screens, &gm] { PlayAreaTap(screens, gm); });
+
+    // The pooled objects the run will need, a slice at a time: play then makes none.
+    const std::size_t pooled = pool.WarmUp(0);
+    for (std::size_t left = pooled; left > 0;) {
+        co_yield 0.8f + 0.2f * static_cast<float>(pooled - left) / static_cast<float>(pooled);
+        left = pool.WarmUp(kPooledPerSlice);
+    }
 }
 
 void BuildTouchArea(World& world, InplaceFunction<void()> onTap) {

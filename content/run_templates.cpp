@@ -62,7 +62,27 @@ struct Prefab {
     float aliveTime = 2.5f;
     void (*extra)(GameObject& root, const Prefab& p) = nullptr;
     const void* extraData = nullptr;
+    int pooled = 0;  // instances the object pool makes while the game scene loads
 };
+
+// How many of each pooled object the loading makes, from the largest numbers out at once measured
+// over hours of autopiloted play (careful and casual pilots, every skin), with room to spare:
+// - a theme's ground cubes: the 15 of the ring and up to 14 shrinking away behind it;
+// - a theme's obstacles and the cubes that rise under them stay out until the run is cleared, so
+//   they grow with the run's score (about 0.07 obstacles of each kind and 0.13 decoration cubes per
+//   point, past the first hundred): these cover runs of about 500 points, which 99 in 100 of the
+//   careful pilot's runs stay below. A longer run makes more in play, a batch at a time.
+// - effect pieces: the most a character throws off within their lifetime.
+constexpr int kPooledGroundCubes = 30;
+constexpr int kPooledObstacles = 32;
+constexpr int kPooledDecorationCubes = 64;
+constexpr int kPooledBigDecorations = 2;
+constexpr int kPooledGems = 4;
+constexpr int kPooledGemShards = 20;  // five per gem taken, out for about a second
+constexpr int kPooledTrail = 18;
+constexpr int kPooledLandingBursts = 2;  // landings close enough for two bursts to be out at once
+constexpr int kPooledNotes = 16;
+constexpr int kPooledHearts = 12;
 
 void BuildPrefab(GameObject& root, const Prefab& p) {
     root.SetLayer(p.layer);
@@ -98,6 +118,7 @@ struct Library {
         const Prefab* spec = &prefabs.back();
         templates.emplace_back(
             spec->name, [spec](GameObject& root) { BuildPrefab(root, *spec); }, Vector3{}, rotation);
+        if (spec->pooled > 0) run.pooled.push_back({&templates.back(), spec->pooled});
         return &templates.back();
     }
     MeshPtr Model(const models::Boxes& boxes, const std::string& name) { return Mesh::Voxels(boxes, name); }
@@ -116,6 +137,7 @@ struct Library {
         p.layer = layer::Ground;
         p.shape = Shape::Solid;
         p.colliderSize = {2, 2, 2};
+        p.pooled = kPooledGroundCubes;
         return Add(std::move(p));
     }
     // The cube that rises under an obstacle; on the spurs it also returns after 5 s.
@@ -128,6 +150,7 @@ struct Library {
         p.shape = Shape::Solid;
         p.colliderSize = {2, 2, 2};
         p.timer = Timer::Decoration;
+        p.pooled = kPooledDecorationCubes;
         return Add(std::move(p));
     }
     // Obstacles touch the character without pushing it; standing on y = 0 of their root.
@@ -142,6 +165,7 @@ struct Library {
         p.colliderCenter = {0, 0.5f, 0};
         p.colliderSize = {0.8f, 1.0f, 0.8f};
         p.timer = Timer::Decoration;
+        p.pooled = kPooledObstacles;
         return Add(std::move(p));
     }
     const Template* Big(const std::string& name, const models::Boxes& boxes) {
@@ -152,11 +176,14 @@ struct Library {
         p.layer = layer::Scenery;
         p.timer = Timer::Reuse;
         p.aliveTime = 30;
+        p.pooled = kPooledBigDecorations;
         return Add(std::move(p));
     }
     // A small physics piece thrown off by the character or the gem; returns itself.
-    const Template* Piece(const std::string& name, MeshPtr mesh, MaterialPtr mat, float size, bool body, float alive) {
+    const Template* Piece(const std::string& name, MeshPtr mesh, MaterialPtr mat, float size, bool body, float alive,
+                          int pooled) {
         Prefab p;
+        p.pooled = pooled;
         p.name = name;
         p.mesh = std::move(mesh);
         p.material = std::move(mat);
@@ -274,6 +301,7 @@ struct CharacterSpec {
     Player& (*add)(GameObject&);
     float trailSize = 0.28f;
     Quaternion trailRotation = {};  // the pooled rotation, which Player15 keeps
+    int deathPieces = 5;            // pieces of its death burst (out one burst at a time)
 };
 
 template <class T>
@@ -327,13 +355,29 @@ const CharacterSpec kCharacters[] = {
     {"RaceCar", models::RaceCar, Color::Hex(0x3b3b44), Color::Hex(0x1e6fd9), 200, AddVariant<Player11>, 0.36f},
     {"Panda", models::Panda, Color::Hex(0xf7f7f2), Color::Hex(0x1d1d24), 200, AddVariant<Player12>},
     {"Astronaut", models::Astronaut, Color::Hex(0xf2b632), Color::Hex(0xeef1f5), 250, AddVariant<Player13>},
-    {"Dj", models::Dj, Color::Hex(0xb98cff), Color::Hex(0x8a3ffc), 300, AddVariant<Player14>},
+    {"Dj",
+     models::Dj,
+     Color::Hex(0xb98cff),
+     Color::Hex(0x8a3ffc),
+     300,
+     AddVariant<Player14>,
+     0.28f,
+     {},
+     0},  // its death throws notes
     {"Teddy", models::Teddy, Color::Hex(0xff8fab), Color::Hex(0xe8384f), 300, AddVariant<Player15>, 0.28f,
      Quaternion::Euler(0, 0, 45)},
-    {"Ghost", models::Ghost, Color::Hex(0xf4f7ff), Color::Hex(0xc9d3f2), 400, AddVariant<Player16>},
-    {"Slime", models::Slime, Color::Hex(0x2ed5a8), Color::Hex(0x1f9e7c), 400, AddVariant<Player17>, 0.5f},
-    {"Skeleton", models::Skeleton, Color::Hex(0xe9e4d4), Color::Hex(0xe9e4d4), 500, AddVariant<Player18>},
-    {"Dragon", models::Dragon, Color::Hex(0xf2c14e), Color::Hex(0xb3202a), 750, AddVariant<Player19>},
+    {"Ghost", models::Ghost, Color::Hex(0xf4f7ff), Color::Hex(0xc9d3f2), 400, AddVariant<Player16>, 0.28f, {}, 15},
+    {"Slime", models::Slime, Color::Hex(0x2ed5a8), Color::Hex(0x1f9e7c), 400, AddVariant<Player17>, 0.5f, {}, 10},
+    {"Skeleton",
+     models::Skeleton,
+     Color::Hex(0xe9e4d4),
+     Color::Hex(0xe9e4d4),
+     500,
+     AddVariant<Player18>,
+     0.28f,
+     {},
+     15},
+    {"Dragon", models::Dragon, Color::Hex(0xf2c14e), Color::Hex(0xb3202a), 750, AddVariant<Player19>, 0.28f, {}, 15},
 };
 
 Library& Build() {
@@ -352,7 +396,7 @@ Library& Build() {
     }
 
     const MaterialPtr gemMat = lib.Flat("GemShard", Color::Hex(0x3ff0e0));
-    const Template* shard = lib.Piece("GemShard", Mesh::Cube(), gemMat, 0.16f, true, 0.8f);
+    const Template* shard = lib.Piece("GemShard", Mesh::Cube(), gemMat, 0.16f, true, 0.8f, kPooledGemShards);
     {
         Prefab p;
         p.name = "Gem";
@@ -363,6 +407,7 @@ Library& Build() {
         p.colliderSize = {0.9f, 0.9f, 0.9f};
         p.extra = AddGemComponent;
         p.extraData = shard;
+        p.pooled = kPooledGems;
         run.gem = lib.Add(std::move(p));
     }
     {
@@ -371,6 +416,7 @@ Library& Build() {
         p.layer = layer::Scenery;
         p.timer = Timer::Decoration;
         p.extra = AddTutorialText;
+        p.pooled = 2;  // one for each of the first two turns
         // Turned to face the game view's camera.
         run.tutText = lib.Add(std::move(p), Quaternion::Euler(35, 30, 0));
     }
@@ -385,6 +431,7 @@ Library& Build() {
                            p.name);
         p.material = lib.voxel;
         p.layer = layer::Scenery;
+        p.pooled = 2;  // out for up to 8 s, released at most once a theme
         run.balloons.push_back(lib.Add(std::move(p)));
     }
     {
@@ -405,10 +452,12 @@ Library& Build() {
     for (int i = 0; i < 3; ++i) {
         const std::string n = "Note" + std::to_string(i);
         const MeshPtr mesh = lib.Model(models::Note(noteColors[i]), n);
-        notes.push_back(lib.Piece(n, mesh, lib.voxel, 1.0f, false, 1.2f));
-        rigNotes.push_back(lib.Piece("Rig" + n, mesh, lib.voxel, 0.6f, true, 1.5f));
+        notes.push_back(lib.Piece(n, mesh, lib.voxel, 1.0f, false, 1.2f, kPooledNotes));
+        // The Dj's death throws 15 of these, each picked at random.
+        rigNotes.push_back(lib.Piece("Rig" + n, mesh, lib.voxel, 0.6f, true, 1.5f, 15));
     }
-    const Template* heart = lib.Piece("Heart", lib.Model(models::Heart(), "Heart"), lib.voxel, 1.0f, false, 1.5f);
+    const Template* heart =
+        lib.Piece("Heart", lib.Model(models::Heart(), "Heart"), lib.voxel, 1.0f, false, 1.5f, kPooledHearts);
     for (const CharacterSpec& c : kCharacters) {
         const std::string n = c.name;
         const MaterialPtr trailMat = lib.Flat((n + "Trail").c_str(), c.trail);
@@ -423,10 +472,11 @@ Library& Build() {
             t.layer = layer::Effect;
             t.timer = Timer::Reuse;
             t.aliveTime = 0.5f;
+            t.pooled = kPooledTrail;
             part.trail = lib.Add(std::move(t), c.trailRotation);
         }
-        part.landing = lib.Piece(n + "Landing", Mesh::Cube(), burstMat, 1.0f, true, 0.8f);
-        part.death = lib.Piece(n + "Death", Mesh::Cube(), burstMat, 0.35f, true, 1.5f);
+        part.landing = lib.Piece(n + "Landing", Mesh::Cube(), burstMat, 1.0f, true, 0.8f, 5 * kPooledLandingBursts);
+        part.death = lib.Piece(n + "Death", Mesh::Cube(), burstMat, 0.35f, true, 1.5f, c.deathPieces);
         part.notes = notes;
         part.rigNotes = rigNotes;
         part.heart = heart;

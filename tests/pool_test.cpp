@@ -148,6 +148,54 @@ TEST_F(PoolTest, SteadyStateCreatesNoObjects) {
     EXPECT_EQ(world.activeScene().objectCount(), objects + 1);  // one more for the pair's second member
 }
 
+TEST_F(PoolTest, WarmUpMakesParkedInstancesAheadAndPlayMakesNoneUntilTheyRunOut) {
+    pool->preload = {{&cube, 3}, {&gem, 2}, {nullptr, 4}, {&cube, 1}};
+    EXPECT_EQ(pool->WarmUp(0), 5u) << "nothing made without a budget; all still to make";
+    EXPECT_EQ(pool->WarmUp(4), 1u) << "slice by slice";
+    EXPECT_EQ(pool->WarmUp(100), 0u);
+    EXPECT_EQ(pool->WarmUp(100), 0u) << "a second warm-up makes nothing more";
+    EXPECT_EQ(pool->instanceCount(), 5u);
+    EXPECT_TRUE(pool->pools().empty()) << "pools join the list when play first asks for their template";
+    const std::size_t objects = world.activeScene().objectCount();
+
+    // Play takes the gem first: its pool comes first, as it would without a warm-up.
+    GameObject* g = pool->Spawn(&gem);
+    ASSERT_EQ(pool->pools().size(), 1u);
+    EXPECT_EQ(pool->pools()[0]->gameObject(), &gem);
+    EXPECT_EQ(pool->pools()[0]->preloadedCount(), 2u);
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->activeInHierarchy());
+    EXPECT_EQ(g->transform().parent(), nullptr);
+
+    std::vector<GameObject*> cubes;
+    for (int i = 0; i < 3; ++i) cubes.push_back(pool->Spawn(&cube));
+    EXPECT_EQ(world.activeScene().objectCount(), objects) << "the warmed instances are handed out";
+    EXPECT_EQ(pool->madeInPlay(), 0u);
+    Hooks* h = cubes[0]->GetComponent<Hooks>();
+    EXPECT_EQ(h->enabled, 1) << "a warmed instance's hooks first run when it is handed out";
+    EXPECT_TRUE(h->parentedOnEnable);
+    EXPECT_EQ(cubes[0]->transform().position(), (sb::Vector3{0, 5, 0})) << "made at the template's position";
+
+    GameObject* extra = pool->Spawn(&cube);  // past the warm-up: made now, and counted
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(pool->madeInPlay(), 1u);
+    pool->DespawnEverything();
+    EXPECT_EQ(pool->Spawn(&cube), extra) << "last in, first out, as ever";
+    EXPECT_EQ(pool->madeInPlay(), 1u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(PoolTest, WarmPoolsNotYetUsedAreNotThePoolsOfTheBulkReturns) {
+    pool->preload = {{&cube, 2}};
+    pool->WarmUp(10);
+    for (GameObject* o : {pool->Spawn(&gem), pool->Spawn(&gem)}) ASSERT_TRUE(o);
+    pool->DespawnEverything();
+    pool->DespawnAll(&cube);  // never handed out: unknown, as without a warm-up
+    EXPECT_EQ(lines, std::vector<std::string>{"Unknown Despawn Object"});
+    ASSERT_EQ(pool->pools().size(), 1u);
+    EXPECT_EQ(pool->pools()[0]->freeCount(), 2u);
+}
+
 struct Single : MonoSingleton<Single> {};
 
 TEST(MonoSingleton, FindsTheFirstActiveInstanceLazilyAndLooksAgainAfterDestruction) {
