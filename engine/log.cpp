@@ -45,16 +45,25 @@ void Error(std::string_view line) { Write(Level::Error, line); }
 
 namespace {
 // Opens a regular file for appending. A FIFO or a device under the log's name is refused: opening
-// does not wait for a reader, and the game's lines go nowhere they could block.
+// does not wait for a reader, and the game's lines go nowhere they could block. A log that has
+// reached kMaxFileBytes moves aside to "<path>.1" (replacing the one before) and a new one starts,
+// so that sessions after sessions keep at most two files' worth.
 std::FILE* OpenLogFile(const std::string& path, const char*& problem) {
     problem = "cannot open it";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
+    int fd = -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd < 0) return nullptr;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem = "not a regular file";
+            ::close(fd);
+            return nullptr;
+        }
+        if (st.st_size < kMaxFileBytes || attempt > 0) break;
+        // Should it not move, the lines still go on at its end.
+        if (::rename(path.c_str(), (path + ".1").c_str()) != 0) break;
         ::close(fd);
-        return nullptr;
     }
     ::fcntl(fd, F_SETFL, O_APPEND);
     std::FILE* f = ::fdopen(fd, "a");

@@ -34,6 +34,28 @@ TEST(Cli, HeadlessFramesLeaveALogInTheDataFolder) {
     EXPECT_NE(text.str().find("seed 3"), std::string::npos) << text.str();
 }
 
+// A log that has filled up moves aside once (replacing the one before) and a new one starts, so
+// the data folder does not grow session after session.
+TEST(Cli, AFullLogMovesAsideAndANewOneStarts) {
+    const std::string dir = TempDir();
+    const std::string log = dir + "/switchback.log";
+    { std::ofstream(log + ".1") << "the oldest session\n"; }
+    { std::ofstream(log) << std::string(1 << 20, 'x') << "\nthe last lines before it filled\n"; }
+    ASSERT_EQ(RunBinary("--headless --frames 1 --seed 5 --data-dir " + dir), 0);
+    std::stringstream now, before;
+    now << std::ifstream(log).rdbuf();
+    before << std::ifstream(log + ".1").rdbuf();
+    EXPECT_NE(now.str().find("seed 5"), std::string::npos);
+    EXPECT_LT(now.str().size(), 100000u);
+    EXPECT_NE(before.str().find("the last lines before it filled"), std::string::npos);
+    // A log under the limit is appended to.
+    ASSERT_EQ(RunBinary("--headless --frames 1 --seed 6 --data-dir " + dir), 0);
+    std::stringstream again;
+    again << std::ifstream(log).rdbuf();
+    EXPECT_NE(again.str().find("seed 5"), std::string::npos);
+    EXPECT_NE(again.str().find("seed 6"), std::string::npos);
+}
+
 TEST(Cli, BadOptionsAreRefusedWithUsage) {
     struct Case {
         const char* args;

@@ -14,7 +14,9 @@ void Info(std::string_view line);
 void Warning(std::string_view line);
 void Error(std::string_view line);
 void Write(Level level, std::string_view line);
-// Opens (appends to) the log file; empty closes it.
+// Opens (appends to) the log file; empty closes it. A file that has reached kMaxFileBytes is moved
+// to "<path>.1" first, replacing the one before, and a new file starts.
+inline constexpr long kMaxFileBytes = 1L << 20;
 void SetFile(const std::string& path);
 // Lines also go to this sink (tests capture them); none removes it.
 void SetSink(InplaceFunction<void(Level, std::string_view)> sink);
