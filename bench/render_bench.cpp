@@ -1,11 +1,14 @@
 // Frames on the machine's GL (software GL here) through the real desktop backend, beside the
 // floor: a bare SDL2 + GL 3.3 window that only clears and swaps at the same size. Each frame is
 // timed with the GPU's work finished (glFinish inside the timed frame); also the main thread's CPU
-// time up to the swap (GPU threads and waits excluded) and heap allocations per frame in the
-// steady state. Medians of many frames; the game view's ratio to the floor is printed at the end.
+// time up to the swap (cpu_ms: GPU threads and waits excluded), the whole process's CPU time
+// (work_ms: the software rasterizer's threads too, steadier than wall time on shared cores) and
+// heap allocations per frame in the steady state. Medians of many frames; the game view's ratio
+// to the floor is printed at the end.
 // Measure on two cores: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <epoxy/gl.h>
 // epoxy first: SDL's headers must not bring in a GL header of their own.
@@ -16,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,31 @@ double Median(std::vector<double>& v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// A fresh data folder for one benchmark's world.
+std::string DataDir() {
+    char dir[] = "/tmp/sb-render-bench-XXXXXX";
+    return mkdtemp(dir) ? dir : "/tmp";
+}
+
+// Without an X display, SDL's offscreen driver (EGL) draws the frames.
+void UseOffscreenWithoutDisplay() {
+    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+}
+
+std::vector<double> Reserved() {
+    std::vector<double> v;
+    v.reserve(4096);
+    return v;
+}
+
+// CPU time of the whole process (the main thread and the software rasterizer's threads): the
+// frame's work, which other programs sharing the cores stretch far less than its wall time.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // Counters of the text rasterizer's work between two points (each open and each glyph rendered
@@ -58,58 +88,98 @@ void AddCubes(sb::World& world, int n) {
     }
 }
 
-void BM_DemoFrame(benchmark::State& state) {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-render-bench-XXXXXX";
-    sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
-    info.screenWidth = w;
-    info.screenHeight = h;
-    sb::World world(info);
-    sb::content::Register(world);
-    world.LoadScene("backend");
-    AddCubes(world, static_cast<int>(state.range(2)));
-    if (sb::Light* sun = world.FindObjectOfType<sb::Light>()) sun->shadows = state.range(3) != 0;
-    sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = w;
-    config.height = h;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
-    std::string error;
-    if (!host.Open(world, config, error)) {
+// Frame medians by size, for the ratio printed at the end.
+std::map<std::pair<int, int>, double> g_floor, g_game;
+
+// A benchmark's window on a world and its timed frames: the same window settings, warm-up and
+// counters for every view measured here.
+class ViewBench {
+public:
+    using Step = sb::DesktopHost::FrameFn;
+
+    // Opens the window at the benchmark's size (its first two arguments); false (and the
+    // benchmark skipped) when there is no window to be had.
+    bool Open(benchmark::State& state, sb::World& world) {
+        sb::DesktopConfig config;
+        config.width = static_cast<int>(state.range(0));
+        config.height = static_cast<int>(state.range(1));
+        config.fitToScreen = false;
+        config.vsync = false;
+        config.frameCap = 0;
+        config.audio = false;
+        std::string error;
+        if (host_.Open(world, config, error)) return true;
         state.SkipWithError(error.c_str());
-        return;
+        return false;
     }
-    const auto step = [&world](double dt) {
-        world.Frame(dt);
+    // Frames that are not timed (shaders compiled, buffers made, the scene under way).
+    void Untimed(int frames, const Step& step) {
+        for (int i = 0; i < frames; ++i) {
+            host_.RunFrame(step);
+            host_.Finish();
+        }
+    }
+    // The benchmark's timed frames, each until the GPU finished it, with their medians and
+    // allocations per frame as counters; returns the median frame time.
+    double Timed(benchmark::State& state, const Step& step) {
+        frame_.clear();
+        cpu_.clear();
+        work_.clear();
+        const long long allocBefore = sb::bench::Allocations();
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double w0 = ProcessCpuMs();
+            host_.RunFrame(step);
+            host_.Finish();
+            frame_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            work_.push_back(ProcessCpuMs() - w0);
+            cpu_.push_back(host_.lastStepMs());
+        }
+        const long long allocs = sb::bench::Allocations() - allocBefore;
+        const double median = Median(frame_);
+        state.counters["frame_ms_median"] = median;
+        state.counters["cpu_ms_median"] = Median(cpu_);
+        state.counters["work_ms_median"] = Median(work_);
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame_.size()));
+        return median;
+    }
+    sb::DesktopHost& host() { return host_; }
+
+private:
+    sb::DesktopHost host_;
+    std::vector<double> frame_ = Reserved(), cpu_ = Reserved(), work_ = Reserved();
+};
+
+// A world on the engine's "backend" scene (a camera, the sun and a short track) at the benchmark's
+// size, for views that add their own objects.
+std::unique_ptr<sb::World> BackendWorld(benchmark::State& state) {
+    sb::Log::SetQuiet(true);
+    sb::ApplicationInfo info;
+    info.dataPath = DataDir();
+    info.screenWidth = static_cast<int>(state.range(0));
+    info.screenHeight = static_cast<int>(state.range(1));
+    auto world = std::make_unique<sb::World>(info);
+    sb::content::Register(*world);
+    world->LoadScene("backend");
+    return world;
+}
+
+// The engine's scene, with a field of extra cubes and the sun's shadows on or off.
+void BM_DemoFrame(benchmark::State& state) {
+    UseOffscreenWithoutDisplay();
+    const std::unique_ptr<sb::World> world = BackendWorld(state);
+    AddCubes(*world, static_cast<int>(state.range(2)));
+    if (sb::Light* sun = world->FindObjectOfType<sb::Light>()) sun->shadows = state.range(3) != 0;
+    ViewBench view;
+    if (!view.Open(state, *world)) return;
+    sb::World* wp = world.get();
+    const auto step = [wp](double dt) {
+        wp->Frame(dt);
         return true;
     };
-    for (int i = 0; i < 60; ++i) {
-        host.RunFrame(step);
-        host.Finish();
-    }
-    std::vector<double> frame, cpu;
-    frame.reserve(4096);
-    cpu.reserve(4096);
-    const long long allocBefore = sb::bench::Allocations();
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        host.RunFrame(step);
-        host.Finish();
-        const auto t1 = std::chrono::steady_clock::now();
-        frame.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        cpu.push_back(host.lastStepMs());
-    }
-    const long long allocs = sb::bench::Allocations() - allocBefore;
-    state.counters["frame_ms_median"] = Median(frame);
-    state.counters["cpu_ms_median"] = Median(cpu);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
-    host.Close();
+    view.Untimed(60, step);
+    view.Timed(state, step);
 }
 
 // UI text whose size animates, as the screens' labels do when they pop in and pulse: a display
@@ -117,18 +187,9 @@ void BM_DemoFrame(benchmark::State& state) {
 // sweep, untimed, opens every size and renders every glyph; its work and allocations are reported
 // apart (first_sweep_*). The timed frames are warm: they go through the same sweep again.
 void BM_AnimatedTextFrame(benchmark::State& state) {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-render-bench-XXXXXX";
-    sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
-    info.screenWidth = w;
-    info.screenHeight = h;
-    sb::World world(info);
-    sb::content::Register(world);
-    world.LoadScene("backend");
-    sb::GameObject& canvas = world.CreateObject("Canvas");
+    UseOffscreenWithoutDisplay();
+    const std::unique_ptr<sb::World> world = BackendWorld(state);
+    sb::GameObject& canvas = world->CreateObject("Canvas");
     canvas.AddComponent<sb::Canvas>().SetMatchWidthOrHeight(0.5f);
     struct Label {
         sb::UiFont font;
@@ -139,12 +200,14 @@ void BM_AnimatedTextFrame(benchmark::State& state) {
                             {sb::UiFont::Body, "Tap to turn. Best score 1234", 40, 0},
                             {sb::UiFont::Icon, "\xef\x80\x85\xef\x80\x93\xef\x81\x8b", 60, -400}};  // star, cog, play
     struct Sweep {
+        sb::World* world;
         sb::Text* texts[3];
         float sizes[3];
         int frame = 0;
     } sweep{};
+    sweep.world = world.get();
     for (int i = 0; i < 3; ++i) {
-        sb::GameObject& go = world.CreateObject("Label", &canvas.transform());
+        sb::GameObject& go = world->CreateObject("Label", &canvas.transform());
         sb::RectTransform& rt = go.AddComponent<sb::RectTransform>();
         rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rt.SetSizeDelta({1080, 300});
@@ -157,57 +220,29 @@ void BM_AnimatedTextFrame(benchmark::State& state) {
         sweep.sizes[i] = labels[i].size;
     }
     constexpr int kSweep = 120;  // frames from the first size to 1.3x and back
-    sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = w;
-    config.height = h;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
-    std::string error;
-    if (!host.Open(world, config, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    for (int i = 0; i < 60; ++i) {  // shaders and buffers made, the labels at their first sizes
-        host.RunFrame([&world](double dt) {
-            world.Frame(dt);
-            return true;
-        });
-        host.Finish();
-    }
+    ViewBench view;
+    if (!view.Open(state, *world)) return;
+    sb::World* wp = world.get();
+    view.Untimed(60, [wp](double dt) {  // shaders and buffers made, the labels at their first sizes
+        wp->Frame(dt);
+        return true;
+    });
     Sweep* s = &sweep;
-    const auto step = [&world, s](double dt) {
+    const auto step = [s](double dt) {
         const double k = 1.15 - 0.15 * std::cos(2 * 3.14159265358979 * (s->frame++ % kSweep) / kSweep);
         for (int i = 0; i < 3; ++i) s->texts[i]->SetFontSize(static_cast<float>(s->sizes[i] * k));
-        world.Frame(dt);
+        s->world->Frame(dt);
         return true;
     };
-    const sb::DesktopHost::TextRasterWork cold0 = host.textRasterWork();
+    const sb::DesktopHost::TextRasterWork cold0 = view.host().textRasterWork();
     const long long coldBefore = sb::bench::Allocations();
-    for (int i = 0; i < kSweep; ++i) {
-        host.RunFrame(step);
-        host.Finish();
-    }
+    view.Untimed(kSweep, step);
     const long long cold = sb::bench::Allocations() - coldBefore;
-    const sb::DesktopHost::TextRasterWork warm0 = host.textRasterWork();
-    std::vector<double> frame;
-    frame.reserve(4096);
-    const long long allocBefore = sb::bench::Allocations();
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        host.RunFrame(step);
-        host.Finish();
-        frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    const long long allocs = sb::bench::Allocations() - allocBefore;
-    state.counters["frame_ms_median"] = Median(frame);
+    const sb::DesktopHost::TextRasterWork warm0 = view.host().textRasterWork();
+    view.Timed(state, step);
     state.counters["first_sweep_allocs"] = static_cast<double>(cold);
     CountTextWork(state, "first_sweep_", cold0, warm0);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
-    CountTextWork(state, "warm_", warm0, host.textRasterWork());
-    host.Close();
+    CountTextWork(state, "warm_", warm0, view.host().textRasterWork());
 }
 BENCHMARK(BM_AnimatedTextFrame)
     ->ArgNames({"w", "h"})
@@ -216,12 +251,9 @@ BENCHMARK(BM_AnimatedTextFrame)
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
 
-// Frame medians by size, for the ratio printed at the end.
-std::map<std::pair<int, int>, double> g_floor, g_game;
-
 // The floor: a bare window with a GL 3.3 core context that clears and swaps, nothing else.
 void BM_FloorFrame(benchmark::State& state) {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    UseOffscreenWithoutDisplay();
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
@@ -251,15 +283,17 @@ void BM_FloorFrame(benchmark::State& state) {
         glFinish();
     };
     for (int i = 0; i < 60; ++i) frameFn();
-    std::vector<double> frame;
-    frame.reserve(4096);
+    std::vector<double> frame = Reserved(), work = Reserved();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double w0 = ProcessCpuMs();
         frameFn();
         frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        work.push_back(ProcessCpuMs() - w0);
     }
     const double median = Median(frame);
     state.counters["frame_ms_median"] = median;
+    state.counters["work_ms_median"] = Median(work);
     g_floor[{w, h}] = median;
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -275,62 +309,32 @@ BENCHMARK(BM_FloorFrame)
 // The game as a player sees it: the autopilot plays runs through the screens, with the headless
 // backend's fixed frame time so that every run of the benchmark draws the same frames.
 void BM_GameFrame(benchmark::State& state) {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    UseOffscreenWithoutDisplay();
     sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-render-bench-XXXXXX";
     sb::Options o;
-    o.dataDir = mkdtemp(dir) ? dir : "/tmp";
+    o.dataDir = DataDir();
     o.seed = 7;
     o.seeded = true;
     o.demo = "Game";  // straight into the game scene, without the loading scene
     o.autoplay = true;
-    o.windowWidth = w;
-    o.windowHeight = h;
+    o.windowWidth = static_cast<int>(state.range(0));
+    o.windowHeight = static_cast<int>(state.range(1));
     sb::Session session(o);
     std::string error;
     if (!session.Init(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = w;
-    config.height = h;
-    config.fitToScreen = false;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
-    if (!host.Open(session.world(), config, error)) {
-        state.SkipWithError(error.c_str());
-        return;
+    {
+        ViewBench view;
+        if (!view.Open(state, session.world())) return;
+        sb::Session* s = &session;
+        const auto step = [s](double) { return s->Step(sb::Session::kHeadlessFrame); };
+        view.Untimed(300, step);
+        const sb::DesktopHost::TextRasterWork work0 = view.host().textRasterWork();
+        g_game[{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}] = view.Timed(state, step);
+        CountTextWork(state, "", work0, view.host().textRasterWork());
     }
-    const auto step = [&session](double) { return session.Step(sb::Session::kHeadlessFrame); };
-    for (int i = 0; i < 300; ++i) {
-        host.RunFrame(step);
-        host.Finish();
-    }
-    std::vector<double> frame, cpu;
-    frame.reserve(4096);
-    cpu.reserve(4096);
-    const sb::DesktopHost::TextRasterWork work0 = host.textRasterWork();
-    const long long allocBefore = sb::bench::Allocations();
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        host.RunFrame(step);
-        host.Finish();
-        frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        cpu.push_back(host.lastStepMs());
-    }
-    const long long allocs = sb::bench::Allocations() - allocBefore;
-    CountTextWork(state, "", work0, host.textRasterWork());
-    const double median = Median(frame);
-    state.counters["frame_ms_median"] = median;
-    state.counters["cpu_ms_median"] = Median(cpu);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame.size()));
-    g_game[{w, h}] = median;
-    host.Close();
     session.Finish();
 }
 BENCHMARK(BM_GameFrame)
