@@ -39,6 +39,19 @@ void UnbindTextureUnit(GLenum unit) {
     glActiveTexture(GL_TEXTURE0);
 }
 
+// True when some triangle's corners have different normals (a sphere, a cylinder's side): such a
+// mesh is lit per pixel; a mesh of flat faces is lit per corner with the same result.
+bool HasSmoothNormals(const Mesh& mesh) {
+    const std::vector<MeshVertex>& v = mesh.vertices();
+    const std::vector<uint32_t>& idx = mesh.indices();
+    const auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        const Vector3 n = v[idx[i]].normal;
+        if (!same(n, v[idx[i + 1]].normal) || !same(n, v[idx[i + 2]].normal)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
@@ -117,6 +130,7 @@ WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshPtr& mesh) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices().size() * sizeof(uint32_t)),
                      mesh->indices().data(), GL_STATIC_DRAW);
         g.count = static_cast<GLsizei>(mesh->indices().size());
+        g.smooth = HasSmoothNormals(*mesh);
         glBindVertexArray(0);
     }
     g.lastUsed = frame_;
@@ -225,14 +239,14 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
     }
 }
 
-const WorldProgram* WorldRenderer::Use(WorldPass pass) {
-    const WorldProgram* p = shaders_.Get(pass);
+const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth) {
+    const WorldProgram* p = shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u));
     if (!p) return nullptr;
     if (p != bound_) {
         glUseProgram(p->id);
         bound_ = p;
     }
-    uint64_t& serial = programView_[static_cast<int>(pass)];
+    uint64_t& serial = programView_[p->index];
     if (serial == viewSerial_) return p;
     serial = viewSerial_;
     glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, view_.viewProj.m);
@@ -250,15 +264,14 @@ const WorldProgram* WorldRenderer::Use(WorldPass pass) {
         glUniform3f(p->lightDir, lightDir_.x, lightDir_.y, lightDir_.z);
         glUniform3f(p->lightColor, lightColor_.x, lightColor_.y, lightColor_.z);
         glUniform3f(p->ambient, ambient_.r, ambient_.g, ambient_.b);
-        glUniform1i(p->shadows, shadows_ ? 1 : 0);
-        glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
+        if (p->shadowMatrix >= 0) glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
     }
     return p;
 }
 
 void WorldRenderer::DrawBatches(const std::vector<Batch>& batches) {
     for (const Batch& b : batches) {
-        const WorldProgram* p = Use(b.pass);
+        const WorldProgram* p = Use(b.pass, b.mesh->smooth);
         if (!p) continue;
         glBindVertexArray(b.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

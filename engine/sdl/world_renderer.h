@@ -37,6 +37,7 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         uint32_t version = 0;
+        bool smooth = false;  // some face's corners have different normals
         uint64_t lastUsed = 0;
     };
     struct Instance {
@@ -88,8 +89,9 @@ private:
     void DrawFogFill();
     // True when the fog plane lies over every pixel of the camera's view (within its clip range).
     bool FogCoversView(const Camera& cam) const;
-    // Binds the pass's program with this view's uniforms; none when it does not compile.
-    const WorldProgram* Use(WorldPass pass);
+    // Binds the program of the pass (for a lit pass the variant for this view's shadows and the
+    // mesh's normals) with this view's uniforms; none when it does not compile.
+    const WorldProgram* Use(WorldPass pass, bool smooth = false);
     // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
     bool RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha);
     void UploadInstances();
@@ -113,7 +115,7 @@ private:
     Color solid_;
     // Which view each program last had its uniforms for; bumped for every view drawn.
     uint64_t viewSerial_ = 0;
-    uint64_t programView_[static_cast<int>(WorldPass::Count)] = {};
+    uint64_t programView_[WorldShaders::kPrograms] = {};
     const WorldProgram* bound_ = nullptr;
     std::vector<Item> casters_;
     std::vector<Batch> casterBatches_;

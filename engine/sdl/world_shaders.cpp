@@ -1,11 +1,15 @@
 #include "engine/sdl/world_shaders.h"
 
+#include <string>
+
 namespace sb {
 
 namespace {
 
 // Instanced meshes: per vertex position, normal, uv and colour; per instance the model matrix,
-// the colour and parameters (x: lit by the sun, 0 or 1).
+// the colour and parameters (x: lit by the sun, 0 or 1). What is linear over a triangle is worked
+// out here, once per corner, rather than for every pixel: the fog's heights and depth, and for
+// meshes with flat faces (a face's normal is the same at all its corners) the sun's light too.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec4 iModel0;
@@ -17,8 +21,15 @@ uniform mat4 uViewProj;
 layout(location = 3) in vec4 aColor;
 layout(location = 8) in vec4 iColor;
 uniform float uVertexColor;  // 1 multiplies the vertex colours in, 0 ignores them
+// The fog plane (normal and offset: dot(n, p) + w is the height above it) and the viewer.
+uniform vec4 uFogPlane;
+uniform vec3 uEye;
+uniform vec3 uForward;
+uniform float uOrtho;
 out vec4 vColor;
-out vec3 vWorld;
+// The point's height above the fog plane, its depth in the view, and the height above the plane
+// of where its line of sight starts (the eye, or its spot on the view plane when orthographic).
+out vec3 vFog;
 #endif
 #ifdef TEXTURED
 layout(location = 2) in vec2 aUV;
@@ -27,10 +38,19 @@ out vec2 vUV;
 #ifdef LIT
 layout(location = 1) in vec3 aNormal;
 layout(location = 9) in vec4 iParams;
-uniform mat4 uShadowMatrix;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+#ifdef SMOOTH
 out vec3 vNormal;
 out float vLit;
-out vec4 vShadow;
+#elif defined(SHADOWED)
+out vec3 vSun;  // the sun's light here where nothing shades it
+#endif
+#ifdef SHADOWED
+uniform mat4 uShadowMatrix;
+out vec4 vShadow;  // where the point lies in the shadow map; w: the depth bias of a flat face
+#endif
 #endif
 void main() {
     mat4 m = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -38,7 +58,9 @@ void main() {
     gl_Position = uViewProj * world;
 #ifndef DEPTH
     vColor = iColor * mix(vec4(1.0), aColor, uVertexColor);
-    vWorld = world.xyz;
+    float depth = dot(world.xyz - uEye, uForward);
+    vec3 origin = uOrtho > 0.5 ? world.xyz - uForward * depth : uEye;
+    vFog = vec3(dot(uFogPlane.xyz, world.xyz) + uFogPlane.w, depth, dot(uFogPlane.xyz, origin) + uFogPlane.w);
 #endif
 #ifdef TEXTURED
     vUV = aUV;
@@ -46,9 +68,24 @@ void main() {
 #ifdef LIT
     // The inverse transpose of rotation x scale is rotation x inverse scale: divide by scale squared.
     vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+    vec3 normal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+#ifdef SHADOWED
+    vec4 s = uShadowMatrix * world;
+    vShadow = vec4(s.xyz / s.w, 0.0);
+#endif
+#ifdef SMOOTH
+    vNormal = normal;
     vLit = iParams.x;
-    vShadow = uShadowMatrix * world;
+#else
+    float nd = max(dot(normalize(normal), uLightDir), 0.0);
+    vec3 sun = uLightColor * (nd * iParams.x);
+#ifdef SHADOWED
+    vSun = sun;
+    vShadow.w = 0.0015 + 0.003 * (1.0 - nd);
+#else
+    vColor.rgb *= uAmbient + sun;
+#endif
+#endif
 #endif
 }
 )";
@@ -58,38 +95,44 @@ const char* kMeshFragment = R"(
 void main() {}
 #else
 in vec4 vColor;
-in vec3 vWorld;
-// The fog plane (normal and offset: dot(n, p) + w is the height above it), its colour with its
-// cover in alpha (0: no fog), the depth over which it fades in, and the viewer.
-uniform vec4 uFogPlane;
+in vec3 vFog;
+// The fog's colour with its cover in alpha (0: no fog), and the depth over which it fades in.
 uniform vec4 uFogColor;
 uniform float uFogSoft;
-uniform vec3 uEye;
-uniform vec3 uForward;
-uniform float uOrtho;
 #ifdef TEXTURED
 in vec2 vUV;
 uniform sampler2D uTex;
 #endif
 #ifdef LIT
+uniform vec3 uAmbient;
+#ifdef SMOOTH
 in vec3 vNormal;
 in float vLit;
-in vec4 vShadow;
-uniform int uShadows;
-uniform sampler2DShadow uShadowMap;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+#elif defined(SHADOWED)
+in vec3 vSun;
+#endif
+#ifdef SHADOWED
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+// 0 where the shadow map has something nearer the sun, else 1; 1 outside the map.
+float Sunlit(float bias) {
+    vec3 sc = vShadow.xyz;
+    if (sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
+        // One filtered comparison: the linear filter blends the four nearest shadow texels.
+        return texture(uShadowMap, vec3(sc.xy, sc.z - bias));
+    }
+    return 1.0;
+}
+#endif
 #endif
 out vec4 fragColor;
 // How much of the fog plane lies over this point as the viewer sees it: none above the plane or
 // with the viewer beneath it, else the plane's cover, faded in over the first uFogSoft of view
 // depth behind the plane (what a translucent sheet blended over the world would show).
 float FogAmount() {
-    float below = dot(uFogPlane.xyz, vWorld) + uFogPlane.w;
-    float depth = dot(vWorld - uEye, uForward);
-    vec3 origin = uOrtho > 0.5 ? vWorld - uForward * depth : uEye;
-    float above = dot(uFogPlane.xyz, origin) + uFogPlane.w;
+    float below = vFog.x, depth = vFog.y, above = vFog.z;
     if (below >= 0.0 || above <= 0.0) return 0.0;
     float behind = depth * -below / (above - below);
     return uFogColor.a * clamp(behind / uFogSoft, 0.0, 1.0);
@@ -100,16 +143,15 @@ void main() {
     // Pictures have their top row first; mesh uvs start at the bottom.
     c *= texture(uTex, vec2(vUV.x, 1.0 - vUV.y));
 #endif
-#ifdef LIT
+#if defined(LIT) && defined(SMOOTH)
     float nd = max(dot(normalize(vNormal), uLightDir), 0.0);
     float lit = 1.0;
-    vec3 sc = vShadow.xyz / vShadow.w;
-    if (uShadows != 0 && nd > 0.0 && sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
-        // One filtered comparison: the linear filter blends the four nearest shadow texels.
-        float bias = 0.0015 + 0.003 * (1.0 - nd);
-        lit = texture(uShadowMap, vec3(sc.xy, sc.z - bias));
-    }
+#ifdef SHADOWED
+    if (nd > 0.0) lit = Sunlit(0.0015 + 0.003 * (1.0 - nd));
+#endif
     c.rgb *= uAmbient + uLightColor * (nd * vLit * lit);
+#elif defined(LIT) && defined(SHADOWED)
+    c.rgb *= uAmbient + vSun * Sunlit(vShadow.w);
 #endif
     if (c.a <= 0.001) discard;
     c.rgb = mix(c.rgb, uFogColor.rgb, FogAmount());
@@ -178,6 +220,12 @@ const Source kSources[static_cast<int>(WorldPass::Count)] = {
     {"fog fill", kFillVertex, kFillFragment, ""},
 };
 
+// The defines of a variant of a lit pass.
+const char* const kVariantDefines[kWorldVariants] = {"", "#define SHADOWED\n", "#define SMOOTH\n",
+                                                     "#define SHADOWED\n#define SMOOTH\n"};
+
+bool IsLit(WorldPass pass) { return pass == WorldPass::Lit || pass == WorldPass::LitTextured; }
+
 }  // namespace
 
 WorldShaders::~WorldShaders() {
@@ -185,23 +233,25 @@ WorldShaders::~WorldShaders() {
         if (p.id) glDeleteProgram(p.id);
 }
 
-const WorldProgram* WorldShaders::Get(WorldPass pass) {
-    const int i = static_cast<int>(pass);
+const WorldProgram* WorldShaders::Get(WorldPass pass, unsigned variant) {
+    if (!IsLit(pass)) variant = 0;
+    const int i = static_cast<int>(pass) * kWorldVariants + static_cast<int>(variant);
     WorldProgram& p = programs_[i];
     if (p.id) return &p;
     if (failed_[i]) return nullptr;
-    const Source& s = kSources[i];
-    p.id = gl::MakeProgram(s.name, s.vertex, s.fragment, s.defines);
+    const Source& s = kSources[static_cast<int>(pass)];
+    const std::string defines = std::string(s.defines) + kVariantDefines[variant];
+    p.id = gl::MakeProgram(s.name, s.vertex, s.fragment, defines.c_str());
     if (!p.id) {
         failed_[i] = true;
         return nullptr;
     }
+    p.index = i;
     const auto at = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
     p.viewProj = at("uViewProj");
     p.model = at("uModel");
     p.color = at("uColor");
     p.shadowMatrix = at("uShadowMatrix");
-    p.shadows = at("uShadows");
     p.shadowMap = at("uShadowMap");
     p.lightDir = at("uLightDir");
     p.lightColor = at("uLightColor");
@@ -223,7 +273,10 @@ const WorldProgram* WorldShaders::Get(WorldPass pass) {
 
 bool WorldShaders::CompileAll() {
     bool ok = true;
-    for (int i = 0; i < static_cast<int>(WorldPass::Count); ++i) ok = Get(static_cast<WorldPass>(i)) && ok;
+    for (int i = 0; i < static_cast<int>(WorldPass::Count); ++i) {
+        const WorldPass pass = static_cast<WorldPass>(i);
+        for (unsigned v = 0; v < (IsLit(pass) ? kWorldVariants : 1u); ++v) ok = Get(pass, v) && ok;
+    }
     return ok;
 }
 

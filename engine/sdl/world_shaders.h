@@ -1,4 +1,5 @@
-// The world renderer's shader programs: one small program per pass and kind of surface, each
+// The world renderer's shader programs: one small program per pass and kind of surface (and for
+// lit surfaces per variant: with the sun's shadows or without, flat faces or smooth), each
 // compiled the first time a frame needs it and kept for the life of the GL context.
 #pragma once
 
@@ -19,12 +20,17 @@ enum class WorldPass : uint8_t {
     Count
 };
 
+// Variants of the lit passes, as bits: the sun's shadow map is sampled; the mesh's normals vary
+// across its faces, so it is lit per pixel (flat faces are lit once per corner).
+constexpr unsigned kShadowed = 1, kSmooth = 2, kWorldVariants = 4;
+
 // A linked program and the locations of the uniforms it may have (-1 where it has none).
 struct WorldProgram {
     GLuint id = 0;
-    GLint viewProj = -1, model = -1, color = -1, shadowMatrix = -1, shadows = -1, shadowMap = -1, lightDir = -1,
-          lightColor = -1, ambient = -1, tex = -1, vertexColor = -1, fogPlane = -1, fogColor = -1, fogSoft = -1,
-          eye = -1, forward = -1, ortho = -1;
+    int index = 0;  // which of the renderer's programs it is (pass and variant)
+    GLint viewProj = -1, model = -1, color = -1, shadowMatrix = -1, shadowMap = -1, lightDir = -1, lightColor = -1,
+          ambient = -1, tex = -1, vertexColor = -1, fogPlane = -1, fogColor = -1, fogSoft = -1, eye = -1, forward = -1,
+          ortho = -1;
 };
 
 class WorldShaders {
@@ -34,14 +40,16 @@ public:
     WorldShaders(const WorldShaders&) = delete;
     WorldShaders& operator=(const WorldShaders&) = delete;
 
-    // The pass's program, compiled on first use; none when it does not compile (logged once).
-    const WorldProgram* Get(WorldPass pass);
+    static constexpr int kPrograms = static_cast<int>(WorldPass::Count) * kWorldVariants;
+    // The program of a pass and variant (ignored but for lit passes), compiled on first use; none
+    // when it does not compile (logged once).
+    const WorldProgram* Get(WorldPass pass, unsigned variant = 0);
     // Compiles every program now (the first frame then compiles nothing).
     bool CompileAll();
 
 private:
-    WorldProgram programs_[static_cast<int>(WorldPass::Count)];
-    bool failed_[static_cast<int>(WorldPass::Count)] = {};
+    WorldProgram programs_[kPrograms];
+    bool failed_[kPrograms] = {};
 };
 
 }  // namespace sb
