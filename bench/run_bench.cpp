@@ -108,6 +108,8 @@ void BM_RunFrame(benchmark::State& state) {
     // Blocks Bullet took from the system heap while measuring (its free lists serve the rest).
     state.counters["bullet_allocs"] = static_cast<double>(sb::BulletSystemAllocations() - bulletBefore);
     state.counters["pooled_objects"] = static_cast<double>(PoolInstances());
+    // Pooled objects made in play since the load (the load's warm-up covers runs of about 500 points).
+    state.counters["pool_made_in_play"] = static_cast<double>(GPoolManager::instance()->madeInPlay());
     // Growth of the pools after the warm-up: objects for runs longer than any before (expected
     // with the careful pilot), tween slots and routine frames (expected none).
     state.counters["object_pool_growth"] = static_cast<double>(PoolInstances() - madeWarm);

@@ -147,6 +147,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     WorldInternals& in = InternalsOf(*world_);
     in.Register(ref);
+    ref.OnAttached();
     if (in.buildDepth > 0)
         in.deferred.push_back(&ref);
     else

@@ -521,10 +521,13 @@ void PhysicsWorld::RemakePairs() {
 // Collider
 
 Collider::~Collider() {
-    if (state_->registered || state_->added) world().physics().impl_->Forget(*this);
+    PhysicsWorld& pw = *world().physics().impl_;
+    if (state_->registered || state_->added) pw.Forget(*this);
+    if (state_->counted) --pw.colliderCount;  // one destroyed before it ever ran
 }
 
-void Collider::OnCreated() {
+// Counted when made, running or not: a pooled object first handed out in play finds its room.
+void Collider::OnAttached() {
     PhysicsWorld& pw = *world().physics().impl_;
     state_->counted = true;
     ++pw.colliderCount;
@@ -573,7 +576,21 @@ void BoxCollider::SetSize(Vector3 s) {
 // Rigidbody
 
 Rigidbody::~Rigidbody() {
-    if (state_->registered || state_->added) world().physics().impl_->Forget(*this);
+    PhysicsWorld& pw = *world().physics().impl_;
+    if (state_->registered || state_->added) pw.Forget(*this);
+    const auto it = pw.bodyByTransform.find(&transform());
+    if (it != pw.bodyByTransform.end() && it->second == this) pw.bodyByTransform.erase(it);
+    --pw.bodyCount;
+}
+
+// What a body needs once running is made with it, running or not: its entry in the lookup from
+// transforms, room in the list of running bodies and for its collider.
+void Rigidbody::OnAttached() {
+    PhysicsWorld& pw = *world().physics().impl_;
+    pw.bodyByTransform.emplace(&transform(), this);
+    ++pw.bodyCount;
+    if (pw.bodies.capacity() < pw.bodyCount) pw.bodies.reserve(std::max(pw.bodyCount, pw.bodies.capacity() * 2));
+    state_->members.reserve(1);
 }
 
 void Rigidbody::OnEnabled() { world().physics().impl_->AddBody(*this); }

@@ -142,6 +142,7 @@ struct PhysicsWorld final : Transform::Follower {
     // so enabling and disabling never grow it.
     std::size_t colliderCount = 0;
     std::vector<Rigidbody*> bodies;
+    std::size_t bodyCount = 0;  // bodies that exist: `bodies` has room for them all
     std::unordered_map<const Transform*, Rigidbody*> bodyByTransform;
     uint32_t rows[32];
     Vector3 gravity{0, -9.81f, 0};

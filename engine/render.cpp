@@ -179,12 +179,14 @@ Bounds MeshRenderer::worldBounds() const {
     return out;
 }
 
+void MeshRenderer::OnAttached() { RenderRegistry::Of(world()).Made(*this); }
 void MeshRenderer::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
 void MeshRenderer::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
 void Camera::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
 void Camera::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
 void Light::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
 void Light::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
+void TextMesh::OnAttached() { RenderRegistry::Of(world()).Made(*this); }
 void TextMesh::OnEnabled() { RenderRegistry::Of(world()).Add(*this); }
 void TextMesh::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
 

@@ -2,6 +2,7 @@
 // so a backend draws without searching the object tree. Engine code only.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/world_internals.h"
@@ -17,6 +18,10 @@ public:
     explicit RenderRegistry(World&) {}
     static RenderRegistry& Of(World& world) { return InternalsOf(world).System<RenderRegistry>(); }
 
+    // A renderer or text was made (enabled or not): the lists get room for every one made in this
+    // world, so enabling never grows them.
+    void Made(MeshRenderer&) { Room(renderers_, ++madeRenderers_); }
+    void Made(TextMesh&) { Room(texts_, ++madeTexts_); }
     void Add(MeshRenderer& r) { AddTo(renderers_, r); }
     void Remove(MeshRenderer& r) { RemoveFrom(renderers_, r); }
     void Add(Camera& c) { AddOrdered(cameras_, c); }
@@ -37,6 +42,10 @@ public:
     RenderSettings settings;
 
 private:
+    template <class T>
+    static void Room(std::vector<T*>& v, std::size_t n) {
+        if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+    }
     // Renderers and texts come and go often: swap-remove, order is irrelevant to drawing.
     template <class T>
     static void AddTo(std::vector<T*>& v, T& x) {
@@ -75,6 +84,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<TextMesh*> texts_;
+    std::size_t madeRenderers_ = 0, madeTexts_ = 0;
 };
 
 }  // namespace sb

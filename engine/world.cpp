@@ -38,6 +38,7 @@ World::~World() {
     in_->prefs->Save();  // after the destroy hooks, which may still set values
     in_->tweens.reset();
     in_->scenes.clear();
+    in_->loads.clear();  // a scene still loading goes too, while the services its objects use exist
     in_->systems.clear();
     in_->ownedSystems.clear();
     in_->physics.reset();

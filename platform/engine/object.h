@@ -301,6 +301,11 @@ protected:
     virtual bool OnAnimationEvent(std::string_view /*operation*/) { return false; }
 
 private:
+    // When the component joins its object, active or not (an engine hook): engine components make
+    // the room they will need once running here, so that a pooled object made ahead of play and
+    // first handed out in play allocates nothing then.
+    virtual void OnAttached() {}
+
     friend class GameObject;
     friend class World;
     friend struct WorldInternals;

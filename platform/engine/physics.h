@@ -114,7 +114,6 @@ public:
 
 protected:
     Collider();
-    void OnCreated() override;
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
@@ -123,6 +122,7 @@ protected:
 
 private:
     friend struct PhysicsWorld;
+    void OnAttached() override;
     // The box in the object's local space, before scaling.
     virtual void LocalBox(Vector3& center, Vector3& size) const = 0;
     bool trigger_ = false;
@@ -189,6 +189,7 @@ protected:
 
 private:
     friend struct PhysicsWorld;
+    void OnAttached() override;
     float mass_ = 1;
     bool useGravity_ = true;
     bool kinematic_ = false;

@@ -282,6 +282,7 @@ protected:
 
 private:
     friend class RenderRegistry;
+    void OnAttached() override;
     MeshPtr mesh_;
     MaterialPtr shared_;
     std::unique_ptr<Material> instance_;
@@ -379,6 +380,7 @@ protected:
 
 private:
     friend class RenderRegistry;
+    void OnAttached() override;
     std::string text_;
     uint32_t version_ = 0;
     int registryIndex_ = -1;
