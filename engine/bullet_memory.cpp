@@ -82,6 +82,18 @@ void InstallBulletMemory() {
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
 }
 
+void ReserveBulletBlocks(std::size_t size, std::size_t count) {
+    const int cls = ClassOf(size);
+    if (cls < 0) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* b = static_cast<FreeBlock*>(std::malloc(kHeader + kClassSizes[cls]));
+        if (!b) return;
+        ++g_systemAllocations;
+        b->next = g_free[cls];
+        g_free[cls] = b;
+    }
+}
+
 uint64_t BulletSystemAllocations() { return g_systemAllocations; }
 
 }  // namespace sb

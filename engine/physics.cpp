@@ -533,6 +533,10 @@ void Collider::OnAttached() {
     ++pw.colliderCount;
     if (pw.colliders.capacity() < pw.colliderCount)
         pw.colliders.reserve(std::max(pw.colliderCount, pw.colliders.capacity() * 2));
+    // Its proxy and tree nodes in Bullet's broadphase (its body's, under a body), taken from the
+    // free lists when it first joins the world.
+    ReserveBulletBlocks(sizeof(btDbvtProxy), 1);
+    ReserveBulletBlocks(sizeof(btDbvtNode), 2);
 }
 void Collider::OnEnabled() { world().physics().impl_->AddCollider(*this); }
 void Collider::OnDisabled() { world().physics().impl_->RemoveCollider(*this); }
@@ -591,6 +595,7 @@ void Rigidbody::OnAttached() {
     ++pw.bodyCount;
     if (pw.bodies.capacity() < pw.bodyCount) pw.bodies.reserve(std::max(pw.bodyCount, pw.bodies.capacity() * 2));
     state_->members.reserve(1);
+    ReserveBulletBlocks(sizeof(btCompoundShapeChild), 1);  // the compound's list of its collider
 }
 
 void Rigidbody::OnEnabled() { world().physics().impl_->AddBody(*this); }

@@ -1,6 +1,7 @@
 // Play allocates nothing once warm: the game scene's load makes the pooled objects a run needs,
 // and a long window of autopiloted play (many runs, their screens and the runs' pooled objects
-// coming and going) then makes no heap allocation and no new pooled object.
+// coming and going) then makes no heap allocation, takes no block from the system for Bullet and
+// makes no new pooled object.
 // This file counts every allocation of the test binary (bench/alloc_counter.h replaces the global
 // operator new), so it is the only test source that includes the counter.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "app/session.h"
 #include "bench/alloc_counter.h"
 #include "content/content.h"
+#include "engine/bullet_memory.h"
 #include "engine/input_feed.h"
 #include "run/GPoolManager.h"
 
@@ -40,8 +42,10 @@ TEST(PlayAllocations, AWarmGameSceneAllocatesNothingOverThousandsOfPlayedFrames)
     const std::size_t instances = pool->instanceCount();
     const long taps = pilot.taps();
     const long long before = sb::bench::Allocations();
+    const uint64_t bulletBefore = sb::BulletSystemAllocations();
     play(20000);
     const long long allocations = sb::bench::Allocations() - before;
+    EXPECT_EQ(sb::BulletSystemAllocations() - bulletBefore, 0u) << "blocks Bullet took from the system";
     EXPECT_GE(pilot.taps() - taps, 200) << "the pilot kept playing";
     EXPECT_EQ(allocations, 0) << "heap allocations in 20000 frames of warm play";
     EXPECT_EQ(pool->instanceCount(), instances);
