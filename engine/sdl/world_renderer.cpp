@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace sb {
 
@@ -55,10 +56,10 @@ bool HasSmoothNormals(const Mesh& mesh) {
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
-    for (auto& [k, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
+    for (const MeshKey& k : meshIndex_) {
+        glDeleteVertexArrays(1, &k.gpu->vao);
+        glDeleteBuffers(1, &k.gpu->vbo);
+        glDeleteBuffers(1, &k.gpu->ibo);
     }
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (textVao_) glDeleteVertexArrays(1, &textVao_);
@@ -88,11 +89,36 @@ bool WorldRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& te
     upload_.reserve(4096);
     textVerts_.reserve(6 * 256);
     glyphs_.reserve(256);
+    TakeMeshSlot();  // the first block of slots, made now rather than in a frame
+    freeMeshes_.push_back(meshBlocks_.front().get());
     return true;
 }
 
+WorldRenderer::GpuMesh* WorldRenderer::TakeMeshSlot() {
+    if (freeMeshes_.empty()) {
+        meshBlocks_.push_back(std::make_unique<GpuMesh[]>(kMeshBlock));
+        // Room for every slot in the index and the free list: purges and new meshes never grow them.
+        meshIndex_.reserve(meshBlocks_.size() * kMeshBlock);
+        freeMeshes_.reserve(meshBlocks_.size() * kMeshBlock);
+        GpuMesh* block = meshBlocks_.back().get();
+        for (std::size_t i = kMeshBlock; i-- > 0;) freeMeshes_.push_back(block + i);
+    }
+    GpuMesh* g = freeMeshes_.back();
+    freeMeshes_.pop_back();
+    return g;
+}
+
 WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshPtr& mesh) {
-    GpuMesh& g = meshes_[mesh.get()];
+    const Mesh* key = mesh.get();
+    const auto at = std::lower_bound(meshIndex_.begin(), meshIndex_.end(), key, [](const MeshKey& k, const Mesh* m) {
+        return std::less<const Mesh*>()(k.mesh, m);
+    });
+    GpuMesh* slot = at != meshIndex_.end() && at->mesh == key ? at->gpu : nullptr;
+    if (!slot) {
+        slot = TakeMeshSlot();
+        meshIndex_.insert(at, {key, slot});
+    }
+    GpuMesh& g = *slot;
     const bool fresh = g.vao == 0;
     // A freed mesh's address can come back for a new one: the weak reference tells them apart.
     const bool stale = !fresh && (g.mesh.expired() || g.mesh.lock() != mesh);
@@ -138,16 +164,20 @@ WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshPtr& mesh) {
 }
 
 void WorldRenderer::PurgeMeshes() {
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (it->second.mesh.expired() || frame_ - it->second.lastUsed > 600) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
-            it = meshes_.erase(it);
+    std::size_t kept = 0;
+    for (const MeshKey& k : meshIndex_) {
+        GpuMesh& g = *k.gpu;
+        if (g.mesh.expired() || frame_ - g.lastUsed > 600) {
+            glDeleteVertexArrays(1, &g.vao);
+            glDeleteBuffers(1, &g.vbo);
+            glDeleteBuffers(1, &g.ibo);
+            g = GpuMesh{};
+            freeMeshes_.push_back(k.gpu);
         } else {
-            ++it;
+            meshIndex_[kept++] = k;
         }
     }
+    meshIndex_.resize(kept);
 }
 
 void WorldRenderer::Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj,

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/render_registry.h"
@@ -82,6 +81,7 @@ private:
     };
 
     GpuMesh* MeshFor(const MeshPtr& mesh);
+    GpuMesh* TakeMeshSlot();
     void Collect(World& world, const Camera& cam, const Light* light, const Matrix4x4& viewProj, float alpha);
     void BuildBatches(std::vector<Item>& items, bool transparent, std::vector<Batch>& out);
     void DrawBatches(const std::vector<Batch>& batches);
@@ -120,7 +120,18 @@ private:
     std::vector<Item> casters_;
     std::vector<Batch> casterBatches_;
     int screenW_ = 0, screenH_ = 0;
-    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    // The GPU's copies of meshes, found by the mesh's address: slots in blocks that never move
+    // (the frame's batches point at them), the free ones, and an index sorted by address. A mesh
+    // seen for the first time takes a free slot: nothing is allocated unless more meshes are in
+    // use at once than ever before.
+    struct MeshKey {
+        const Mesh* mesh;
+        GpuMesh* gpu;
+    };
+    static constexpr std::size_t kMeshBlock = 256;
+    std::vector<std::unique_ptr<GpuMesh[]>> meshBlocks_;
+    std::vector<GpuMesh*> freeMeshes_;
+    std::vector<MeshKey> meshIndex_;
     std::vector<Item> opaque_, transparent_;
     std::vector<Batch> opaqueBatches_, transparentBatches_;
     std::vector<Instance> upload_;
