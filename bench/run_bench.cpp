@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "app/autopilot.h"
@@ -116,6 +117,11 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["tween_pool_growth"] = static_cast<double>(world.tweens().poolSize() - tweensWarm);
     state.counters["routine_pool_growth"] =
         static_cast<double>(sb::InternalsOf(world).scheduler.slotCount() - routinesWarm);
+    // Which templates outgrew what the load made for them, and by how much.
+    for (const auto& p : GPoolManager::instance()->pools())
+        if (p->madeCount() > p->preloadedCount())
+            std::fprintf(stderr, "  %s: %zu made in play beyond the %zu made by the load\n",
+                         p->gameObject()->name().c_str(), p->madeCount() - p->preloadedCount(), p->preloadedCount());
     sb::Log::SetQuiet(false);
 }
 // Arguments: warm-up frames, and the pilot's chance in thousandths of misjudging a corner: 15, the

@@ -167,11 +167,10 @@ TEST_F(PoolTest, WarmUpMakesParkedInstancesAheadAndPlayMakesNoneUntilTheyRunOut)
     EXPECT_TRUE(g->activeInHierarchy());
     EXPECT_EQ(g->transform().parent(), nullptr);
 
-    std::vector<GameObject*> cubes;
-    for (int i = 0; i < 3; ++i) cubes.push_back(pool->Spawn(&cube));
+    const GameObject* const cubes[3] = {pool->Spawn(&cube), pool->Spawn(&cube), pool->Spawn(&cube)};
     EXPECT_EQ(world.activeScene().objectCount(), objects) << "the warmed instances are handed out";
     EXPECT_EQ(pool->madeInPlay(), 0u);
-    Hooks* h = cubes[0]->GetComponent<Hooks>();
+    const Hooks* h = cubes[0]->GetComponent<Hooks>();
     EXPECT_EQ(h->enabled, 1) << "a warmed instance's hooks first run when it is handed out";
     EXPECT_TRUE(h->parentedOnEnable);
     EXPECT_EQ(cubes[0]->transform().position(), (sb::Vector3{0, 5, 0})) << "made at the template's position";
