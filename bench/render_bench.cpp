@@ -88,8 +88,12 @@ void AddCubes(sb::World& world, int n) {
     }
 }
 
-// Frame medians by size, for the ratio printed at the end.
-std::map<std::pair<int, int>, double> g_floor, g_game;
+// Medians of a view's frames: wall time and the process's CPU time.
+struct FrameMedians {
+    double frame = 0, work = 0;
+};
+// By size, for the ratios printed at the end.
+std::map<std::pair<int, int>, FrameMedians> g_floor, g_game;
 
 // A benchmark's window on a world and its timed frames: the same window settings, warm-up and
 // counters for every view measured here.
@@ -120,8 +124,8 @@ public:
         }
     }
     // The benchmark's timed frames, each until the GPU finished it, with their medians and
-    // allocations per frame as counters; returns the median frame time.
-    double Timed(benchmark::State& state, const Step& step) {
+    // allocations per frame as counters; returns the medians.
+    FrameMedians Timed(benchmark::State& state, const Step& step) {
         frame_.clear();
         cpu_.clear();
         work_.clear();
@@ -136,13 +140,13 @@ public:
             cpu_.push_back(host_.lastStepMs());
         }
         const long long allocs = sb::bench::Allocations() - allocBefore;
-        const double median = Median(frame_);
-        state.counters["frame_ms_median"] = median;
+        const FrameMedians m{Median(frame_), Median(work_)};
+        state.counters["frame_ms_median"] = m.frame;
         state.counters["cpu_ms_median"] = Median(cpu_);
-        state.counters["work_ms_median"] = Median(work_);
+        state.counters["work_ms_median"] = m.work;
         state.counters["allocs_per_frame"] =
             static_cast<double>(allocs) / static_cast<double>(std::max<std::size_t>(1, frame_.size()));
-        return median;
+        return m;
     }
     sb::DesktopHost& host() { return host_; }
 
@@ -291,10 +295,10 @@ void BM_FloorFrame(benchmark::State& state) {
         frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         work.push_back(ProcessCpuMs() - w0);
     }
-    const double median = Median(frame);
-    state.counters["frame_ms_median"] = median;
-    state.counters["work_ms_median"] = Median(work);
-    g_floor[{w, h}] = median;
+    const FrameMedians m{Median(frame), Median(work)};
+    state.counters["frame_ms_median"] = m.frame;
+    state.counters["work_ms_median"] = m.work;
+    g_floor[{w, h}] = m;
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -364,9 +368,13 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [size, game] : g_game) {
         const auto f = g_floor.find(size);
-        if (f == g_floor.end() || f->second <= 0) continue;
-        std::printf("game view %dx%d: %.2f ms a frame, floor %.2f ms, ratio %.2f\n", size.first, size.second, game,
-                    f->second, game / f->second);
+        if (f == g_floor.end() || f->second.frame <= 0 || f->second.work <= 0) continue;
+        const FrameMedians& floor = f->second;
+        std::printf(
+            "game view %dx%d: %.2f ms a frame, floor %.2f ms, ratio %.2f (CPU time %.2f ms, floor %.2f ms, "
+            "ratio %.2f)\n",
+            size.first, size.second, game.frame, floor.frame, game.frame / floor.frame, game.work, floor.work,
+            game.work / floor.work);
     }
     return 0;
 }
