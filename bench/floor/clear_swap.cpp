@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     int frames = 1, w = 540, h = 960;
     bool draw = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--draw") == 0)
+        const bool valued = i + 1 < argc;
+        if (std::strcmp(argv[i], "--draw") == 0) {
             draw = true;
-        else if (i + 1 == argc)
-            return 2;
-        else if (std::strcmp(argv[i], "--frames") == 0)
+        } else if (valued && std::strcmp(argv[i], "--frames") == 0) {
             frames = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--window") == 0 && std::sscanf(argv[++i], "%dx%d", &w, &h) != 2)
-            return 2;
+        } else if (!valued || std::strcmp(argv[i], "--window") != 0 || std::sscanf(argv[++i], "%dx%d", &w, &h) != 2) {
+            return 2;  // an option without its value, unknown, or a size that does not read
+        }
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
