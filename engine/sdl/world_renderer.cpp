@@ -246,12 +246,14 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
     if (transparent) {
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
     } else {
-        // By program first: each switch of program is a costly state change.
+        // By program first: each switch of program is a costly state change. Inside a batch the
+        // nearest first, so that the depth test turns away what lies behind before it is shaded.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.pass != b.pass) return a.pass < b.pass;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             if (a.vertexColor != b.vertexColor) return a.vertexColor < b.vertexColor;
-            return a.texture < b.texture;
+            if (a.texture != b.texture) return a.texture < b.texture;
+            return a.distance < b.distance;
         });
     }
     for (const Item& it : items) {
@@ -265,8 +267,15 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
                 continue;
             }
         }
-        out.push_back({it.mesh, it.texture, it.pass, it.vertexColor, index, 1});
+        out.push_back({it.mesh, it.texture, it.pass, it.vertexColor, index, 1, it.distance});
     }
+    // The batches of one program in any order draw the same picture: the one nearest first.
+    if (!transparent)
+        std::sort(out.begin(), out.end(), [](const Batch& a, const Batch& b) {
+            if (a.pass != b.pass) return a.pass < b.pass;
+            if (a.nearest != b.nearest) return a.nearest < b.nearest;
+            return a.first < b.first;
+        });
 }
 
 const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth) {

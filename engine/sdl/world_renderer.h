@@ -58,6 +58,7 @@ private:
         WorldPass pass;
         bool vertexColor;
         uint32_t first, count;
+        float nearest;  // the squared distance of its nearest instance (opaque batches start with it)
     };
     // The camera's fog plane, when it sees one.
     struct Fog {
