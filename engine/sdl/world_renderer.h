@@ -1,5 +1,5 @@
 // Draws the scene for every camera in render order: opaque meshes batched and drawn instanced,
-// then the fog plane where the sky shows, then transparent surfaces back to front, then
+// nearest first, then the fog plane where the sky shows, then transparent surfaces back to front, then
 // world-space text. A transparent plane (the plane mesh) is the camera's fog plane: every surface
 // mixes in its colour where it lies beneath it, in its own shader, so the fog costs no layer over
 // the screen and no second pass of the scene. Objects moved by physics are drawn where the
