@@ -7,6 +7,10 @@ namespace sb {
 
 namespace {
 
+// What is constant over a quad (its half size, corner radius and drawing mode) is passed flat: a
+// software rasterizer then interpolates only the position in the box, the texture coordinates and
+// the colour. The fragment shader fetches the texture once and picks per mode without branching,
+// so no pixel runs another mode's work.
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
@@ -16,36 +20,35 @@ layout(location = 4) in vec2 aShape;
 uniform vec2 uScreen;
 out vec2 vUV;
 out vec4 vColor;
-out vec4 vRect;
-out vec2 vShape;
+out vec2 vLocal;
+flat out vec4 vBox;
 void main() {
     vUV = aUV;
     vColor = aColor;
-    vRect = aRect;
-    vShape = aShape;
+    vLocal = aRect.xy;
+    vBox = vec4(aRect.zw, aShape);
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// vBox: half width, half height, corner radius, mode (0 image, 1 rounded box, 2 text coverage).
 const char* kFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
-in vec4 vRect;
-in vec2 vShape;
+in vec2 vLocal;
+flat in vec4 vBox;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-    vec4 c = vColor;
-    if (vShape.y < 0.5) {
-        c *= texture(uTex, vUV);
-    } else if (vShape.y < 1.5) {
-        // Rounded box: distance to the outline, anti-aliased over one pixel.
-        vec2 q = abs(vRect.xy) - vRect.zw + vec2(vShape.x);
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.x;
-        c.a *= clamp(0.5 - d, 0.0, 1.0);
-    } else {
-        c.a *= texture(uTex, vUV).r;
-    }
+    vec4 t = texture(uTex, vUV);
+    // Rounded box: distance to the outline, anti-aliased over one pixel.
+    vec2 q = abs(vLocal) - vBox.xy + vec2(vBox.z);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vBox.z;
+    float box = clamp(0.5 - d, 0.0, 1.0);
+    float image = step(vBox.w, 0.5);
+    float text = step(1.5, vBox.w);
+    vec4 c = vColor * mix(vec4(1.0), t, image);
+    c.a *= mix(1.0, box, (1.0 - image) * (1.0 - text)) * mix(1.0, t.r, text);
     if (c.a <= 0.0) discard;
     fragColor = c;
 }
