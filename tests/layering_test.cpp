@@ -30,7 +30,7 @@ enum Kind : unsigned {
     kBullet = 1u << 10,
     kJson = 1u << 11,
     kStb = 1u << 12,
-    kSdl = 1u << 13,  // SDL2, SDL2_mixer, SDL2_ttf, GL through epoxy
+    kSdl = 1u << 13,  // SDL2, SDL2_ttf, GL through epoxy
     kSqlite = 1u << 14,
     kTestLib = 1u << 15,     // GoogleTest, Google Benchmark
     kLocal = 1u << 16,       // a quoted name without a folder: beside the including file

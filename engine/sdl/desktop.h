@@ -1,5 +1,5 @@
 // The desktop backend: an SDL2 window with an OpenGL 3.3 core context, the world and UI renderers,
-// input from mouse, touch, keyboard and gamepads, SDL2_mixer sound and screen capture.
+// input from mouse, touch, keyboard and gamepads, our mixer's sound on SDL2 audio and screen capture.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
 // The browser backend: the page's canvas with a WebGL 2 context, the same world and UI renderers
-// as the desktop, touch, mouse and keys through SDL2, SDL2_mixer sound on the page's audio
+// as the desktop, touch, mouse and keys through SDL2, our mixer's sound on the page's audio
 // context, the data folder kept in the browser's database, and the world run one frame per
 // animation frame of the page.
 #pragma once
