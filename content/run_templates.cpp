@@ -70,12 +70,12 @@ struct Prefab {
 // - a theme's ground cubes: the 15 of the ring and up to 14 shrinking away behind it;
 // - a theme's obstacles and the cubes that rise under them stay out until the run is cleared, so
 //   they grow with the run's score (about 0.07 obstacles of each kind and 0.13 decoration cubes per
-//   point, past the first hundred): these cover runs of about 500 points, which 99 in 100 of the
-//   careful pilot's runs stay below. A longer run makes more in play, a batch at a time.
+//   point, past the first hundred): these cover runs of about 750 points, beyond the longest run
+//   of hours of the careful pilot's play (697). A longer run makes more in play, one at a time.
 // - effect pieces: the most a character throws off within their lifetime.
 constexpr int kPooledGroundCubes = 30;
-constexpr int kPooledObstacles = 32;
-constexpr int kPooledDecorationCubes = 64;
+constexpr int kPooledObstacles = 48;
+constexpr int kPooledDecorationCubes = 96;
 constexpr int kPooledBigDecorations = 2;
 constexpr int kPooledGems = 4;
 constexpr int kPooledGemShards = 20;  // five per gem taken, out for about a second
