@@ -12,14 +12,11 @@
 #include "engine/input_feed.h"
 #include "engine/input_map.h"
 #include "engine/sdl/audio_mixer.h"
-#include "engine/sdl/fonts.h"
 #include "engine/sdl/gamepad_haptics.h"
 #include "engine/sdl/gl_backend.h"
-#include "engine/sdl/glyph_atlas.h"
+#include "engine/sdl/gl_renderers.h"
 #include "engine/sdl/host_clock.h"
 #include "engine/sdl/sdl_events.h"
-#include "engine/sdl/ui_renderer.h"
-#include "engine/sdl/world_renderer.h"
 #include "engine/web_address.h"
 #include "engine/world_internals.h"
 
@@ -31,11 +28,7 @@ struct DesktopHost::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool sdlStarted = false;
-    std::unique_ptr<FontLibrary> fonts;
-    std::unique_ptr<GlyphAtlas> atlas;
-    std::unique_ptr<TextureCache> textures;
-    std::unique_ptr<WorldRenderer> worldRenderer;
-    std::unique_ptr<UiRenderer> ui;
+    GlRenderers renderers;
     GlBackend backend;
     InputMapper mapper;
     std::vector<SDL_GameController*> pads;
@@ -78,11 +71,7 @@ struct DesktopHost::Impl {
             if (config.audio) world->audio().SetDevice(nullptr);
         }
         if (context) SDL_GL_MakeCurrent(window, context);
-        ui.reset();
-        worldRenderer.reset();
-        textures.reset();
-        atlas.reset();
-        fonts.reset();
+        renderers.Stop();
         for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
         pads.clear();
         UpdateRumble();
@@ -158,27 +147,15 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     Log::Info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
               SDL_GetCurrentVideoDriver() + (vsync ? ", vsync" : ", no vsync"));
-    // A core profile draws nothing without a vertex array bound.
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-
-    d.fonts = std::make_unique<FontLibrary>();
-    d.fonts->Open();
-    d.atlas = std::make_unique<GlyphAtlas>();
-    d.textures = std::make_unique<TextureCache>();
-    d.worldRenderer = std::make_unique<WorldRenderer>();
-    d.ui = std::make_unique<UiRenderer>();
-    if (!d.atlas->Init(std::max(width, height)) || !d.worldRenderer->Init(*d.fonts, *d.atlas, *d.textures) ||
-        !d.ui->Init(*d.fonts, *d.atlas, *d.textures)) {
+    if (!d.renderers.Start(std::max(width, height))) {
         error = "the renderer does not start (see the log)";
         d.Shutdown();
         return false;
     }
     d.backend.window = d.window;
-    d.backend.world = d.worldRenderer.get();
-    d.backend.ui = d.ui.get();
-    d.backend.textures = d.textures.get();
+    d.backend.world = d.renderers.world.get();
+    d.backend.ui = d.renderers.ui.get();
+    d.backend.textures = d.renderers.textures.get();
     d.backend.screenshotFile = config.screenshotFile;
     d.backend.screenshotFrame = config.screenshotFrame;
     d.UpdateSize();
@@ -210,10 +187,10 @@ double DesktopHost::lastStepMs() const { return impl_->stepMs; }
 
 DesktopHost::TextRasterWork DesktopHost::textRasterWork() const {
     TextRasterWork w;
-    if (impl_->fonts) w.fontsOpened = impl_->fonts->opened();
-    if (impl_->atlas) {
-        w.glyphsRendered = impl_->atlas->rendered();
-        w.atlasRestarts = impl_->atlas->restarts();
+    if (impl_->renderers.fonts) w.fontsOpened = impl_->renderers.fonts->opened();
+    if (impl_->renderers.atlas) {
+        w.glyphsRendered = impl_->renderers.atlas->rendered();
+        w.atlasRestarts = impl_->renderers.atlas->restarts();
     }
     return w;
 }

@@ -14,13 +14,10 @@
 #include "engine/input_map.h"
 #include "engine/saved_data.h"
 #include "engine/sdl/audio_mixer.h"
-#include "engine/sdl/fonts.h"
 #include "engine/sdl/gl.h"
-#include "engine/sdl/glyph_atlas.h"
+#include "engine/sdl/gl_renderers.h"
 #include "engine/sdl/overlay_draw.h"
 #include "engine/sdl/sdl_events.h"
-#include "engine/sdl/ui_renderer.h"
-#include "engine/sdl/world_renderer.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -104,11 +101,7 @@ struct WebHost::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool sdlStarted = false;
-    std::unique_ptr<FontLibrary> fonts;
-    std::unique_ptr<GlyphAtlas> atlas;
-    std::unique_ptr<TextureCache> textures;
-    std::unique_ptr<WorldRenderer> worldRenderer;
-    std::unique_ptr<UiRenderer> ui;
+    GlRenderers renderers;
     WebGlBackend backend;
     InputMapper mapper;
     FrameClock clock;
@@ -157,11 +150,7 @@ struct WebHost::Impl {
             if (InternalsOf(*world).backend == &backend) InternalsOf(*world).backend = nullptr;
             if (audio) world->audio().SetDevice(nullptr);
         }
-        ui.reset();
-        worldRenderer.reset();
-        textures.reset();
-        atlas.reset();
-        fonts.reset();
+        renderers.Stop();
         if (context) SDL_GL_DeleteContext(context);
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
@@ -216,25 +205,14 @@ bool WebHost::Open(World& world, bool audio, std::string& error) {
     SDL_GL_MakeCurrent(d.window, d.context);
     Log::Info(std::string("WebGL: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-
-    d.fonts = std::make_unique<FontLibrary>();
-    d.fonts->Open();
-    d.atlas = std::make_unique<GlyphAtlas>();
-    d.textures = std::make_unique<TextureCache>();
-    d.worldRenderer = std::make_unique<WorldRenderer>();
-    d.ui = std::make_unique<UiRenderer>();
-    if (!d.atlas->Init() || !d.worldRenderer->Init(*d.fonts, *d.atlas, *d.textures) ||
-        !d.ui->Init(*d.fonts, *d.atlas, *d.textures)) {
+    if (!d.renderers.Start(960)) {
         error = "the renderer does not start (see the log)";
         d.Shutdown();
         return false;
     }
-    d.backend.world = d.worldRenderer.get();
-    d.backend.ui = d.ui.get();
-    d.backend.textures = d.textures.get();
+    d.backend.world = d.renderers.world.get();
+    d.backend.ui = d.renderers.ui.get();
+    d.backend.textures = d.renderers.textures.get();
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
     // Links open in a new tab that cannot reach back into the game's; a file of the data folder
