@@ -26,6 +26,7 @@
 
 #include "app/session.h"
 #include "bench/alloc_counter.h"
+#include "bench/bench_util.h"
 #include "content/content.h"
 #include "engine/sdl/desktop.h"
 #include "platform/engine.h"
@@ -33,21 +34,13 @@
 
 namespace {
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+using sb::bench::Median;
+using sb::bench::UseOffscreenWithoutDisplay;
 
 // A fresh data folder for one benchmark's world.
 std::string DataDir() {
     char dir[] = "/tmp/sb-render-bench-XXXXXX";
     return mkdtemp(dir) ? dir : "/tmp";
-}
-
-// Without an X display, SDL's offscreen driver (EGL) draws the frames.
-void UseOffscreenWithoutDisplay() {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
 std::vector<double> Reserved() {

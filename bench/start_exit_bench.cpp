@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bench/bench_util.h"
 #include "engine/sdl/desktop.h"
 #include "platform/engine.h"
 
@@ -27,19 +28,12 @@ extern char** environ;
 
 namespace {
 
+using sb::bench::Median;
+using sb::bench::UseOffscreenWithoutDisplay;
+
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-void UseOffscreenWithoutDisplay() {
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-}
 
 // Runs a program to its end with its output thrown away; false when it did not exit with 0.
 bool RunProcess(std::vector<std::string> args) {

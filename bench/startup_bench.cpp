@@ -17,6 +17,7 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "bench/bench_util.h"
 #include "platform/engine.h"
 #include "services/GLoading.h"
 #if SB_HAVE_DESKTOP
@@ -103,17 +104,13 @@ Sample InChild(bool windowed, bool services) {
     return s;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double Median(std::vector<double>& v) { return sb::bench::Median(v, -1); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    sb::bench::UseOffscreenWithoutDisplay();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::printf("start-up, median of %d fresh processes each (minimum display time excluded)\n", samples);
     std::printf("%-10s %-9s %16s %20s %22s %18s\n", "mode", "services", "first frame ms", "interactive game ms",
