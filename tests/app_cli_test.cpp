@@ -1,6 +1,8 @@
 // The binary's command line, run as a user would: headless frames, the data folder and its log.
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +14,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-cli-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-cli-"); }
 
 int RunBinary(const std::string& args, const std::string& prefix = "") {
     const std::string cmd = prefix + SB_BINARY + " " + args + " >/dev/null 2>&1";

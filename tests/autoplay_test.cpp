@@ -2,8 +2,10 @@
 // the three deaths, are reported frame-exactly the same for the same seed, and their progress is
 // saved; the binary writes the report that --report names.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +25,7 @@
 
 namespace {
 
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
-    ::mkdir(dir.c_str(), 0755);
-    std::remove((dir + "/prefs.json").c_str());
-    return dir;
-}
+using sb::test::FreshDir;
 
 struct Played {
     std::string json;

@@ -2,9 +2,11 @@
 // demo, saves a screenshot of a chosen frame, and the picture shows the scene, the UI and the
 // labels rather than a blank or black window.
 #include <gtest/gtest.h>
+
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -16,11 +18,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-smoke-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-smoke-"); }
 
 int RunBinary(const std::string& args, const std::string& dir) {
     // In the sanitizer build the leak check stays off for the child: the GL driver keeps a few

@@ -2,6 +2,8 @@
 // the leaderboard screen over the game, and sharing only files of the data folder.
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -25,11 +27,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-games-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-games-"); }
 
 void Frames(sb::World& w, int n) {
     for (int i = 0; i < n; ++i) {

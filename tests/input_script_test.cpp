@@ -1,9 +1,11 @@
 // Input scripts: the line format with its errors, reading files, and scripted taps, back keys and
 // clicks reaching the game in the frames their times name, through the session and the binary.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +25,7 @@ namespace {
 
 using Kind = sb::InputScript::Event::Kind;
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-script-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-script-"); }
 
 std::string WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

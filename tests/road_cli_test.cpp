@@ -2,8 +2,10 @@
 // order and agrees with the report; --set changes a scene field before the scene starts and refuses
 // what it cannot set with one line and exit code 2; a desktop opens only web pages.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/temp_dir.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,12 +21,7 @@
 
 namespace {
 
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(::getpid());
-    ::mkdir(dir.c_str(), 0755);
-    std::remove((dir + "/prefs.json").c_str());
-    return dir;
-}
+using sb::test::FreshDir;
 
 std::string Read(const std::string& path) {
     std::ifstream in(path);

@@ -2,6 +2,8 @@
 // value refused with one line that names it.
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +19,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-sdkcfg-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-sdkcfg-"); }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 

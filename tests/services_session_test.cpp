@@ -2,6 +2,8 @@
 // scripted clicks on the ads' own controls, with the outcome the game reports.
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,11 +14,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb-services-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string TempDir() { return sb::test::TempDir("sb-services-"); }
 
 TEST(ServicesSession, AScriptWatchesARewardedVideoToTheEndOrClosesItEarly) {
     sb::Log::SetQuiet(true);

@@ -1,6 +1,8 @@
 // The run tracker's two stored counters over the preferences store, and its two launch flags.
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +15,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/sb_tracker_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "";
-}
+std::string TempDir() { return sb::test::TempDir("sb_tracker_"); }
 
 sb::World MakeWorld(const std::string& dir) {
     sb::ApplicationInfo info;
