@@ -2,10 +2,11 @@
 // the bare clear-and-swap program started for one frame, and the same program drawing one textured
 // quad (on software GL a fresh process's first draw compiles its shader for the rasterizer, a cost
 // any frame with something on it pays). Whole processes (start, one frame shown, exit), taking
-// turns, and inside the game's process the two halves: from creating the session to the first
-// frame shown (GPU finished), and from there to everything closed (the sound device too). Medians;
-// the ratios to the floors are printed at the end. Measure on two cores: taskset -c 0,1 with
-// LP_NUM_THREADS=2.
+// turns, timed from the spawn to the line each program writes on stderr when its first frame is
+// shown (the game: its launch screen, then its first drawn frame) and to its end; and inside the game's process the two
+// halves: from creating the session to the first frame shown (GPU finished), and from there to everything closed (the
+// sound device too). Medians; the ratios to the floors are printed at the end. Measure on two cores: taskset -c 0,1
+// with LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,52 +36,95 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-// Runs a program to its end with its output thrown away; false when it did not exit with 0.
-bool RunProcess(std::vector<std::string> args) {
+// One run of a program: when each marker line first came on its stderr, and when it ended.
+struct ProcessTimes {
+    std::vector<double> markerMs;  // per marker; < 0 when it never came
+    double exitMs = -1;
+};
+
+// Runs a program to its end, its stdout thrown away and its stderr read for the marker lines, with
+// times from the spawn. False when it did not exit with 0.
+bool RunProcess(std::vector<std::string> args, const std::vector<std::string>& markers, ProcessTimes& out) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&files, pipeFds[0]);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
+    const auto t0 = Clock::now();
     const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
+    close(pipeFds[1]);
+    out.markerMs.assign(markers.size(), -1);
+    std::string pending;
+    char buf[4096];
+    for (ssize_t n; rc == 0 && (n = read(pipeFds[0], buf, sizeof buf)) > 0;) {
+        const double at = Ms(t0, Clock::now());
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+            for (std::size_t m = 0; m < markers.size(); ++m)
+                if (out.markerMs[m] < 0 && pending.find(markers[m]) < nl) out.markerMs[m] = at;
+    }
+    close(pipeFds[0]);
     if (rc != 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
+    out.exitMs = Ms(t0, Clock::now());
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double g_floorProcess = 0, g_drawFloorProcess = 0, g_gameProcess = 0;
+// Medians over the runs of one program: the first frame shown (for the game, the launch screen
+// and then its first drawn frame) and the whole process.
+struct ProgramFigures {
+    double launchMs = 0, shownMs = 0, processMs = 0;
+};
+ProgramFigures g_floor, g_drawFloor, g_game;
 
 // The three programs take turns, so that the machine's drifting load weighs on each alike.
 void BM_WholeProcesses(benchmark::State& state) {
     UseOffscreenWithoutDisplay();
     char dir[] = "/tmp/sb-start-bench-XXXXXX";
     const std::string data = mkdtemp(dir) ? dir : "/tmp";
-    const std::vector<std::vector<std::string>> programs = {{SB_FLOOR_BINARY, "--frames", "1"},
-                                                            {SB_FLOOR_BINARY, "--frames", "1", "--draw"},
-                                                            {SB_BINARY, "--frames", "1", "--data-dir", data}};
-    std::vector<double> times[3];
+    struct Program {
+        std::vector<std::string> args;
+        std::vector<std::string> markers;  // launch, first frame
+        ProgramFigures* figures;
+        std::vector<double> launch, shown, process;
+    };
+    Program programs[] = {{{SB_FLOOR_BINARY, "--frames", "1"}, {"shown", "shown"}, &g_floor, {}, {}, {}},
+                          {{SB_FLOOR_BINARY, "--frames", "1", "--draw"}, {"shown", "shown"}, &g_drawFloor, {}, {}, {}},
+                          {{SB_BINARY, "--frames", "1", "--data-dir", data},
+                           {"Launch screen shown", "First frame shown"},
+                           &g_game,
+                           {},
+                           {},
+                           {}}};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            const auto t0 = Clock::now();
-            if (!RunProcess(programs[i])) {
-                state.SkipWithError("a program failed");
+        for (Program& p : programs) {
+            ProcessTimes t;
+            if (!RunProcess(p.args, p.markers, t) || t.markerMs[0] < 0 || t.markerMs[1] < 0) {
+                state.SkipWithError("a program failed or did not say when its first frame was shown");
                 return;
             }
-            times[i].push_back(Ms(t0, Clock::now()));
+            p.launch.push_back(t.markerMs[0]);
+            p.shown.push_back(t.markerMs[1]);
+            p.process.push_back(t.exitMs);
         }
     }
-    g_floorProcess = Median(times[0]);
-    g_drawFloorProcess = Median(times[1]);
-    g_gameProcess = Median(times[2]);
-    state.counters["floor_ms_median"] = g_floorProcess;
-    state.counters["draw_floor_ms_median"] = g_drawFloorProcess;
-    state.counters["game_ms_median"] = g_gameProcess;
+    for (Program& p : programs) *p.figures = {Median(p.launch), Median(p.shown), Median(p.process)};
+    state.counters["floor_shown_ms"] = g_floor.shownMs;
+    state.counters["floor_process_ms"] = g_floor.processMs;
+    state.counters["draw_floor_shown_ms"] = g_drawFloor.shownMs;
+    state.counters["draw_floor_process_ms"] = g_drawFloor.processMs;
+    state.counters["game_launch_ms"] = g_game.launchMs;
+    state.counters["game_shown_ms"] = g_game.shownMs;
+    state.counters["game_process_ms"] = g_game.processMs;
 }
 BENCHMARK(BM_WholeProcesses)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -130,12 +174,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_floorProcess > 0 && g_drawFloorProcess > 0 && g_gameProcess > 0)
+    if (g_floor.processMs > 0 && g_drawFloor.processMs > 0 && g_game.processMs > 0) {
+        std::printf("first frame shown after the spawn: clear-only floor %.1f ms, one-quad floor %.1f ms\n",
+                    g_floor.shownMs, g_drawFloor.shownMs);
+        std::printf(
+            "  game: launch screen %.1f ms (%.2fx the clear-only floor), first drawn frame %.1f ms "
+            "(%.2fx the clear-only floor, %.2fx the one-quad floor)\n",
+            g_game.launchMs, g_game.launchMs / g_floor.shownMs, g_game.shownMs, g_game.shownMs / g_floor.shownMs,
+            g_game.shownMs / g_drawFloor.shownMs);
         std::printf(
             "whole process, one frame: game %.1f ms; clear-only floor %.1f ms, ratio %.2f; "
             "one-quad floor %.1f ms, ratio %.2f\n",
-            g_gameProcess, g_floorProcess, g_gameProcess / g_floorProcess, g_drawFloorProcess,
-            g_gameProcess / g_drawFloorProcess);
+            g_game.processMs, g_floor.processMs, g_game.processMs / g_floor.processMs, g_drawFloor.processMs,
+            g_game.processMs / g_drawFloor.processMs);
+    }
     if (g_start > 0)
         std::printf("in the game's process: start to first frame %.1f ms, first frame to closed %.1f ms\n", g_start,
                     g_exit);

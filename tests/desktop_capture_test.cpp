@@ -1,6 +1,7 @@
 // Screen capture on real GL (SDL's offscreen driver), in process: a capture taken at the end of a
 // frame reads what was drawn, the right way up, from the right place; the GPU's projection agrees
-// with the camera's WorldToScreenPoint.
+// with the camera's WorldToScreenPoint. The window shows the first view's backdrop before the first
+// frame is drawn.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +14,8 @@
 #include "platform/routine.h"
 #include "tests/gl_window.h"
 #if SB_HAVE_DESKTOP
+#include <epoxy/gl.h>
+
 #include "engine/sdl/desktop.h"
 #endif
 
@@ -120,6 +123,58 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     EXPECT_TRUE(Near(At(grab.placed, 5, 6), blue));
     EXPECT_TRUE(Near(At(grab.placed, 1, 3), (Rgb{0, 0, 0}))) << "outside the copy: untouched";
     host.Close();
+    sb::Log::SetQuiet(false);
+#endif
+}
+
+TEST(DesktopLaunch, TheWindowShowsTheFirstViewsBackdropBeforeItsFirstFrame) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-launch-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    for (const bool withCamera : {true, false}) {
+        SCOPED_TRACE(withCamera ? "a view that clears to a colour" : "no view");
+        std::string lines;
+        sb::Log::SetSink([&lines](sb::Log::Level, std::string_view line) { lines.append(line).append("\n"); });
+        sb::World world(info);
+        if (withCamera) {
+            sb::Camera& cam = world.CreateObject("Backdrop").AddComponent<sb::Camera>();
+            cam.backgroundColor = sb::Color::Hex(0x2f6f8f);
+            cam.cullingMask = 0;
+        }
+        sb::DesktopHost host;
+        sb::DesktopConfig config;
+        config.width = 64;
+        config.height = 64;
+        config.vsync = false;
+        config.frameCap = 0;
+        config.audio = false;
+        std::string error;
+        sbtest::openedGlWindow = true;
+        ASSERT_TRUE(host.Open(world, config, error)) << error;
+        if (withCamera) {
+            uint8_t px[4] = {};
+            glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            EXPECT_TRUE(Near(Rgb{px[0], px[1], px[2]}, Rgb{0x2f, 0x6f, 0x8f}))
+                << "shown: " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+        }
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+        host.Close();
+        sb::Log::SetSink({});
+        const std::size_t launch = lines.find("Launch screen shown"), first = lines.find("First frame shown");
+        ASSERT_NE(first, std::string::npos) << lines;
+        if (withCamera)
+            EXPECT_LT(launch, first) << lines;
+        else
+            EXPECT_EQ(launch, std::string::npos) << "nothing to show before the first frame\n" << lines;
+    }
     sb::Log::SetQuiet(false);
 #endif
 }

@@ -4,7 +4,8 @@
 // with anything on it costs, which on software GL includes compiling that shader for the GPU
 // threads on its first draw.
 //   clear_swap_floor [--frames N] [--window WxH] [--draw]
-// Runs N frames (default 1) as fast as it can and exits; prints the median frame time in ms.
+// Runs N frames (default 1) as fast as it can and exits; prints the median frame time in ms, and
+// "shown" on stderr once the first frame has been presented.
 #include <epoxy/gl.h>
 // epoxy first: SDL's headers must not bring in a GL header of their own.
 #include <SDL.h>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (draw) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         SDL_GL_SwapWindow(window);
+        if (f == 0) std::fputs("shown\n", stderr);  // when the first frame was shown, for the start benchmark
         glFinish();
         times.push_back(static_cast<double>(SDL_GetPerformanceCounter() - t0) * 1000.0 / freq);
     }

@@ -11,6 +11,7 @@
 #include "engine/frame_clock.h"
 #include "engine/input_feed.h"
 #include "engine/input_map.h"
+#include "engine/render_registry.h"
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/gamepad_haptics.h"
 #include "engine/sdl/gl_backend.h"
@@ -94,6 +95,25 @@ void DesktopHost::Close() {
     if (impl_) impl_->Shutdown();
 }
 
+namespace {
+
+// The window shows at once in the colour of the first view's backdrop, as a phone shows its launch
+// screen, while the renderers start and the first frame's shaders compile (on software GL that is
+// some tens of milliseconds, during which the window would show whatever was under it). Nothing is
+// shown when no view clears to a colour: the first frame comes as it is.
+void ShowLaunchScreen(World& world, SDL_Window* window) {
+    std::vector<Camera*> cameras;
+    RenderRegistry::Of(world).CamerasInRenderOrder(cameras);
+    if (cameras.empty() || cameras.front()->clearFlags != CameraClearFlags::SolidColor) return;
+    const Color c = cameras.front()->backgroundColor;
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    Log::Info("Launch screen shown");
+}
+
+}  // namespace
+
 bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& error) {
     Impl& d = *impl_;
     d.world = &world;
@@ -147,6 +167,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     Log::Info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
               SDL_GetCurrentVideoDriver() + (vsync ? ", vsync" : ", no vsync"));
+    ShowLaunchScreen(world, d.window);
     if (!d.renderers.Start(std::max(width, height))) {
         error = "the renderer does not start (see the log)";
         d.Shutdown();
@@ -283,6 +304,7 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                                            std::to_string(d.config.frameCap) + " per second");
     const double cpu0 = ThreadCpuSeconds();
     const bool more = step(dt);
+    if (!d.frameShown) Log::Info("First frame shown");
     d.frameShown = true;
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
     d.stepMs = (d.backend.presentCpu > cpu0 ? d.backend.presentCpu - cpu0 : ThreadCpuSeconds() - cpu0) * 1000.0;
