@@ -33,7 +33,7 @@ struct DesktopHost::Impl {
     GlBackend backend;
     InputMapper mapper;
     std::vector<SDL_GameController*> pads;
-    bool padsStarted = false;
+    bool devicesStarted = false;  // the gamepads and the sound device, after the first frame
     bool frameShown = false;
     GamepadHaptics rumble;
     bool rumbleInstalled = false;
@@ -80,8 +80,8 @@ struct DesktopHost::Impl {
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
-        if (padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        padsStarted = false;
+        if (devicesStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        devicesStarted = false;
         if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         sdlStarted = false;
         world = nullptr;
@@ -189,10 +189,6 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
         }
         if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());
     });
-    if (config.audio) {
-        std::unique_ptr<AudioDevice> device = CreateMixerDevice();
-        if (device) world.audio().SetDevice(std::move(device));
-    }
     SDL_DisplayMode mode;
     double refreshRate = 60;  // of the window's display; 60 when it does not say
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(d.window), &mode) == 0 && mode.refresh_rate > 0)
@@ -222,10 +218,16 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
     if (!d.window) return false;
     World& world = *d.world;
-    if (d.frameShown && !d.padsStarted) {
-        // Gamepads start once the first frame is shown, so that looking for them (the device
-        // tree is walked) does not delay it. Pads already plugged in arrive as added events.
-        d.padsStarted = true;
+    if (d.frameShown && !d.devicesStarted) {
+        // The sound device and the gamepads start once the first frame is shown, so that opening
+        // the sound server's stream (a few ms with a server running) and looking for pads (the
+        // device tree is walked) do not delay it. Sounds started meanwhile are heard from where
+        // they stand; pads already plugged in arrive as added events.
+        d.devicesStarted = true;
+        if (d.config.audio) {
+            std::unique_ptr<AudioDevice> device = CreateMixerDevice();
+            if (device) world.audio().SetDevice(std::move(device));
+        }
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             Log::Info("No gamepad support: " + std::string(SDL_GetError()));
     }
