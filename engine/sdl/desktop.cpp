@@ -168,6 +168,8 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
               SDL_GetCurrentVideoDriver() + (vsync ? ", vsync" : ", no vsync"));
     ShowLaunchScreen(world, d.window);
+    const std::string& data = world.app().persistentDataPath();
+    gl::SetProgramCache(data.empty() ? std::string() : data + "/gl-programs");
     if (!d.renderers.Start(std::max(width, height))) {
         error = "the renderer does not start (see the log)";
         d.Shutdown();

@@ -1,7 +1,11 @@
 #include "engine/sdl/gl.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/engine/core.h"
 
@@ -37,9 +41,150 @@ GLuint Compile(const char* name, GLenum type, const char* defines, const char* b
     return s;
 }
 
+// Programs kept as the driver's binaries. A file holds a header (what it is, which program, the
+// driver's binary format, the length and a checksum of the binary) and the binary. Anything that
+// does not match (another program, another driver, a torn or damaged file) is set aside and the
+// program is compiled again; the driver checks its own binaries as well.
+struct ProgramCache {
+    std::string folder;  // empty: programs are not kept
+    bool checked = false, supported = false;
+    ProgramCacheCounts counts;
+};
+ProgramCache& Cache() {
+    static ProgramCache cache;
+    return cache;
+}
+
+constexpr uint32_t kBinaryVersion = 1;
+
+uint64_t Fnv(const void* data, std::size_t n, uint64_t h = 1469598103934665603ull) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+uint64_t Fnv(const char* text, uint64_t h) { return Fnv(text, std::char_traits<char>::length(text) + 1, h); }
+
+bool BinariesSupported() {
+    ProgramCache& c = Cache();
+#ifdef __EMSCRIPTEN__
+    c.checked = true;  // WebGL has no program binaries
+#else
+    if (!c.checked) {
+        c.checked = true;
+        GLint formats = 0;
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+        c.supported = formats > 0;
+    }
+#endif
+    return c.supported && !c.folder.empty();
+}
+
+// Which program on which driver: the same sources on another driver or version make another key.
+uint64_t ProgramKey(const char* vertexBody, const char* fragmentBody, const char* defines) {
+    uint64_t h = Fnv(&kBinaryVersion, sizeof kBinaryVersion);
+    for (const GLenum what : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(what));
+        h = Fnv(text ? text : "", h);
+    }
+    for (const char* part : {kHeader, defines, vertexBody, fragmentBody}) h = Fnv(part, h);
+    return h;
+}
+
+#ifndef __EMSCRIPTEN__
+constexpr uint32_t kBinaryMagic = 0x42505342;  // "BSPB"
+struct BinaryHeader {
+    uint32_t magic, version;
+    uint64_t key;
+    uint32_t format, length;
+    uint64_t checksum;
+};
+
+std::string BinaryPath(uint64_t key) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.bin", static_cast<unsigned long long>(key));
+    return Cache().folder + name;
+}
+
+// The kept program, linked; 0 when there is none or it does not load.
+GLuint LoadBinary(const char* name, uint64_t key) {
+    ProgramCache& c = Cache();
+    const std::string path = BinaryPath(key);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    BinaryHeader h{};
+    std::vector<char> data;
+    bool ok = std::fread(&h, sizeof h, 1, f) == 1 && h.magic == kBinaryMagic && h.version == kBinaryVersion &&
+              h.key == key && h.length > 0 && h.length <= (64u << 20);
+    if (ok) {
+        data.resize(h.length);
+        ok = std::fread(data.data(), 1, data.size(), f) == data.size() && std::fgetc(f) == EOF &&
+             Fnv(data.data(), data.size()) == h.checksum;
+    }
+    std::fclose(f);
+    GLuint p = 0;
+    if (ok) {
+        p = glCreateProgram();
+        glProgramBinary(p, h.format, data.data(), static_cast<GLsizei>(data.size()));
+        GLint linked = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    if (p) {
+        ++c.counts.loaded;
+    } else {
+        ++c.counts.rejected;
+        std::remove(path.c_str());
+        Log::Info(std::string("Shader ") + name + ": its kept binary does not load (compiling it again)");
+    }
+    return p;
+}
+
+// Keeps a program just linked. The file is written aside and renamed, so a reader never sees half of it.
+void StoreBinary(GLuint program, uint64_t key) {
+    ProgramCache& c = Cache();
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> data(static_cast<std::size_t>(length));
+    GLsizei got = 0;
+    GLenum format = 0;
+    glGetProgramBinary(program, length, &got, &format, data.data());
+    if (got <= 0) return;
+    const BinaryHeader h{kBinaryMagic,
+                         kBinaryVersion,
+                         key,
+                         format,
+                         static_cast<uint32_t>(got),
+                         Fnv(data.data(), static_cast<std::size_t>(got))};
+    ::mkdir(c.folder.c_str(), 0755);
+    const std::string path = BinaryPath(key), temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return;
+    bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(data.data(), 1, h.length, f) == h.length;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
+        ++c.counts.stored;
+    } else {
+        std::remove(temp.c_str());
+    }
+}
+#endif
+
 }  // namespace
 
+void SetProgramCache(std::string folder) { Cache().folder = std::move(folder); }
+ProgramCacheCounts programCacheCounts() { return Cache().counts; }
+
 GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines) {
+    const bool keep = BinariesSupported();
+    const uint64_t key = keep ? ProgramKey(vertexBody, fragmentBody, defines) : 0;
+#ifndef __EMSCRIPTEN__
+    if (keep)
+        if (const GLuint kept = LoadBinary(name, key)) return kept;
+#endif
     const GLuint vs = Compile(name, GL_VERTEX_SHADER, defines, vertexBody);
     const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, defines, fragmentBody);
     if (!vs || !fs) {
@@ -50,6 +195,9 @@ GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmen
     const GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
+#ifndef __EMSCRIPTEN__
+    if (keep) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -63,6 +211,9 @@ GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmen
         glDeleteProgram(p);
         return 0;
     }
+#ifndef __EMSCRIPTEN__
+    if (keep) StoreBinary(p, key);
+#endif
     return p;
 }
 

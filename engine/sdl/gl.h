@@ -9,12 +9,25 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <string>
+
 namespace sb::gl {
 
 // Compiles and links a program from vertex and fragment bodies (without the #version line),
 // with `defines` (lines of "#define NAME") placed before both; attribute locations come from
 // layout qualifiers. Logs and returns 0 on failure.
+// A program linked once is kept as the driver's binary in the folder given to SetProgramCache and
+// loaded from there by later runs, which then skip the shading-language compiler (on software GL
+// its first use in a process costs several milliseconds, paid before the first frame).
 GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines = "");
+
+// Where linked programs are kept, one file per program and driver (made when first needed);
+// empty: nowhere. Without program binaries (WebGL, a driver without formats) nothing is kept.
+void SetProgramCache(std::string folder);
+struct ProgramCacheCounts {
+    long long loaded = 0, stored = 0, rejected = 0;  // rejected: a kept file that did not load
+};
+ProgramCacheCounts programCacheCounts();
 
 // Sets the bound 2D texture's filter (min and mag) and clamps it to its edges.
 void SetClampedSampling(GLint filter);

@@ -1,0 +1,136 @@
+// Shader programs kept as the driver's binaries in the data folder, on real GL (SDL's offscreen
+// driver): a program linked once is stored, the next window loads it instead of compiling, and a
+// kept file that is damaged is set aside, compiled again and stored again; every window draws.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/ui_draw.h"
+#include "engine/world_internals.h"
+#include "platform/engine.h"
+#include "tests/gl_window.h"
+#include "tests/temp_dir.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/desktop.h"
+#include "engine/sdl/gl.h"
+#endif
+
+namespace {
+
+#if SB_HAVE_DESKTOP
+// Opens a window on the folder, draws one frame of a blue UI quad over it, and returns the pixel
+// in its middle.
+uint32_t DrawOneFrame(const std::string& dataPath) {
+    sb::ApplicationInfo info;
+    info.dataPath = dataPath;
+    sb::World world(info);
+    sb::UiDrawList ui;
+    sb::UiDrawCommand& quad = ui.Add();
+    quad.kind = sb::UiDrawCommand::Kind::Rect;
+    quad.rect = {0, 0, 64, 64};
+    quad.color = sb::Color::Hex(0x0000ff);
+    InternalsOf(world).uiDrawList = &ui;
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = 64;
+    config.height = 64;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    std::string error;
+    sbtest::openedGlWindow = true;
+    if (!host.Open(world, config, error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    host.RunFrame([&world](double dt) {
+        world.Frame(dt);
+        return true;
+    });
+    uint8_t px[4] = {};
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    InternalsOf(world).uiDrawList = nullptr;
+    host.Close();
+    return (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
+}
+
+std::vector<std::filesystem::path> KeptFiles(const std::string& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) out.push_back(e.path());
+    return out;
+}
+#endif
+
+TEST(GlProgramCache, AProgramIsKeptThenLoadedAndADamagedOneIsCompiledAgain) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    const std::string data = sb::test::TempDir("sb-programs");
+    const std::string folder = data + "/gl-programs";
+    constexpr uint32_t kBlue = 0x0000ff;
+
+    const sb::gl::ProgramCacheCounts start = sb::gl::programCacheCounts();
+    ASSERT_EQ(DrawOneFrame(data), kBlue);
+    const sb::gl::ProgramCacheCounts first = sb::gl::programCacheCounts();
+    if (first.stored == start.stored && first.loaded == start.loaded)
+        GTEST_SKIP() << "this GL driver offers no program binaries";
+    const std::vector<std::filesystem::path> kept = KeptFiles(folder);
+    ASSERT_EQ(static_cast<long long>(kept.size()), first.stored - start.stored);
+    ASSERT_FALSE(kept.empty());
+
+    ASSERT_EQ(DrawOneFrame(data), kBlue) << "drawn with the kept programs";
+    const sb::gl::ProgramCacheCounts second = sb::gl::programCacheCounts();
+    EXPECT_EQ(second.loaded - first.loaded, static_cast<long long>(kept.size()));
+    EXPECT_EQ(second.stored, first.stored) << "nothing compiled again";
+    EXPECT_EQ(second.rejected, first.rejected);
+
+    struct Damage {
+        const char* what;
+        void (*apply)(const std::filesystem::path&);
+    };
+    const Damage damages[] = {
+        {"a byte of the binary changed",
+         [](const std::filesystem::path& p) {
+             FILE* f = std::fopen(p.c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             std::fseek(f, -1, SEEK_END);
+             const int c = std::fgetc(f);
+             std::fseek(f, -1, SEEK_END);
+             std::fputc(c ^ 0x5a, f);
+             std::fclose(f);
+         }},
+        {"cut short", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 20); }},
+        {"empty", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 0); }},
+        {"the header names another program",
+         [](const std::filesystem::path& p) {
+             FILE* f = std::fopen(p.c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             std::fseek(f, 8, SEEK_SET);  // the key
+             const int c = std::fgetc(f);
+             std::fseek(f, 8, SEEK_SET);
+             std::fputc(c ^ 1, f);
+             std::fclose(f);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        for (const auto& p : KeptFiles(folder)) d.apply(p);
+        const sb::gl::ProgramCacheCounts before = sb::gl::programCacheCounts();
+        ASSERT_EQ(DrawOneFrame(data), kBlue) << "drawn with programs compiled again";
+        const sb::gl::ProgramCacheCounts after = sb::gl::programCacheCounts();
+        EXPECT_EQ(after.rejected - before.rejected, static_cast<long long>(kept.size()));
+        EXPECT_EQ(after.stored - before.stored, static_cast<long long>(kept.size())) << "and kept again";
+        EXPECT_EQ(after.loaded, before.loaded);
+    }
+    sb::Log::SetQuiet(false);
+#endif
+}
+
+}  // namespace
