@@ -1,5 +1,6 @@
 #include "engine/sdl/gl.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -80,12 +81,19 @@ bool BinariesSupported() {
 }
 
 // Which program on which driver: the same sources on another driver or version make another key.
+// So does the number of processors the program may run on: software GL's binaries depend on it,
+// and runs with different processor sets would otherwise replace each other's files in turn.
 uint64_t ProgramKey(const char* vertexBody, const char* fragmentBody, const char* defines) {
     uint64_t h = Fnv(&kBinaryVersion, sizeof kBinaryVersion);
     for (const GLenum what : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
         const auto* text = reinterpret_cast<const char*>(glGetString(what));
         h = Fnv(text ? text : "", h);
     }
+#ifndef __EMSCRIPTEN__
+    cpu_set_t cpus;
+    const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    h = Fnv(&processors, sizeof processors, h);
+#endif
     for (const char* part : {kHeader, defines, vertexBody, fragmentBody}) h = Fnv(part, h);
     return h;
 }
