@@ -30,7 +30,7 @@ enum Kind : unsigned {
     kBullet = 1u << 10,
     kJson = 1u << 11,
     kStb = 1u << 12,
-    kSdl = 1u << 13,  // SDL2, SDL2_ttf, GL through epoxy
+    kSdl = 1u << 13,  // SDL2, GL through epoxy
     kSqlite = 1u << 14,
     kTestLib = 1u << 15,     // GoogleTest, Google Benchmark
     kLocal = 1u << 16,       // a quoted name without a folder: beside the including file
@@ -79,7 +79,7 @@ struct Rule {
 const Rule kRules[] = {
     {"platform", kStd | kPlatform},
     {"engine", kStd | kPosix | kPlatform | kEngine | kBullet | kJson | kStb},
-    {"engine/sdl", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kSdl},
+    {"engine/sdl", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kSdl | kStb},
     // The web backend draws with the desktop's renderers and compiles the stb implementations.
     {"engine/web", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kSdl | kEmscripten | kStb},
     {"sdk", kStd | kPosix | kPlatform | kEngine | kSdk | kJson | kSqlite},

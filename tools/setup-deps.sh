@@ -3,7 +3,7 @@
 # that are missing, and the browser test's npm package.
 set -euo pipefail
 pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
-      libsdl2-dev libsdl2-ttf-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
+      libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
       nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-league-spartan fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0
       xvfb xauth xdotool imagemagick

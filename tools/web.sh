@@ -3,7 +3,7 @@
 #   bash tools/web.sh          builds the page into build/web/page
 #   bash tools/web.sh serve    builds it and serves it on http://127.0.0.1:${PORT:-8080}/
 #   bash tools/web.sh test     builds it and plays it in headless Chromium as a phone
-# SDL2, SDL2_ttf, FreeType, Bullet and SQLite are compiled from Debian's source packages with
+# SDL2, Bullet and SQLite are compiled from Debian's source packages with
 # Debian's emscripten, once, into ${XDG_CACHE_HOME:-~/.cache}/switchback-web, where later builds
 # and fresh clones find them.
 set -euo pipefail
@@ -16,8 +16,9 @@ export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript m
 export EM_CACHE_QUIET=1
 
 # Source packages and the versions the desktop build uses (Debian 12).
-sources=(libsdl2 libsdl2-ttf freetype bullet sqlite3)
-# Changing how the libraries are built changes this stamp and rebuilds them.
+sources=(libsdl2 bullet sqlite3)
+# Changing how the libraries are built changes this stamp and rebuilds them. (A cache built when
+# the page still used SDL2_ttf and FreeType holds them as well, unused: it needs no rebuild.)
 recipe_version=2
 # (sed reads the whole output: a reader that stops early would break em++'s pipe and the build.)
 stamp="$cache/prefix/.built-$recipe_version-$(em++ --version | sed -n '1s/[^0-9.]//gp')"
@@ -96,21 +97,23 @@ build_libraries() {
   local bullet=$!
   build_sqlite &
   local sqlite=$!
-  cmake_lib freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   cmake_lib sdl2 "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-  cmake_lib sdl2-ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
   wait "$bullet"
   wait "$sqlite"
-  # Header-only libraries from Debian's packages (nlohmann-json3-dev, libstb-dev).
-  mkdir -p "$cache/prefix/include/json" "$cache/prefix/include/stb-headers/stb"
-  cp -r /usr/include/nlohmann "$cache/prefix/include/json/"
-  cp /usr/include/stb/stb_image_write.h "$cache/prefix/include/stb-headers/stb/"
   touch "$stamp"
+}
+
+copy_headers() {
+  # Header-only libraries from Debian's packages (nlohmann-json3-dev, libstb-dev), on every build
+  # what is missing: the page compiles the stb implementations it uses (image writing, fonts).
+  mkdir -p "$cache/prefix/include/json" "$cache/prefix/include/stb-headers/stb"
+  cp -ru /usr/include/nlohmann "$cache/prefix/include/json/"
+  cp -u /usr/include/stb/stb_image_write.h /usr/include/stb/stb_truetype.h "$cache/prefix/include/stb-headers/stb/"
 }
 
 build_page() {
   build_libraries
+  copy_headers
   log "building the page"
   emcmake cmake -S "$root" -B "$root/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DSB_WEB_PREFIX="$cache/prefix" >/dev/null

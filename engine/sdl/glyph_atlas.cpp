@@ -1,8 +1,5 @@
 #include "engine/sdl/glyph_atlas.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +43,7 @@ void GlyphAtlas::Reset() {
     // filtering at its edges never reads what an earlier glyph left there.
 }
 
-const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
+const GlyphEntry* GlyphAtlas::Get(const Font& font, uint32_t cp) {
     const uint64_t key = (static_cast<uint64_t>(font.face()) << 56) | (static_cast<uint64_t>(font.pixels()) << 32) | cp;
     if (!keys_) return nullptr;
     uint32_t at = Find(key);
@@ -57,54 +54,36 @@ const GlyphEntry* GlyphAtlas::Get(SdlFont& font, uint32_t cp) {
     }
     GlyphEntry e{0, 0, 0, 0, 0, 0, generation_};
     ++rendered_;
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(font.handle(), cp, SDL_Color{255, 255, 255, 255});
-    if (s) {
-        SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
-                                ? s
-                                : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        const int w = argb ? argb->w : 0, h = argb ? argb->h : 0;
-        const int pw = w + 2 * kBorder, ph = h + 2 * kBorder;  // with the empty border
-        if (w > 0 && h > 0 && pw <= side_ && ph <= side_) {
-            if (shelfX_ + pw > side_) {
-                shelfY_ += shelfH_;
-                shelfX_ = 0;
-                shelfH_ = 0;
-            }
-            if (shelfY_ + ph > side_) {
-                Reset();
-                at = Find(key);
-                e.generation = generation_;
-            }
-            // Coverage is the alpha of the white glyph.
-            scratch_.assign(static_cast<std::size_t>(pw) * ph, 0);
-            SDL_LockSurface(argb);
-            for (int y = 0; y < h; ++y) {
-                const auto* row =
-                    static_cast<const uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch;
-                uint8_t* out = scratch_.data() + static_cast<std::size_t>(y + kBorder) * pw + kBorder;
-                for (int x = 0; x < w; ++x) {
-                    uint32_t px;
-                    SDL_memcpy(&px, row + x * 4, 4);
-                    out[x] = static_cast<uint8_t>(px >> 24);
-                }
-            }
-            SDL_UnlockSurface(argb);
-            glBindTexture(GL_TEXTURE_2D, texture_);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, pw, ph, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
-            const float inv = 1.0f / side_;
-            e.u0 = static_cast<float>(shelfX_ + kBorder) * inv;
-            e.v0 = static_cast<float>(shelfY_ + kBorder) * inv;
-            e.u1 = static_cast<float>(shelfX_ + kBorder + w) * inv;
-            e.v1 = static_cast<float>(shelfY_ + kBorder + h) * inv;
-            e.width = w;
-            e.height = h;
-            shelfX_ += pw;
-            if (ph > shelfH_) shelfH_ = ph;
+    const GlyphBox b = font.Measure(cp);
+    const int w = b.width, h = b.height;
+    const int pw = w + 2 * kBorder, ph = h + 2 * kBorder;  // with the empty border
+    if (w > 0 && h > 0 && pw <= side_ && ph <= side_) {
+        if (shelfX_ + pw > side_) {
+            shelfY_ += shelfH_;
+            shelfX_ = 0;
+            shelfH_ = 0;
         }
-        if (argb && argb != s) SDL_FreeSurface(argb);
-        SDL_FreeSurface(s);
+        if (shelfY_ + ph > side_) {
+            Reset();
+            at = Find(key);
+            e.generation = generation_;
+        }
+        // Within the capacity reserved at start for all but the largest glyphs.
+        scratch_.assign(static_cast<std::size_t>(pw) * ph, 0);
+        font.Rasterize(b, scratch_.data() + static_cast<std::size_t>(kBorder + b.inkY) * pw + kBorder + b.inkX, pw);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, pw, ph, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
+        const float inv = 1.0f / side_;
+        e.u0 = static_cast<float>(shelfX_ + kBorder) * inv;
+        e.v0 = static_cast<float>(shelfY_ + kBorder) * inv;
+        e.u1 = static_cast<float>(shelfX_ + kBorder + w) * inv;
+        e.v1 = static_cast<float>(shelfY_ + kBorder + h) * inv;
+        e.width = w;
+        e.height = h;
+        shelfX_ += pw;
+        if (ph > shelfH_) shelfH_ = ph;
     }
     keys_[at] = key;
     entries_[at] = e;

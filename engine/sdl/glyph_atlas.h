@@ -1,4 +1,4 @@
-// Glyphs rendered once by SDL2_ttf into one coverage texture, packed on shelves, shared by the UI
+// Glyphs rasterised once into one coverage texture, packed on shelves, shared by the UI
 // text, the labels and the world's text. When the texture or the table of glyphs fills up it
 // starts over. Both are made once, so a glyph costs no allocation.
 #pragma once
@@ -31,7 +31,7 @@ public:
     int side() const { return side_; }
     // The glyph, rendered on first use; none for glyphs without pixels (spaces) or the atlas
     // cannot hold it.
-    const GlyphEntry* Get(SdlFont& font, uint32_t codepoint);
+    const GlyphEntry* Get(const Font& font, uint32_t codepoint);
     GLuint texture() const { return texture_; }
     // Counts restarts: entries of an older generation are gone.
     uint32_t generation() const { return generation_; }

@@ -219,7 +219,7 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
 
 void UiRenderer::Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
                       Color color, bool flipX, bool flipY) {
-    SdlFont* font = fonts_->Get(face, static_cast<int>(std::lround(fontSize)));
+    Font* font = fonts_->Get(face, static_cast<int>(std::lround(fontSize)));
     if (!font || text.empty()) return;
     glyphs_.clear();
     LayoutText(text, *font, box, column, row, true, glyphs_);

@@ -475,7 +475,7 @@ void WorldRenderer::DrawTexts(World& world, const Camera& cam, float alpha) {
         const GameObject& go = t->gameObject();
         if (!go.activeInHierarchy() || !cam.Sees(go) || t->text().empty()) continue;
         constexpr int kPixels = 64;  // raster size; scaled to the line height in the world
-        SdlFont* font = fonts_->Get(t->style == FontStyle::Bold ? FontFace::Display : FontFace::Body, kPixels);
+        Font* font = fonts_->Get(t->style == FontStyle::Bold ? FontFace::Display : FontFace::Body, kPixels);
         if (!font) continue;
         glyphs_.clear();
         const TextLayoutResult r = LayoutText(t->text(), *font, {0, 0, 0, 0}, 0, 0, false, glyphs_);

@@ -1,5 +1,5 @@
-# The browser build's libraries: Bullet, SDL2, SDL2_ttf and FreeType compiled to
-# WebAssembly by tools/web.sh into SB_WEB_PREFIX, plus the header-only ones copied there.
+# The browser build's libraries: Bullet, SDL2 and SQLite compiled to WebAssembly by tools/web.sh
+# into SB_WEB_PREFIX, plus the header-only ones copied there.
 set(SB_WEB_PREFIX "" CACHE PATH "Where tools/web.sh installed the WebAssembly libraries")
 if(NOT EXISTS "${SB_WEB_PREFIX}/lib/libBulletDynamics.a")
   message(FATAL_ERROR "No WebAssembly libraries in SB_WEB_PREFIX='${SB_WEB_PREFIX}': build with tools/web.sh")

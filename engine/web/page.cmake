@@ -2,7 +2,6 @@
 # its script, WebAssembly module and data file holding the fonts).
 # Ours, not the sysroot's configuration of emscripten's own (downloaded) SDL2 port.
 find_package(SDL2 CONFIG REQUIRED PATHS "${SB_WEB_PREFIX}/lib/cmake" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-find_package(SDL2_ttf CONFIG REQUIRED PATHS "${SB_WEB_PREFIX}/lib/cmake" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 
 # Everything of the desktop backend but its window, loop and GL backend (the web has its own:
 # WebGL reads frames back as RGBA, and the page presents by itself).
@@ -10,7 +9,7 @@ file(GLOB SB_WEB_SOURCES CONFIGURE_DEPENDS engine/sdl/*.cpp engine/web/*.cpp)
 list(FILTER SB_WEB_SOURCES EXCLUDE REGEX "/engine/sdl/(desktop|gl_backend|gl_capture)[^/]*\\.cpp$")
 list(FILTER SB_WEB_SOURCES EXCLUDE REGEX "/stb_implementation\\.cpp$")
 add_library(sb_web STATIC ${SB_WEB_SOURCES})
-target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static)
+target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static)
 
 add_executable(switchback_web app/web_main.cpp)
 target_link_libraries(switchback_web PRIVATE sb_game sb_web)
