@@ -179,6 +179,20 @@ TEST(Fonts, FilesThatAreNoFontAreRefused) {
         EXPECT_EQ(fonts.Get(FontFace::Icon, 20), nullptr);
         EXPECT_EQ(errors.size(), 1u) << "a folder";
     }
+    {  // with a fallback: the face is read from it, and the error line says so
+        const std::string bad = dir + "/bad.otf";
+        std::ofstream(bad) << "not a font";
+        errors.clear();
+        FontLibrary fonts;
+        fonts.UsePath(FontFace::Display, bad, kDejaVu);
+        Font* f = fonts.Get(FontFace::Display, 20);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->LineHeight(), 24);
+        EXPECT_EQ(fonts.path(FontFace::Display), kDejaVu);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("using ") + kDejaVu + " instead"), std::string::npos) << errors[0];
+        std::remove(bad.c_str());
+    }
     sb::Log::SetSink(nullptr);
     ::rmdir(dir.c_str());
 }

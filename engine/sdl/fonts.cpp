@@ -303,16 +303,17 @@ bool FontLibrary::Open() {
         {FontFace::Display, kDisplay, std::size(kDisplay), "display (fonts-league-spartan or fonts-dejavu-core)"},
         {FontFace::Icon, kIcon, std::size(kIcon), "icon (fonts-font-awesome)"}};
     for (const Face& f : faces) {
-        std::string p;
-        for (std::size_t i = 0; i < f.n && p.empty(); ++i)
-            if (FileExists(f.candidates[i])) p = f.candidates[i];
-        if (p.empty()) Log::Warning(std::string("Font missing, its text is not drawn: ") + f.what);
-        UsePath(f.face, std::move(p));
+        std::string found[2];  // the first installed candidate and the next one
+        int n = 0;
+        for (std::size_t i = 0; i < f.n && n < 2; ++i)
+            if (FileExists(f.candidates[i])) found[n++] = f.candidates[i];
+        if (n == 0) Log::Warning(std::string("Font missing, its text is not drawn: ") + f.what);
+        UsePath(f.face, std::move(found[0]), std::move(found[1]));
     }
     return true;
 }
 
-void FontLibrary::UsePath(FontFace face, std::string path) {
+void FontLibrary::UsePath(FontFace face, std::string path, std::string fallback) {
     for (int s = 0; s < used_; ++s)
         if (!slots_[s].empty() && slots_[s].face() == face) {
             slotOf_[static_cast<int>(face) * kSizes + (slots_[s].pixels() - kMinPixels)] = -1;
@@ -321,16 +322,20 @@ void FontLibrary::UsePath(FontFace face, std::string path) {
         }
     files_[static_cast<int>(face)].reset();
     paths_[static_cast<int>(face)] = std::move(path);
+    fallbacks_[static_cast<int>(face)] = std::move(fallback);
 }
 
 FontFile* FontLibrary::File(FontFace face) {
     const int i = static_cast<int>(face);
-    if (!files_[i] && !paths_[i].empty()) {
+    while (!files_[i] && !paths_[i].empty()) {
         std::string why;
         files_[i] = LoadFontFile(paths_[i], scratch_.get(), why);
         if (!files_[i]) {
-            Log::Error("Cannot open font " + paths_[i] + ": " + why + "; its text is not drawn");
-            paths_[i].clear();
+            const std::string& next = fallbacks_[i];
+            Log::Error("Cannot open font " + paths_[i] + ": " + why +
+                       (next.empty() ? std::string("; its text is not drawn") : "; using " + next + " instead"));
+            paths_[i] = std::move(fallbacks_[i]);
+            fallbacks_[i].clear();
         }
     }
     return files_[i].get();

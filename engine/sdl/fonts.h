@@ -79,10 +79,12 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
     // Finds the font files (logs each missing face once). A face's file is read the first time
-    // one of its sizes is asked for.
+    // one of its sizes is asked for; where it is no font that can be read, the face's next
+    // installed file is (the display face's is DejaVu's bold).
     bool Open();
-    // Reads a face from this file instead (before its first size is asked for).
-    void UsePath(FontFace face, std::string path);
+    // Reads a face from this file instead, or from `fallback` where this one is no font that can be
+    // read (its sizes open so far are closed).
+    void UsePath(FontFace face, std::string path, std::string fallback = {});
     // The face at a pixel size (clamped to kMinPixels..kMaxPixels); none when its file is missing
     // or is no font. Valid until the next call.
     Font* Get(FontFace face, int pixels);
@@ -97,6 +99,7 @@ private:
     static constexpr int kSizes = kMaxPixels - kMinPixels + 1;
     FontFile* File(FontFace face);
     std::string paths_[3];
+    std::string fallbacks_[3];  // where a face is read from when its file cannot be
     std::unique_ptr<FontScratch> scratch_;
     std::unique_ptr<FontFile> files_[3];
     std::unique_ptr<Font[]> slots_;        // kMaxOpen
