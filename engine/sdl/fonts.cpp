@@ -20,7 +20,11 @@ namespace sb {
 // block takes the rest from the system.
 struct FontScratch {
     static constexpr std::size_t kSize = 256 * 1024;
-    std::unique_ptr<unsigned char[]> block = std::make_unique<unsigned char[]>(kSize);
+    struct Free {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    // Left uninitialised, so that only the pages the largest glyph so far needed are ever touched.
+    std::unique_ptr<unsigned char, Free> block{static_cast<unsigned char*>(std::malloc(kSize))};
     std::size_t used = 0;
 };
 
@@ -29,7 +33,7 @@ namespace {
 void* ScratchAlloc(std::size_t n, void* user) {
     auto* s = static_cast<FontScratch*>(user);
     n = (n + 15) & ~std::size_t{15};
-    if (s && n <= FontScratch::kSize - s->used) {
+    if (s && s->block && n <= FontScratch::kSize - s->used) {
         void* p = s->block.get() + s->used;
         s->used += n;
         return p;
@@ -64,14 +68,22 @@ struct FontFile {
     stbtt_fontinfo info{};
     int unitsPerEm = 0, ascender = 0, descender = 0, lineGap = 0;
     bool kernTable = false;
-    // Glyph indices of the first 128 code points (-1: not looked up yet), and kerning between
-    // them in font units (kUnknown: not looked up yet): text is laid out every frame.
+    // Glyph indices and advances (font units) of the first 128 code points (-1: not looked up
+    // yet), and kerning between them (kUnknown: not looked up yet): text is laid out every frame,
+    // at every size. Beside them the first few other code points asked for (icons, a dash); any
+    // beyond are looked up each time.
     static constexpr int16_t kUnknown = INT16_MIN;
+    static constexpr int kOther = 24;
     int asciiGlyph[128];
+    int asciiAdvance[128];
     int16_t asciiKern[128 * 128];
+    uint32_t otherCode[kOther];
+    int otherAdvance[kOther];
+    int otherCount = 0;
 
     FontFile() {
         std::fill_n(asciiGlyph, 128, -1);
+        std::fill_n(asciiAdvance, 128, -1);
         std::fill_n(asciiKern, 128 * 128, kUnknown);
     }
     ~FontFile() {
@@ -84,6 +96,23 @@ struct FontFile {
         if (cp >= 128) return stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
         if (asciiGlyph[cp] < 0) asciiGlyph[cp] = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
         return asciiGlyph[cp];
+    }
+
+    int AdvanceUnits(uint32_t cp) {
+        if (cp < 128 && asciiAdvance[cp] >= 0) return asciiAdvance[cp];
+        if (cp >= 128)
+            for (int i = 0; i < otherCount; ++i)
+                if (otherCode[i] == cp) return otherAdvance[i];
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&info, Glyph(cp), &advance, &bearing);
+        advance = std::max(0, advance);
+        if (cp < 128) {
+            asciiAdvance[cp] = advance;
+        } else if (otherCount < kOther) {
+            otherCode[otherCount] = cp;
+            otherAdvance[otherCount++] = advance;
+        }
+        return advance;
     }
 
     // Kerning between two glyphs in font units, from the face's kern table. The pair adjustments
@@ -215,8 +244,6 @@ void Font::Reset(FontFile* file, FontFace face, int pixels) {
     file_ = file;
     face_ = face;
     pixels_ = pixels;
-    for (float& a : ascii_) a = -1;
-    otherCount_ = 0;
     if (!file) {
         scale_ = 0;
         rasterScale_ = lineSkip_ = ascent_ = 0;
@@ -231,21 +258,7 @@ void Font::Reset(FontFile* file, FontFace face, int pixels) {
 }
 
 float Font::Advance(uint32_t cp) const {
-    if (cp < 128 && ascii_[cp] >= 0) return ascii_[cp];
-    if (cp >= 128)
-        for (int i = 0; i < otherCount_; ++i)
-            if (otherCode_[i] == cp) return otherAdvance_[i];
-    if (!file_) return 0;
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&file_->info, file_->Glyph(cp), &advance, &bearing);
-    const float a = static_cast<float>(std::max(0, Round26(MulFix(advance, scale_))));
-    if (cp < 128) {
-        ascii_[cp] = a;
-    } else if (otherCount_ < kOther) {
-        otherCode_[otherCount_] = cp;
-        otherAdvance_[otherCount_++] = a;
-    }
-    return a;
+    return file_ ? static_cast<float>(Round26(MulFix(file_->AdvanceUnits(cp), scale_))) : 0;
 }
 
 float Font::Kerning(uint32_t left, uint32_t right) const {

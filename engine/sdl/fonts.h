@@ -60,13 +60,6 @@ private:
     float rasterScale_ = 0;
     float lineSkip_ = 0, ascent_ = 0;
     int ascentPixels_ = 0;
-    // Advances of the first 128 code points, measured the first time each is asked for (< 0: not yet).
-    mutable float ascii_[128];
-    // The first few other code points asked for (icons, a dash); any beyond are measured each time.
-    static constexpr int kOther = 24;
-    mutable uint32_t otherCode_[kOther];
-    mutable float otherAdvance_[kOther];
-    mutable int otherCount_ = 0;
 };
 
 class FontLibrary {
