@@ -214,6 +214,8 @@ DesktopHost::TextRasterWork DesktopHost::textRasterWork() const {
     return w;
 }
 
+int DesktopHost::uiProgramsLinked() const { return impl_->renderers.ui ? impl_->renderers.ui->programsLinked() : 0; }
+
 void DesktopHost::Finish() { glFinish(); }
 
 bool DesktopHost::RunFrame(const FrameFn& step) {

@@ -19,6 +19,7 @@ void GlBackend::Present(World& w) {
     SaveScreenshotIfDue(w);
     textures->EndFrame();
     SDL_GL_SwapWindow(window);
+    ui->FrameShown();
 }
 
 }  // namespace sb

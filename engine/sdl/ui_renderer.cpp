@@ -9,8 +9,14 @@ namespace {
 
 // What is constant over a quad (its half size, corner radius and drawing mode) is passed flat: a
 // software rasterizer then interpolates only the position in the box, the texture coordinates and
-// the colour. The fragment shader fetches the texture once and picks per mode without branching,
-// so no pixel runs another mode's work.
+// the colour.
+//
+// Two sets of programs draw the same pixels. The combined program does every mode in one: it
+// fetches the texture once and picks per mode without branching, so the first frames (the loading
+// screen's first of all) compile and link one program only. Once a frame has been shown, one small
+// program per mode is made, one per frame: rounded boxes (the outline's distance, no texture),
+// glyphs (the coverage fetch only) and images (the colour fetch only), so that no pixel pays for
+// another mode's work. Until a mode's program exists, its quads go through the combined one.
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
@@ -53,6 +59,66 @@ void main() {
     fragColor = c;
 }
 )";
+
+// One mode each, chosen by a define (BOX, GLYPH or IMAGE); the same vertices as the combined
+// program, of which each reads only what its mode needs.
+const char* kModeVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec4 vColor;
+#ifdef BOX
+layout(location = 3) in vec4 aRect;
+layout(location = 4) in vec2 aShape;
+out vec2 vLocal;
+flat out vec3 vBox;
+#else
+layout(location = 1) in vec2 aUV;
+out vec2 vUV;
+#endif
+void main() {
+    vColor = aColor;
+#ifdef BOX
+    vLocal = aRect.xy;
+    vBox = vec3(aRect.zw, aShape.x);
+#else
+    vUV = aUV;
+#endif
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// vBox: half width, half height, corner radius.
+const char* kModeFragment = R"(
+in vec4 vColor;
+#ifdef BOX
+in vec2 vLocal;
+flat in vec3 vBox;
+#else
+in vec2 vUV;
+uniform sampler2D uTex;
+#endif
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+#if defined(BOX)
+    // Distance to the outline, anti-aliased over one pixel.
+    vec2 q = abs(vLocal) - vBox.xy + vec2(vBox.z);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vBox.z;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+#elif defined(GLYPH)
+    c.a *= texture(uTex, vUV).r;
+#else
+    c *= texture(uTex, vUV);
+#endif
+    if (c.a <= 0.0) discard;
+    fragColor = c;
+}
+)";
+
+// The define and name of each mode's program, by `UiRenderer::Mode`.
+const char* const kModeDefines[] = {"#define IMAGE\n", "#define BOX\n", "#define GLYPH\n"};
+const char* const kModeNames[] = {"ui image", "ui box", "ui glyph"};
 
 int Column(int align) { return align % 3; }
 int Row(int align) { return align / 3; }
@@ -113,7 +179,9 @@ void TextureCache::EndFrame() {
 }
 
 UiRenderer::~UiRenderer() {
-    if (program_) glDeleteProgram(program_);
+    if (all_.id) glDeleteProgram(all_.id);
+    for (const Program& p : modes_)
+        if (p.id) glDeleteProgram(p.id);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (white_) glDeleteTextures(1, &white_);
@@ -123,10 +191,7 @@ bool UiRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textu
     fonts_ = &fonts;
     atlas_ = &atlas;
     textures_ = &textures;
-    program_ = gl::MakeProgram("ui", kVertex, kFragment);
-    if (!program_) return false;
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uTex_ = glGetUniformLocation(program_, "uTex");
+    if (!Link(all_, "ui", kVertex, kFragment, "")) return false;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -149,11 +214,37 @@ bool UiRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textu
     return true;
 }
 
+bool UiRenderer::Link(Program& p, const char* name, const char* vertex, const char* fragment, const char* defines) {
+    p.id = gl::MakeProgram(name, vertex, fragment, defines);
+    if (!p.id) return false;
+    p.uScreen = glGetUniformLocation(p.id, "uScreen");
+    p.screenW = p.screenH = 0;
+    const GLint tex = glGetUniformLocation(p.id, "uTex");
+    glUseProgram(p.id);
+    if (tex >= 0) glUniform1i(tex, 0);
+    glUseProgram(0);
+    return true;
+}
+
+void UiRenderer::FrameShown() {
+    if (nextMode_ >= kModes) return;
+    const int m = nextMode_++;
+    // A mode whose program does not link (logged) stays with the combined program.
+    Link(modes_[m], kModeNames[m], kModeVertex, kModeFragment, kModeDefines[m]);
+}
+
+int UiRenderer::programsLinked() const {
+    int n = all_.id ? 1 : 0;
+    for (const Program& p : modes_) n += p.id ? 1 : 0;
+    return n;
+}
+
 void UiRenderer::Begin(int screenW, int screenH) {
     screenW_ = screenW;
     screenH_ = screenH;
     vertices_.clear();
     boundTexture_ = white_;
+    batch_ = nullptr;
     clipped_ = false;
     glViewport(0, 0, screenW, screenH);
     glDisable(GL_DEPTH_TEST);
@@ -162,9 +253,6 @@ void UiRenderer::Begin(int screenW, int screenH) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_SCISSOR_TEST);
-    glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(screenW), static_cast<float>(screenH));
-    glUniform1i(uTex_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -172,6 +260,13 @@ void UiRenderer::Begin(int screenW, int screenH) {
 
 void UiRenderer::Flush() {
     if (vertices_.empty()) return;
+    Program& p = batch_ ? *batch_ : all_;
+    glUseProgram(p.id);
+    if (p.screenW != screenW_ || p.screenH != screenH_) {
+        p.screenW = screenW_;
+        p.screenH = screenH_;
+        glUniform2f(p.uScreen, static_cast<float>(screenW_), static_cast<float>(screenH_));
+    }
     glBindTexture(GL_TEXTURE_2D, boundTexture_);
     if (clipped_) {
         const int x0 = static_cast<int>(std::floor(clip_.x)), y0 = static_cast<int>(std::floor(clip_.y));
@@ -188,23 +283,28 @@ void UiRenderer::Flush() {
     vertices_.clear();
 }
 
-void UiRenderer::Use(GLuint texture, const UiDrawCommand* cmd) {
+void UiRenderer::Use(Mode mode, GLuint texture, const UiDrawCommand* cmd) {
+    Program* program = modes_[mode].id ? &modes_[mode] : &all_;
+    // Boxes read no texture: they never break a batch for one.
+    if (mode == kBox) texture = boundTexture_;
     const bool clipped = cmd && cmd->clipped;
     const bool sameClip =
         clipped == clipped_ && (!clipped || (clip_.x == cmd->clip.x && clip_.y == cmd->clip.y &&
                                              clip_.width == cmd->clip.width && clip_.height == cmd->clip.height));
-    if (texture == boundTexture_ && sameClip) return;
+    if (program == batch_ && texture == boundTexture_ && sameClip) return;
     Flush();
+    batch_ = program;
     boundTexture_ = texture;
     clipped_ = clipped;
     if (clipped) clip_ = cmd->clip;
 }
 
-void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
-                      float mode, float radius) {
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, Mode m,
+                      float radius) {
     const float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
+    const float mode = static_cast<float>(m);
     // Rounded boxes get a pixel of margin for their anti-aliased edge.
-    const float pad = mode == 1.0f ? 1.0f : 0.0f;
+    const float pad = m == kBox ? 1.0f : 0.0f;
     const float ax = x0 - pad, ay = y0 - pad, bx = x1 + pad, by = y1 + pad;
     auto v = [&](float x, float y, float u, float vv) {
         vertices_.push_back({x, y, u, vv, c.r, c.g, c.b, c.a, x - (x0 + hx), y - (y0 + hy), hx, hy, radius, mode});
@@ -243,7 +343,7 @@ void UiRenderer::Text(std::string_view text, FontFace face, float fontSize, cons
             y0 = ny0;
             std::swap(v0, v1);
         }
-        Quad(x0, y0, x1, y1, u0, v0, u1, v1, color, 2.0f, 0);
+        Quad(x0, y0, x1, y1, u0, v0, u1, v1, color, kGlyph, 0);
     }
 }
 
@@ -254,20 +354,20 @@ void UiRenderer::Draw(const UiDrawList& list) {
         const UiRect& r = c.rect;
         switch (c.kind) {
             case UiDrawCommand::Kind::Rect: {
-                Use(boundTexture_, &c);
+                Use(kBox, white_, &c);
                 const float radius = std::min(c.radius, std::min(r.width, r.height) * 0.5f);
-                Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c.color, 1.0f, std::max(radius, 0.0f));
+                Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c.color, kBox, std::max(radius, 0.0f));
                 break;
             }
             case UiDrawCommand::Kind::Image: {
-                Use(c.texture ? textures_->Get(*c.texture) : white_, &c);
+                Use(kImage, c.texture ? textures_->Get(*c.texture) : white_, &c);
                 const UiRect& uv = c.uvRect;
                 Quad(r.x, r.y, r.x + r.width, r.y + r.height, uv.x, uv.y, uv.x + uv.width, uv.y + uv.height, c.color,
-                     0.0f, 0);
+                     kImage, 0);
                 break;
             }
             case UiDrawCommand::Kind::Mesh: {
-                Use(c.texture ? textures_->Get(*c.texture) : white_, &c);
+                Use(kImage, c.texture ? textures_->Get(*c.texture) : white_, &c);
                 const std::size_t end = std::min<std::size_t>(verts.size(), c.firstVertex + c.vertexCount);
                 for (std::size_t k = c.firstVertex; k + 3 <= end; k += 3) {
                     for (std::size_t j = k; j < k + 3; ++j) {
@@ -281,7 +381,7 @@ void UiRenderer::Draw(const UiDrawList& list) {
                 break;
             }
             case UiDrawCommand::Kind::Text: {
-                Use(atlas_->texture(), &c);
+                Use(kGlyph, atlas_->texture(), &c);
                 const int a = static_cast<int>(c.align);
                 Text(c.text, FaceOf(c.font), c.fontSize, {r.x, r.y, r.width, r.height}, Column(a), Row(a), c.color,
                      c.flipX, c.flipY);
@@ -294,7 +394,7 @@ void UiRenderer::Draw(const UiDrawList& list) {
 void UiRenderer::DrawLabels(const Gui& gui) {
     for (std::size_t i = 0; i < gui.labelCount(); ++i) {
         const Gui::Label& l = gui.label(i);
-        Use(atlas_->texture(), nullptr);
+        Use(kGlyph, atlas_->texture(), nullptr);
         const int a = static_cast<int>(l.style.alignment);
         Text(l.text, FontFace::Body, static_cast<float>(l.style.fontSize),
              {l.rect.x, l.rect.y, l.rect.width, l.rect.height}, Column(a), Row(a), l.style.color);
@@ -305,6 +405,7 @@ void UiRenderer::End() {
     Flush();
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
+    glUseProgram(0);
 }
 
 }  // namespace sb

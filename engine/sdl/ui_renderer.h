@@ -1,6 +1,7 @@
 // Draws the UI system's command list and the immediate-mode labels over the world: rounded
 // rectangles (signed distance, anti-aliased), text and icons from the glyph atlas, images and raw
-// meshes, each clipped to its mask, in list order.
+// meshes, each clipped to its mask, in list order: one combined program for the first frames, one
+// small program per kind of quad once a frame has been shown.
 #pragma once
 
 #include <cstdint>
@@ -42,28 +43,46 @@ public:
     void Draw(const UiDrawList& list);
     void DrawLabels(const Gui& gui);
     void End();
+    // Call once a frame has been shown: makes the next program of one mode (one per call) that
+    // the first frames did without.
+    void FrameShown();
+    // Programs linked so far: 1 (the combined one) until frames have been shown, then up to 4.
+    int programsLinked() const;
 
     // Text in pixels at the top-left origin (used by both passes); flips mirror it inside the box.
     void Text(std::string_view text, FontFace face, float fontSize, const TextBox& box, int column, int row,
               Color color, bool flipX = false, bool flipY = false);
 
 private:
+    // What a quad draws, also its mode number in the combined program.
+    enum Mode : uint8_t { kImage, kBox, kGlyph, kModes };
+    struct Program {
+        GLuint id = 0;
+        GLint uScreen = -1;
+        int screenW = 0, screenH = 0;  // what uScreen holds
+    };
     struct Vertex {
         float x, y, u, v;
         float r, g, b, a;
         float lx, ly, hx, hy;  // position inside the rectangle (from its centre), half size
         float radius, mode;    // mode 0 textured colour, 1 rounded rectangle, 2 glyph coverage
     };
-    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
+    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, Mode mode,
               float radius);
-    void Use(GLuint texture, const UiDrawCommand* clip);
+    // Starts a new batch unless the quads that follow draw with the batch's program, texture and
+    // clip; batches are drawn in list order.
+    void Use(Mode mode, GLuint texture, const UiDrawCommand* clip);
     void Flush();
+    bool Link(Program& p, const char* name, const char* vertex, const char* fragment, const char* defines);
 
     FontLibrary* fonts_ = nullptr;
     GlyphAtlas* atlas_ = nullptr;
     TextureCache* textures_ = nullptr;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
-    GLint uScreen_ = -1, uTex_ = -1;
+    Program all_;               // every mode in one
+    Program modes_[kModes];     // one per mode, made after the first frame shown
+    int nextMode_ = 0;          // the next of them to make
+    Program* batch_ = nullptr;  // the program of the batch being built
+    GLuint vao_ = 0, vbo_ = 0, white_ = 0;
     std::vector<Vertex> vertices_;
     std::vector<PlacedGlyph> glyphs_;
     GLuint boundTexture_ = 0;

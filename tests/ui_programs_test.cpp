@@ -1,0 +1,193 @@
+// The UI renderer's programs on real GL (SDL's offscreen driver), in process: the first frame
+// links one program only; the small per-mode programs made once frames have been shown draw the
+// same picture as the combined program did, with quads of different modes still in list order.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "engine/ui_draw.h"
+#include "engine/world_internals.h"
+#include "platform/engine.h"
+#include "platform/routine.h"
+#include "tests/gl_window.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/desktop.h"
+#endif
+
+namespace {
+
+constexpr int kW = 240, kH = 160;
+
+// Captures the whole screen at the end of every frame.
+class Grabber final : public sb::Component {
+public:
+    sb::Texture2D shot;
+    bool done = false;
+
+protected:
+    void OnFirstActive() override { StartRoutine(Grab()); }
+
+private:
+    sb::Routine Grab() {
+        for (;;) {
+            co_await sb::EndOfFrame{};
+            done = sb::CaptureScreen(world(), {0, 0, kW, kH}, shot);
+        }
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const sb::Texture2D& t, int x, int y) {
+    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
+    return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Rgb b, int tol = 2) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+sb::UiDrawCommand& AddRect(sb::UiDrawList& ui, sb::UiRect r, sb::Color c, float radius = 0) {
+    sb::UiDrawCommand& q = ui.Add();
+    q.kind = sb::UiDrawCommand::Kind::Rect;
+    q.rect = r;
+    q.color = c;
+    q.radius = radius;
+    return q;
+}
+
+TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-ui-programs-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = kW;
+    info.screenHeight = kH;
+    sb::World world(info);
+    sb::GameObject& camGo = world.CreateObject("Camera");
+    camGo.SetTag("MainCamera");
+    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
+    cam.backgroundColor = sb::Color::Hex(0x204060);
+
+    // A picture with see-through texels: red left half, half-transparent green right half.
+    sb::Texture2D picture(8, 8, sb::TextureFormat::RGBA32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &picture.pixels()[(static_cast<std::size_t>(y) * 8 + x) * 4];
+            p[0] = x < 4 ? 255 : 0;
+            p[1] = x < 4 ? 0 : 255;
+            p[2] = 0;
+            p[3] = x < 4 ? 255 : 128;
+        }
+    picture.MarkChanged();
+
+    // Every mode, overlapping, and switching back and forth: box, image, text, box over the
+    // text, a vertex-coloured mesh, a clipped rounded box, text again.
+    sb::UiDrawList ui;
+    AddRect(ui, {10, 10, 140, 90}, sb::Color(1, 1, 1, 0.6f), 18);
+    sb::UiDrawCommand& img = ui.Add();
+    img.kind = sb::UiDrawCommand::Kind::Image;
+    img.rect = {40, 30, 120, 80};
+    img.texture = &picture;
+    sb::UiDrawCommand& text = ui.Add();
+    text.kind = sb::UiDrawCommand::Kind::Text;
+    text.rect = {0, 20, 240, 60};
+    text.text = "MODES 123";
+    text.fontSize = 40;
+    text.font = sb::UiFont::Display;
+    text.color = sb::Color::Hex(0xffd000);
+    AddRect(ui, {100, 30, 40, 40}, sb::Color::Hex(0x0000ff));  // over the text: it must cover it
+    sb::UiDrawCommand& mesh = ui.Add();
+    mesh.kind = sb::UiDrawCommand::Kind::Mesh;
+    mesh.firstVertex = 0;
+    mesh.vertexCount = 3;
+    ui.vertices().push_back({{170, 5}, {0, 0}, sb::Color(1, 0, 0, 1)});
+    ui.vertices().push_back({{235, 5}, {0, 0}, sb::Color(0, 1, 0, 1)});
+    ui.vertices().push_back({{200, 35}, {0, 0}, sb::Color(0, 0, 1, 0.5f)});
+    sb::UiDrawCommand& clipped = AddRect(ui, {150, 80, 80, 80}, sb::Color::Hex(0xff00ff), 40);
+    clipped.clipped = true;
+    clipped.clip = {150, 80, 40, 80};  // its left half only
+    sb::UiDrawCommand& small = ui.Add();
+    small.kind = sb::UiDrawCommand::Kind::Text;
+    small.rect = {10, 110, 150, 40};
+    small.text = "Tap to turn";
+    small.fontSize = 22;
+    small.color = sb::Color(1, 1, 1, 0.8f);
+    InternalsOf(world).uiDrawList = &ui;
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = kW;
+    config.height = kH;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    std::string error;
+    sbtest::openedGlWindow = true;
+    ASSERT_TRUE(host.Open(world, config, error)) << error;
+    const auto frame = [&] {
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    };
+    ASSERT_EQ(host.uiProgramsLinked(), 1) << "nothing drawn yet: the combined program only";
+    frame();
+    ASSERT_TRUE(grab.done);
+    const sb::Texture2D combined = grab.shot;
+    // The first frame drew with the combined program; each shown frame then makes one more.
+    EXPECT_EQ(host.uiProgramsLinked(), 2);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(host.uiProgramsLinked(), 4);
+    frame();
+    const sb::Texture2D perMode = grab.shot;
+    InternalsOf(world).uiDrawList = nullptr;
+    host.Close();
+    sb::Log::SetQuiet(false);
+
+    // What each picture must show where the quads are.
+    struct Spot {
+        int x, y;
+        Rgb expect;
+        const char* what;
+    };
+    const Rgb sky{0x20, 0x40, 0x60};
+    const Spot spots[] = {
+        {5, 5, sky, "outside every quad"},
+        {12, 12, sky, "the rounded box's corner is cut off"},
+        {120, 50, {0, 0, 255}, "the box drawn after the text covers it"},
+        {45, 90, {255, 0, 0}, "the picture's opaque half"},
+        {165, 120, {255, 0, 255}, "the clipped box inside its clip"},
+        {215, 120, sky, "the clipped box outside its clip"},
+    };
+    for (const sb::Texture2D* shot : {&combined, &perMode})
+        for (const Spot& s : spots) {
+            const Rgb got = At(*shot, s.x, s.y);
+            EXPECT_TRUE(Near(got, s.expect))
+                << s.what << " at (" << s.x << ", " << s.y << "): " << got.r << " " << got.g << " " << got.b
+                << (shot == &combined ? " (combined)" : " (per mode)");
+        }
+    // The per-mode programs compute what the combined one does: the same picture, pixel for
+    // pixel, but for rounding.
+    ASSERT_EQ(combined.pixels().size(), perMode.pixels().size());
+    int off = 0, worst = 0;
+    for (std::size_t i = 0; i < combined.pixels().size(); ++i) {
+        const int d = std::abs(combined.pixels()[i] - perMode.pixels()[i]);
+        worst = std::max(worst, d);
+        off += d > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(off, 0) << "channels off by more than one level; worst " << worst;
+#endif
+}
+
+}  // namespace
