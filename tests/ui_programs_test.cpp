@@ -1,6 +1,7 @@
 // The UI renderer's programs on real GL (SDL's offscreen driver), in process: the first frame
 // links one program only; the small per-mode programs made once frames have been shown draw the
-// same picture as the combined program did, with quads of different modes still in list order.
+// same picture as the combined program did, with quads of different modes still in list order,
+// and solid quads (drawn without blending) only where a blended quad would show the same.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -105,7 +106,9 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     text.fontSize = 40;
     text.font = sb::UiFont::Display;
     text.color = sb::Color::Hex(0xffd000);
-    AddRect(ui, {100, 30, 40, 40}, sb::Color::Hex(0x0000ff));  // over the text: it must cover it
+    AddRect(ui, {100, 30, 40, 40}, sb::Color::Hex(0x0000ff));       // solid, over the text: it must cover it
+    AddRect(ui, {20.5f, 60.5f, 30, 20}, sb::Color::Hex(0x00ff00));  // opaque but between pixels: a box
+    AddRect(ui, {5, 140, 30, 15}, sb::Color(1, 1, 0, 0.5f));        // on whole pixels but see-through
     sb::UiDrawCommand& mesh = ui.Add();
     mesh.kind = sb::UiDrawCommand::Kind::Mesh;
     mesh.firstVertex = 0;
@@ -148,8 +151,9 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     // The first frame drew with the combined program; each shown frame then makes one more.
     EXPECT_EQ(host.uiProgramsLinked(), 2);
     for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(host.uiProgramsLinked(), 4);
+    EXPECT_EQ(host.uiProgramsLinked(), 5);
     frame();
+    EXPECT_EQ(host.uiProgramsLinked(), 5);
     const sb::Texture2D perMode = grab.shot;
     InternalsOf(world).uiDrawList = nullptr;
     host.Close();
@@ -165,7 +169,9 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     const Spot spots[] = {
         {5, 5, sky, "outside every quad"},
         {12, 12, sky, "the rounded box's corner is cut off"},
-        {120, 50, {0, 0, 255}, "the box drawn after the text covers it"},
+        {120, 50, {0, 0, 255}, "the solid quad drawn after the text covers it"},
+        {35, 70, {0, 255, 0}, "the opaque box between pixels"},
+        {10, 145, {0x90, 0xa0, 0x30}, "the see-through box blends"},
         {45, 90, {255, 0, 0}, "the picture's opaque half"},
         {165, 120, {255, 0, 255}, "the clipped box inside its clip"},
         {215, 120, sky, "the clipped box outside its clip"},

@@ -11,12 +11,17 @@ namespace {
 // software rasterizer then interpolates only the position in the box, the texture coordinates and
 // the colour.
 //
+// Opaque rectangles with square corners on whole pixels (a banner's strip, a panel) are solid
+// quads: a flat colour, written without blending, which the rasterizer fills fastest and which
+// saves it shading what they cover.
+//
 // Two sets of programs draw the same pixels. The combined program does every mode in one: it
 // fetches the texture once and picks per mode without branching, so the first frames (the loading
 // screen's first of all) compile and link one program only. Once a frame has been shown, one small
 // program per mode is made, one per frame: rounded boxes (the outline's distance, no texture),
-// glyphs (the coverage fetch only) and images (the colour fetch only), so that no pixel pays for
-// another mode's work. Until a mode's program exists, its quads go through the combined one.
+// glyphs (the coverage fetch only), solid quads (the colour only) and images (the colour fetch
+// only), so that no pixel pays for another mode's work. Until a mode's program exists, its quads go through the
+// combined one.
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
@@ -60,28 +65,28 @@ void main() {
 }
 )";
 
-// One mode each, chosen by a define (BOX, GLYPH or IMAGE); the same vertices as the combined
-// program, of which each reads only what its mode needs.
+// One mode each, chosen by a define (BOX, GLYPH, SOLID or IMAGE); the same vertices as the
+// combined program, of which each reads only what its mode needs.
 const char* kModeVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec4 vColor;
-#ifdef BOX
+#if defined(BOX)
 layout(location = 3) in vec4 aRect;
 layout(location = 4) in vec2 aShape;
 out vec2 vLocal;
 flat out vec3 vBox;
-#else
+#elif !defined(SOLID)
 layout(location = 1) in vec2 aUV;
 out vec2 vUV;
 #endif
 void main() {
     vColor = aColor;
-#ifdef BOX
+#if defined(BOX)
     vLocal = aRect.xy;
     vBox = vec3(aRect.zw, aShape.x);
-#else
+#elif !defined(SOLID)
     vUV = aUV;
 #endif
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
@@ -91,15 +96,18 @@ void main() {
 // vBox: half width, half height, corner radius.
 const char* kModeFragment = R"(
 in vec4 vColor;
-#ifdef BOX
+#if defined(BOX)
 in vec2 vLocal;
 flat in vec3 vBox;
-#else
+#elif !defined(SOLID)
 in vec2 vUV;
 uniform sampler2D uTex;
 #endif
 out vec4 fragColor;
 void main() {
+#ifdef SOLID
+    fragColor = vColor;
+#else
     vec4 c = vColor;
 #if defined(BOX)
     // Distance to the outline, anti-aliased over one pixel.
@@ -113,12 +121,21 @@ void main() {
 #endif
     if (c.a <= 0.0) discard;
     fragColor = c;
+#endif
 }
 )";
 
-// The define and name of each mode's program, by `UiRenderer::Mode`.
-const char* const kModeDefines[] = {"#define IMAGE\n", "#define BOX\n", "#define GLYPH\n"};
-const char* const kModeNames[] = {"ui image", "ui box", "ui glyph"};
+// The define and name of each mode's program, by `UiRenderer::Mode`, and the order they are made
+// in after the first frame (what most screens draw most of first).
+const char* const kModeDefines[] = {"#define IMAGE\n", "#define BOX\n", "#define GLYPH\n", "#define SOLID\n"};
+const char* const kModeNames[] = {"ui image", "ui box", "ui glyph", "ui solid"};
+constexpr int kLinkOrder[] = {1, 2, 3, 0};
+
+// True when a rectangle's edges lie on whole pixels.
+bool OnWholePixels(const UiRect& r) {
+    return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+           r.height == std::floor(r.height);
+}
 
 int Column(int align) { return align % 3; }
 int Row(int align) { return align / 3; }
@@ -185,6 +202,7 @@ UiRenderer::~UiRenderer() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (white_) glDeleteTextures(1, &white_);
+    if (nearest_) glDeleteSamplers(1, &nearest_);
 }
 
 bool UiRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textures) {
@@ -209,6 +227,13 @@ bool UiRenderer::Init(FontLibrary& fonts, GlyphAtlas& atlas, TextureCache& textu
     glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, radius)));
     glBindVertexArray(0);
     white_ = gl::MakeWhiteTexture();
+    // Glyphs are drawn a texel to a pixel with texel centres on pixel centres, where the nearest
+    // texel is what the linear filter gives, for a single fetch instead of four.
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     vertices_.reserve(6 * 4096);
     glyphs_.reserve(1024);
     return true;
@@ -228,7 +253,7 @@ bool UiRenderer::Link(Program& p, const char* name, const char* vertex, const ch
 
 void UiRenderer::FrameShown() {
     if (nextMode_ >= kModes) return;
-    const int m = nextMode_++;
+    const int m = kLinkOrder[nextMode_++];
     // A mode whose program does not link (logged) stays with the combined program.
     Link(modes_[m], kModeNames[m], kModeVertex, kModeFragment, kModeDefines[m]);
 }
@@ -245,6 +270,8 @@ void UiRenderer::Begin(int screenW, int screenH) {
     vertices_.clear();
     boundTexture_ = white_;
     batch_ = nullptr;
+    batchBlends_ = blending_ = true;
+    sampler_ = 0;
     clipped_ = false;
     glViewport(0, 0, screenW, screenH);
     glDisable(GL_DEPTH_TEST);
@@ -268,6 +295,18 @@ void UiRenderer::Flush() {
         glUniform2f(p.uScreen, static_cast<float>(screenW_), static_cast<float>(screenH_));
     }
     glBindTexture(GL_TEXTURE_2D, boundTexture_);
+    const GLuint sampler = boundTexture_ == atlas_->texture() ? nearest_ : 0;
+    if (sampler != sampler_) {
+        glBindSampler(0, sampler);
+        sampler_ = sampler;
+    }
+    if (batchBlends_ != blending_) {
+        if (batchBlends_)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        blending_ = batchBlends_;
+    }
     if (clipped_) {
         const int x0 = static_cast<int>(std::floor(clip_.x)), y0 = static_cast<int>(std::floor(clip_.y));
         const int x1 = static_cast<int>(std::ceil(clip_.x + clip_.width)),
@@ -286,14 +325,16 @@ void UiRenderer::Flush() {
 void UiRenderer::Use(Mode mode, GLuint texture, const UiDrawCommand* cmd) {
     Program* program = modes_[mode].id ? &modes_[mode] : &all_;
     // Boxes read no texture: they never break a batch for one.
-    if (mode == kBox) texture = boundTexture_;
+    if (mode == kBox || mode == kSolid) texture = boundTexture_;
+    const bool blends = mode != kSolid;
     const bool clipped = cmd && cmd->clipped;
     const bool sameClip =
         clipped == clipped_ && (!clipped || (clip_.x == cmd->clip.x && clip_.y == cmd->clip.y &&
                                              clip_.width == cmd->clip.width && clip_.height == cmd->clip.height));
-    if (program == batch_ && texture == boundTexture_ && sameClip) return;
+    if (program == batch_ && blends == batchBlends_ && texture == boundTexture_ && sameClip) return;
     Flush();
     batch_ = program;
+    batchBlends_ = blends;
     boundTexture_ = texture;
     clipped_ = clipped;
     if (clipped) clip_ = cmd->clip;
@@ -302,7 +343,8 @@ void UiRenderer::Use(Mode mode, GLuint texture, const UiDrawCommand* cmd) {
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, Mode m,
                       float radius) {
     const float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
-    const float mode = static_cast<float>(m);
+    // The combined program draws a solid quad as a box with square corners.
+    const float mode = static_cast<float>(m == kSolid ? kBox : m);
     // Rounded boxes get a pixel of margin for their anti-aliased edge.
     const float pad = m == kBox ? 1.0f : 0.0f;
     const float ax = x0 - pad, ay = y0 - pad, bx = x1 + pad, by = y1 + pad;
@@ -354,9 +396,10 @@ void UiRenderer::Draw(const UiDrawList& list) {
         const UiRect& r = c.rect;
         switch (c.kind) {
             case UiDrawCommand::Kind::Rect: {
-                Use(kBox, white_, &c);
-                const float radius = std::min(c.radius, std::min(r.width, r.height) * 0.5f);
-                Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c.color, kBox, std::max(radius, 0.0f));
+                const float radius = std::max(0.0f, std::min(c.radius, std::min(r.width, r.height) * 0.5f));
+                const Mode m = c.color.a >= 1.0f && radius == 0 && OnWholePixels(r) ? kSolid : kBox;
+                Use(m, white_, &c);
+                Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c.color, m, radius);
                 break;
             }
             case UiDrawCommand::Kind::Image: {
@@ -404,6 +447,8 @@ void UiRenderer::DrawLabels(const Gui& gui) {
 void UiRenderer::End() {
     Flush();
     glDisable(GL_SCISSOR_TEST);
+    if (sampler_) glBindSampler(0, 0);
+    sampler_ = 0;
     glBindVertexArray(0);
     glUseProgram(0);
 }

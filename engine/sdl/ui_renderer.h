@@ -46,7 +46,7 @@ public:
     // Call once a frame has been shown: makes the next program of one mode (one per call) that
     // the first frames did without.
     void FrameShown();
-    // Programs linked so far: 1 (the combined one) until frames have been shown, then up to 4.
+    // Programs linked so far: 1 (the combined one) until frames have been shown, then up to 5.
     int programsLinked() const;
 
     // Text in pixels at the top-left origin (used by both passes); flips mirror it inside the box.
@@ -55,7 +55,8 @@ public:
 
 private:
     // What a quad draws, also its mode number in the combined program.
-    enum Mode : uint8_t { kImage, kBox, kGlyph, kModes };
+    // Solid: an opaque rectangle with square corners on whole pixels, drawn without blending.
+    enum Mode : uint8_t { kImage, kBox, kGlyph, kSolid, kModes };
     struct Program {
         GLuint id = 0;
         GLint uScreen = -1;
@@ -82,6 +83,10 @@ private:
     Program modes_[kModes];     // one per mode, made after the first frame shown
     int nextMode_ = 0;          // the next of them to make
     Program* batch_ = nullptr;  // the program of the batch being built
+    bool batchBlends_ = true;   // whether it blends (all but solid quads)
+    bool blending_ = true;      // whether GL blends now
+    GLuint nearest_ = 0;        // the glyphs' sampler
+    GLuint sampler_ = 0;        // the sampler bound to unit 0 now
     GLuint vao_ = 0, vbo_ = 0, white_ = 0;
     std::vector<Vertex> vertices_;
     std::vector<PlacedGlyph> glyphs_;
