@@ -279,7 +279,8 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
 }
 
 const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth) {
-    const WorldProgram* p = shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u));
+    const WorldProgram* p =
+        shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u) | (fog_.softness > 0 ? 0u : kHardFog));
     if (!p) return nullptr;
     if (p != bound_) {
         glUseProgram(p->id);

@@ -28,8 +28,13 @@ uniform vec3 uForward;
 uniform float uOrtho;
 out vec4 vColor;
 // The point's height above the fog plane, its depth in the view, and the height above the plane
-// of where its line of sight starts (the eye, or its spot on the view plane when orthographic).
+// of where its line of sight starts (the eye, or its spot on the view plane when orthographic);
+// a hard fog edge needs no depth.
+#ifdef HARD_FOG
+out vec2 vFog;
+#else
 out vec3 vFog;
+#endif
 #endif
 #ifdef TEXTURED
 layout(location = 2) in vec2 aUV;
@@ -60,7 +65,11 @@ void main() {
     vColor = iColor * mix(vec4(1.0), aColor, uVertexColor);
     float depth = dot(world.xyz - uEye, uForward);
     vec3 origin = uOrtho > 0.5 ? world.xyz - uForward * depth : uEye;
+#ifdef HARD_FOG
+    vFog = vec2(dot(uFogPlane.xyz, world.xyz) + uFogPlane.w, dot(uFogPlane.xyz, origin) + uFogPlane.w);
+#else
     vFog = vec3(dot(uFogPlane.xyz, world.xyz) + uFogPlane.w, depth, dot(uFogPlane.xyz, origin) + uFogPlane.w);
+#endif
 #endif
 #ifdef TEXTURED
     vUV = aUV;
@@ -95,7 +104,11 @@ const char* kMeshFragment = R"(
 void main() {}
 #else
 in vec4 vColor;
+#ifdef HARD_FOG
+in vec2 vFog;
+#else
 in vec3 vFog;
+#endif
 // The fog's colour with its cover in alpha (0: no fog), and the depth over which it fades in.
 uniform vec4 uFogColor;
 uniform float uFogSoft;
@@ -130,12 +143,17 @@ float Sunlit(float bias) {
 out vec4 fragColor;
 // How much of the fog plane lies over this point as the viewer sees it: none above the plane or
 // with the viewer beneath it, else the plane's cover, faded in over the first uFogSoft of view
-// depth behind the plane (what a translucent sheet blended over the world would show).
+// depth behind the plane (what a translucent sheet blended over the world would show); with a
+// hard edge (no softening) the whole cover right behind the plane.
 float FogAmount() {
+#ifdef HARD_FOG
+    return vFog.x >= 0.0 || vFog.y <= 0.0 ? 0.0 : uFogColor.a;
+#else
     float below = vFog.x, depth = vFog.y, above = vFog.z;
     if (below >= 0.0 || above <= 0.0) return 0.0;
     float behind = depth * -below / (above - below);
     return uFogColor.a * clamp(behind / uFogSoft, 0.0, 1.0);
+#endif
 }
 void main() {
     vec4 c = vColor;
@@ -220,11 +238,11 @@ const Source kSources[static_cast<int>(WorldPass::Count)] = {
     {"fog fill", kFillVertex, kFillFragment, ""},
 };
 
-// The defines of a variant of a lit pass.
-const char* const kVariantDefines[kWorldVariants] = {"", "#define SHADOWED\n", "#define SMOOTH\n",
-                                                     "#define SHADOWED\n#define SMOOTH\n"};
-
 bool IsLit(WorldPass pass) { return pass == WorldPass::Lit || pass == WorldPass::LitTextured; }
+bool IsFogged(WorldPass pass) { return IsLit(pass) || pass == WorldPass::Unlit || pass == WorldPass::UnlitTextured; }
+
+// The variant bits a pass has: the lit ones all, the other fogged ones the fog's edge.
+unsigned VariantsOf(WorldPass pass) { return IsLit(pass) ? kWorldVariants - 1 : IsFogged(pass) ? kHardFog : 0u; }
 
 }  // namespace
 
@@ -234,13 +252,16 @@ WorldShaders::~WorldShaders() {
 }
 
 const WorldProgram* WorldShaders::Get(WorldPass pass, unsigned variant) {
-    if (!IsLit(pass)) variant = 0;
+    variant &= VariantsOf(pass);
     const int i = static_cast<int>(pass) * kWorldVariants + static_cast<int>(variant);
     WorldProgram& p = programs_[i];
     if (p.id) return &p;
     if (failed_[i]) return nullptr;
     const Source& s = kSources[static_cast<int>(pass)];
-    const std::string defines = std::string(s.defines) + kVariantDefines[variant];
+    std::string defines = s.defines;
+    if (variant & kShadowed) defines += "#define SHADOWED\n";
+    if (variant & kSmooth) defines += "#define SMOOTH\n";
+    if (variant & kHardFog) defines += "#define HARD_FOG\n";
     p.id = gl::MakeProgram(s.name, s.vertex, s.fragment, defines.c_str());
     if (!p.id) {
         failed_[i] = true;
@@ -275,7 +296,8 @@ bool WorldShaders::CompileAll() {
     bool ok = true;
     for (int i = 0; i < static_cast<int>(WorldPass::Count); ++i) {
         const WorldPass pass = static_cast<WorldPass>(i);
-        for (unsigned v = 0; v < (IsLit(pass) ? kWorldVariants : 1u); ++v) ok = Get(pass, v) && ok;
+        for (unsigned v = 0; v < kWorldVariants; ++v)
+            if ((v & VariantsOf(pass)) == v) ok = Get(pass, v) && ok;
     }
     return ok;
 }

@@ -20,9 +20,11 @@ enum class WorldPass : uint8_t {
     Count
 };
 
-// Variants of the lit passes, as bits: the sun's shadow map is sampled; the mesh's normals vary
-// across its faces, so it is lit per pixel (flat faces are lit once per corner).
-constexpr unsigned kShadowed = 1, kSmooth = 2, kWorldVariants = 4;
+// Variants, as bits: the sun's shadow map is sampled; the mesh's normals vary across its faces,
+// so it is lit per pixel (flat faces are lit once per corner) (those two for the lit passes); the
+// fog's edge is hard (no softening: the fog needs neither the view depth nor a division) (every
+// fogged pass).
+constexpr unsigned kShadowed = 1, kSmooth = 2, kHardFog = 4, kWorldVariants = 8;
 
 // A linked program and the locations of the uniforms it may have (-1 where it has none).
 struct WorldProgram {
@@ -41,7 +43,7 @@ public:
     WorldShaders& operator=(const WorldShaders&) = delete;
 
     static constexpr int kPrograms = static_cast<int>(WorldPass::Count) * kWorldVariants;
-    // The program of a pass and variant (ignored but for lit passes), compiled on first use; none
+    // The program of a pass and variant (the bits the pass has), compiled on first use; none
     // when it does not compile (logged once).
     const WorldProgram* Get(WorldPass pass, unsigned variant = 0);
     // Compiles every program now (the first frame then compiles nothing).
