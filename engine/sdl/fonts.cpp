@@ -304,7 +304,7 @@ FontLibrary::FontLibrary()
 
 FontLibrary::~FontLibrary() = default;
 
-bool FontLibrary::Open() {
+void FontLibrary::Open() {
     struct Face {
         FontFace face;
         const char* const* candidates;
@@ -323,7 +323,6 @@ bool FontLibrary::Open() {
         if (n == 0) Log::Warning(std::string("Font missing, its text is not drawn: ") + f.what);
         UsePath(f.face, std::move(found[0]), std::move(found[1]));
     }
-    return true;
 }
 
 void FontLibrary::UsePath(FontFace face, std::string path, std::string fallback) {

@@ -74,7 +74,7 @@ public:
     // Finds the font files (logs each missing face once). A face's file is read the first time
     // one of its sizes is asked for; where it is no font that can be read, the face's next
     // installed file is (the display face's is DejaVu's bold).
-    bool Open();
+    void Open();
     // Reads a face from this file instead, or from `fallback` where this one is no font that can be
     // read (its sizes open so far are closed).
     void UsePath(FontFace face, std::string path, std::string fallback = {});
