@@ -157,6 +157,8 @@ WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshPtr& mesh) {
                      mesh->indices().data(), GL_STATIC_DRAW);
         g.count = static_cast<GLsizei>(mesh->indices().size());
         g.smooth = HasSmoothNormals(*mesh);
+        g.minAlpha = 1;
+        for (const MeshVertex& v : mesh->vertices()) g.minAlpha = std::min(g.minAlpha, v.color.a);
         glBindVertexArray(0);
     }
     g.lastUsed = frame_;
@@ -237,6 +239,10 @@ void WorldRenderer::Collect(World& world, const Camera& cam, const Light* light,
         it.inst.params[0] = light && light->Lights(go) ? 1.0f : 0.0f;
         it.inst.params[1] = it.inst.params[2] = it.inst.params[3] = 0;
         it.mesh = MeshFor(r->mesh());
+        // The shader drops pixels of alpha 0.001 or less; far above that, the variant that never
+        // drops any draws the same.
+        const float least = it.vertexColor ? c.a * it.mesh->minAlpha : c.a;
+        it.whole = !transparent && !textured && least > 0.01f;
         (transparent ? transparent_ : opaque_).push_back(it);
     }
 }
@@ -252,6 +258,7 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
             if (a.pass != b.pass) return a.pass < b.pass;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             if (a.vertexColor != b.vertexColor) return a.vertexColor < b.vertexColor;
+            if (a.whole != b.whole) return a.whole < b.whole;
             if (a.texture != b.texture) return a.texture < b.texture;
             return a.distance < b.distance;
         });
@@ -262,12 +269,12 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
         if (!out.empty()) {
             Batch& last = out.back();
             if (last.mesh == it.mesh && last.pass == it.pass && last.texture == it.texture &&
-                last.vertexColor == it.vertexColor) {
+                last.vertexColor == it.vertexColor && last.whole == it.whole) {
                 ++last.count;
                 continue;
             }
         }
-        out.push_back({it.mesh, it.texture, it.pass, it.vertexColor, index, 1, it.distance});
+        out.push_back({it.mesh, it.texture, it.pass, it.vertexColor, it.whole, index, 1, it.distance});
     }
     // The batches of one program in any order draw the same picture: the one nearest first.
     if (!transparent)
@@ -278,9 +285,9 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
         });
 }
 
-const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth) {
-    const WorldProgram* p =
-        shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u) | (fog_.softness > 0 ? 0u : kHardFog));
+const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth, bool whole) {
+    const WorldProgram* p = shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u) |
+                                                   (fog_.softness > 0 ? 0u : kHardFog) | (whole ? kWhole : 0u));
     if (!p) return nullptr;
     if (p != bound_) {
         glUseProgram(p->id);
@@ -311,7 +318,7 @@ const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth) {
 
 void WorldRenderer::DrawBatches(const std::vector<Batch>& batches) {
     for (const Batch& b : batches) {
-        const WorldProgram* p = Use(b.pass, b.mesh->smooth);
+        const WorldProgram* p = Use(b.pass, b.mesh->smooth, b.whole);
         if (!p) continue;
         glBindVertexArray(b.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

@@ -37,6 +37,7 @@ private:
         GLsizei count = 0;
         uint32_t version = 0;
         bool smooth = false;  // some face's corners have different normals
+        float minAlpha = 1;   // the least alpha of its vertex colours
         uint64_t lastUsed = 0;
     };
     struct Instance {
@@ -49,6 +50,7 @@ private:
         GLuint texture;
         WorldPass pass;
         bool vertexColor;
+        bool whole;  // opaque, untextured and nowhere near see-through: its shader drops no pixel
         float distance;
         Instance inst;
     };
@@ -57,6 +59,7 @@ private:
         GLuint texture;
         WorldPass pass;
         bool vertexColor;
+        bool whole;
         uint32_t first, count;
         float nearest;  // the squared distance of its nearest instance (opaque batches start with it)
     };
@@ -92,7 +95,7 @@ private:
     bool FogCoversView(const Camera& cam) const;
     // Binds the program of the pass (for a lit pass the variant for this view's shadows and the
     // mesh's normals) with this view's uniforms; none when it does not compile.
-    const WorldProgram* Use(WorldPass pass, bool smooth = false);
+    const WorldProgram* Use(WorldPass pass, bool smooth = false, bool whole = false);
     // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
     bool RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha);
     void UploadInstances();

@@ -171,7 +171,9 @@ void main() {
 #elif defined(LIT) && defined(SHADOWED)
     c.rgb *= uAmbient + vSun * Sunlit(vShadow.w);
 #endif
+#ifndef WHOLE
     if (c.a <= 0.001) discard;
+#endif
     c.rgb = mix(c.rgb, uFogColor.rgb, FogAmount());
     fragColor = c;
 }
@@ -238,11 +240,22 @@ const Source kSources[static_cast<int>(WorldPass::Count)] = {
     {"fog fill", kFillVertex, kFillFragment, ""},
 };
 
-bool IsLit(WorldPass pass) { return pass == WorldPass::Lit || pass == WorldPass::LitTextured; }
-bool IsFogged(WorldPass pass) { return IsLit(pass) || pass == WorldPass::Unlit || pass == WorldPass::UnlitTextured; }
-
-// The variant bits a pass has: the lit ones all, the other fogged ones the fog's edge.
-unsigned VariantsOf(WorldPass pass) { return IsLit(pass) ? kWorldVariants - 1 : IsFogged(pass) ? kHardFog : 0u; }
+// The variant bits a pass has: shadows and normals for the lit ones, the fog's edge for every
+// fogged one, whole surfaces for the untextured ones.
+unsigned VariantsOf(WorldPass pass) {
+    switch (pass) {
+        case WorldPass::Lit:
+            return kShadowed | kSmooth | kHardFog | kWhole;
+        case WorldPass::LitTextured:
+            return kShadowed | kSmooth | kHardFog;
+        case WorldPass::Unlit:
+            return kHardFog | kWhole;
+        case WorldPass::UnlitTextured:
+            return kHardFog;
+        default:
+            return 0;
+    }
+}
 
 }  // namespace
 
@@ -262,6 +275,7 @@ const WorldProgram* WorldShaders::Get(WorldPass pass, unsigned variant) {
     if (variant & kShadowed) defines += "#define SHADOWED\n";
     if (variant & kSmooth) defines += "#define SMOOTH\n";
     if (variant & kHardFog) defines += "#define HARD_FOG\n";
+    if (variant & kWhole) defines += "#define WHOLE\n";
     p.id = gl::MakeProgram(s.name, s.vertex, s.fragment, defines.c_str());
     if (!p.id) {
         failed_[i] = true;

@@ -23,8 +23,9 @@ enum class WorldPass : uint8_t {
 // Variants, as bits: the sun's shadow map is sampled; the mesh's normals vary across its faces,
 // so it is lit per pixel (flat faces are lit once per corner) (those two for the lit passes); the
 // fog's edge is hard (no softening: the fog needs neither the view depth nor a division) (every
-// fogged pass).
-constexpr unsigned kShadowed = 1, kSmooth = 2, kHardFog = 4, kWorldVariants = 8;
+// fogged pass); nothing drawn is near see-through, so no pixel is dropped (the untextured opaque
+// passes; a shader that may drop pixels keeps the rasterizer from settling depth early).
+constexpr unsigned kShadowed = 1, kSmooth = 2, kHardFog = 4, kWhole = 8, kWorldVariants = 16;
 
 // A linked program and the locations of the uniforms it may have (-1 where it has none).
 struct WorldProgram {

@@ -1,0 +1,125 @@
+// The world renderer's shader variants on real GL (SDL's offscreen driver), in process: surfaces
+// drawn by the variant that drops no pixel and by the one that drops the see-through ones side by
+// side, with and without the fog plane over them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/routine.h"
+#include "tests/gl_window.h"
+#if SB_HAVE_DESKTOP
+#include "engine/sdl/desktop.h"
+#endif
+
+namespace {
+
+constexpr int kW = 200, kH = 100;
+
+class Grabber final : public sb::Component {
+public:
+    sb::Texture2D shot;
+    bool done = false;
+
+protected:
+    void OnFirstActive() override { StartRoutine(Grab()); }
+
+private:
+    sb::Routine Grab() {
+        co_await sb::EndOfFrame{};
+        done = sb::CaptureScreen(world(), {0, 0, kW, kH}, shot);
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const sb::Texture2D& t, int x, int y) {
+    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
+    return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+
+TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-world-variants-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = kW;
+    info.screenHeight = kH;
+    sb::World world(info);
+    sb::GameObject& camGo = world.CreateObject("Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({0, 0, -10});
+    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
+    cam.backgroundColor = sb::Color::Hex(0x000000);
+
+    // Cubes across the screen, at the projected pixels: unlit opaque red (drops nothing), unlit
+    // green at alpha 0 (every pixel dropped), lit at alpha 0 (dropped too), and unlit blue beneath
+    // the fog plane (fogged).
+    struct Cube {
+        float x, y;
+        sb::MaterialKind kind;
+        sb::Color color;
+    };
+    const Cube cubes[] = {{25, 30, sb::MaterialKind::Unlit, sb::Color(1, 0, 0, 1)},
+                          {75, 30, sb::MaterialKind::Unlit, sb::Color(0, 1, 0, 0)},
+                          {125, 30, sb::MaterialKind::Lit, sb::Color(0, 1, 1, 0)},
+                          {175, 75, sb::MaterialKind::Unlit, sb::Color(0, 0, 1, 1)}};
+    for (const Cube& c : cubes) {
+        auto mat = std::make_shared<sb::Material>("Cube", c.kind);
+        mat->SetColor(c.color);
+        const sb::Ray ray = cam.ScreenPointToRay({c.x, c.y});
+        sb::GameObject& go = world.CreateObject("Cube");
+        go.transform().SetPosition(ray.GetPoint(10));
+        go.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+        go.AddComponent<sb::MeshRenderer>(sb::Mesh::Cube(), mat);
+    }
+    // The fog plane, half covering, level below the view's middle: the blue cube lies under it.
+    auto fogMat = std::make_shared<sb::Material>("Fog", sb::MaterialKind::Transparent);
+    fogMat->SetColor(sb::Color(1, 1, 1, 0.5f));
+    sb::GameObject& fog = world.CreateObject("Fog");
+    fog.transform().SetPosition({0, -0.5f, 0});
+    fog.transform().SetLocalScale({100, 1, 100});
+    fog.AddComponent<sb::MeshRenderer>(sb::Mesh::Plane(), fogMat);
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+
+    sb::DesktopHost host;
+    sb::DesktopConfig config;
+    config.width = kW;
+    config.height = kH;
+    config.vsync = false;
+    config.frameCap = 0;
+    config.audio = false;
+    std::string error;
+    sbtest::openedGlWindow = true;
+    ASSERT_TRUE(host.Open(world, config, error)) << error;
+    for (int i = 0; i < 3 && !grab.done; ++i)
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    host.Close();
+    sb::Log::SetQuiet(false);
+    ASSERT_TRUE(grab.done);
+
+    const Rgb red = At(grab.shot, 25, 30), clear = At(grab.shot, 75, 30), clearLit = At(grab.shot, 125, 30);
+    const Rgb sky = At(grab.shot, 100, 5), fogged = At(grab.shot, 175, 75);
+    EXPECT_TRUE(Near(red, (Rgb{255, 0, 0}))) << red.r << " " << red.g << " " << red.b;
+    EXPECT_TRUE(Near(clear, sky)) << "an opaque surface of alpha 0 is not drawn";
+    EXPECT_TRUE(Near(clearLit, sky)) << "nor a lit one whose every corner is clear";
+    // Half the fog's white over the blue cube.
+    EXPECT_TRUE(Near(fogged, (Rgb{128, 128, 255}))) << fogged.r << " " << fogged.g << " " << fogged.b;
+#endif
+}
+
+}  // namespace
