@@ -1,6 +1,7 @@
 // The world renderer's shader variants on real GL (SDL's offscreen driver), in process: surfaces
 // drawn by the variant that drops no pixel and by the one that drops the see-through ones side by
-// side, with and without the fog plane over them.
+// side, with and without the fog plane over them, and vertex colours that vary over a triangle
+// still blended across it (only a colour that is the same at every corner goes uninterpolated).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -84,6 +85,21 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
         go.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
         go.AddComponent<sb::MeshRenderer>(sb::Mesh::Cube(), mat);
     }
+    // A quad across the top middle, facing the camera, red at its left corners and blue at its
+    // right ones, lit by the ambient light only (the world has no light).
+    auto gradient = std::make_shared<sb::Mesh>("Gradient");
+    const sb::Color left(1, 0, 0, 1), right(0, 0, 1, 1);
+    gradient->vertices() = {{{-0.5f, -0.5f, 0}, {0, 0, -1}, {0, 0}, left},
+                            {{0.5f, -0.5f, 0}, {0, 0, -1}, {1, 0}, right},
+                            {{0.5f, 0.5f, 0}, {0, 0, -1}, {1, 1}, right},
+                            {{-0.5f, 0.5f, 0}, {0, 0, -1}, {0, 1}, left}};
+    gradient->indices() = {0, 1, 2, 0, 2, 3};
+    gradient->MarkChanged();
+    auto vertexColored = std::make_shared<sb::Material>("Gradient", sb::MaterialKind::VertexColor);
+    sb::GameObject& quad = world.CreateObject("Gradient");
+    quad.transform().SetPosition(cam.ScreenPointToRay({100, 12}).GetPoint(10));
+    quad.transform().SetLocalScale({6, 1, 1});
+    quad.AddComponent<sb::MeshRenderer>(gradient, vertexColored);
     // The fog plane, half covering, level below the view's middle: the blue cube lies under it.
     auto fogMat = std::make_shared<sb::Material>("Fog", sb::MaterialKind::Transparent);
     fogMat->SetColor(sb::Color(1, 1, 1, 0.5f));
@@ -117,6 +133,11 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
     EXPECT_TRUE(Near(red, (Rgb{255, 0, 0}))) << red.r << " " << red.g << " " << red.b;
     EXPECT_TRUE(Near(clear, sky)) << "an opaque surface of alpha 0 is not drawn";
     EXPECT_TRUE(Near(clearLit, sky)) << "nor a lit one whose every corner is clear";
+    // The gradient: red towards its left, blue towards its right, both halfway.
+    const Rgb gl = At(grab.shot, 82, 12), gm = At(grab.shot, 100, 12), gr = At(grab.shot, 118, 12);
+    EXPECT_GT(gl.r, gl.b + 40) << gl.r << " " << gl.b;
+    EXPECT_GT(gr.b, gr.r + 40) << gr.r << " " << gr.b;
+    EXPECT_TRUE(gm.r > 30 && gm.b > 30 && std::abs(gm.r - gm.b) < 30) << gm.r << " " << gm.b;
     // Half the fog's white over the blue cube.
     EXPECT_TRUE(Near(fogged, (Rgb{128, 128, 255}))) << fogged.r << " " << fogged.g << " " << fogged.b;
 #endif

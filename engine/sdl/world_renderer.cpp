@@ -53,6 +53,19 @@ bool HasSmoothNormals(const Mesh& mesh) {
     return false;
 }
 
+// True when every triangle's corners have one colour (a voxel model's faces): its colour is then
+// the same all over each triangle.
+bool HasFlatColors(const Mesh& mesh) {
+    const std::vector<MeshVertex>& v = mesh.vertices();
+    const std::vector<uint32_t>& idx = mesh.indices();
+    const auto same = [](Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        const Color c = v[idx[i]].color;
+        if (!same(c, v[idx[i + 1]].color) || !same(c, v[idx[i + 2]].color)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
@@ -157,6 +170,7 @@ WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshPtr& mesh) {
                      mesh->indices().data(), GL_STATIC_DRAW);
         g.count = static_cast<GLsizei>(mesh->indices().size());
         g.smooth = HasSmoothNormals(*mesh);
+        g.flatColors = HasFlatColors(*mesh);
         g.minAlpha = 1;
         for (const MeshVertex& v : mesh->vertices()) g.minAlpha = std::min(g.minAlpha, v.color.a);
         glBindVertexArray(0);
@@ -285,9 +299,10 @@ void WorldRenderer::BuildBatches(std::vector<Item>& items, bool transparent, std
         });
 }
 
-const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth, bool whole) {
-    const WorldProgram* p = shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u) |
-                                                   (fog_.softness > 0 ? 0u : kHardFog) | (whole ? kWhole : 0u));
+const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth, bool whole, bool flatColor) {
+    const WorldProgram* p =
+        shaders_.Get(pass, (shadows_ ? kShadowed : 0u) | (smooth ? kSmooth : 0u) | (fog_.softness > 0 ? 0u : kHardFog) |
+                               (whole ? kWhole : 0u) | (flatColor ? kFlatColor : 0u));
     if (!p) return nullptr;
     if (p != bound_) {
         glUseProgram(p->id);
@@ -318,7 +333,9 @@ const WorldProgram* WorldRenderer::Use(WorldPass pass, bool smooth, bool whole) 
 
 void WorldRenderer::DrawBatches(const std::vector<Batch>& batches) {
     for (const Batch& b : batches) {
-        const WorldProgram* p = Use(b.pass, b.mesh->smooth, b.whole);
+        // A batch's colour is its instance's times the vertex colours (when it takes them), lit per
+        // corner from flat faces: the same over each triangle unless the vertex colours vary.
+        const WorldProgram* p = Use(b.pass, b.mesh->smooth, b.whole, !b.vertexColor || b.mesh->flatColors);
         if (!p) continue;
         glBindVertexArray(b.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

@@ -36,8 +36,9 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         uint32_t version = 0;
-        bool smooth = false;  // some face's corners have different normals
-        float minAlpha = 1;   // the least alpha of its vertex colours
+        bool smooth = false;     // some face's corners have different normals
+        float minAlpha = 1;      // the least alpha of its vertex colours
+        bool flatColors = true;  // every triangle's corners have one colour
         uint64_t lastUsed = 0;
     };
     struct Instance {
@@ -95,7 +96,7 @@ private:
     bool FogCoversView(const Camera& cam) const;
     // Binds the program of the pass (for a lit pass the variant for this view's shadows and the
     // mesh's normals) with this view's uniforms; none when it does not compile.
-    const WorldProgram* Use(WorldPass pass, bool smooth = false, bool whole = false);
+    const WorldProgram* Use(WorldPass pass, bool smooth = false, bool whole = false, bool flatColor = false);
     // Draws the sun's shadow map around what `focus` looks at; false when there is none to draw.
     bool RenderShadowMap(World& world, const Light& light, const Camera& focus, float alpha);
     void UploadInstances();

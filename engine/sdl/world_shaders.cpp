@@ -26,7 +26,12 @@ uniform vec4 uFogPlane;
 uniform vec3 uEye;
 uniform vec3 uForward;
 uniform float uOrtho;
+// The same at every corner of a triangle (flat faces, one colour per face): not interpolated.
+#ifdef FLAT_COLOR
+flat out vec4 vColor;
+#else
 out vec4 vColor;
+#endif
 // The point's height above the fog plane, its depth in the view, and the height above the plane
 // of where its line of sight starts (the eye, or its spot on the view plane when orthographic);
 // a hard fog edge needs no depth.
@@ -103,7 +108,11 @@ const char* kMeshFragment = R"(
 #ifdef DEPTH
 void main() {}
 #else
+#ifdef FLAT_COLOR
+flat in vec4 vColor;
+#else
 in vec4 vColor;
+#endif
 #ifdef HARD_FOG
 in vec2 vFog;
 #else
@@ -240,18 +249,18 @@ const Source kSources[static_cast<int>(WorldPass::Count)] = {
     {"fog fill", kFillVertex, kFillFragment, ""},
 };
 
-// The variant bits a pass has: shadows and normals for the lit ones, the fog's edge for every
-// fogged one, whole surfaces for the untextured ones.
+// The variant bits a pass has: shadows and normals for the lit ones, the fog's edge and flat
+// colours for every fogged one, whole surfaces for the untextured ones.
 unsigned VariantsOf(WorldPass pass) {
     switch (pass) {
         case WorldPass::Lit:
-            return kShadowed | kSmooth | kHardFog | kWhole;
+            return kShadowed | kSmooth | kHardFog | kWhole | kFlatColor;
         case WorldPass::LitTextured:
-            return kShadowed | kSmooth | kHardFog;
+            return kShadowed | kSmooth | kHardFog | kFlatColor;
         case WorldPass::Unlit:
-            return kHardFog | kWhole;
+            return kHardFog | kWhole | kFlatColor;
         case WorldPass::UnlitTextured:
-            return kHardFog;
+            return kHardFog | kFlatColor;
         default:
             return 0;
     }
@@ -276,6 +285,7 @@ const WorldProgram* WorldShaders::Get(WorldPass pass, unsigned variant) {
     if (variant & kSmooth) defines += "#define SMOOTH\n";
     if (variant & kHardFog) defines += "#define HARD_FOG\n";
     if (variant & kWhole) defines += "#define WHOLE\n";
+    if (variant & kFlatColor) defines += "#define FLAT_COLOR\n";
     p.id = gl::MakeProgram(s.name, s.vertex, s.fragment, defines.c_str());
     if (!p.id) {
         failed_[i] = true;

@@ -24,8 +24,10 @@ enum class WorldPass : uint8_t {
 // so it is lit per pixel (flat faces are lit once per corner) (those two for the lit passes); the
 // fog's edge is hard (no softening: the fog needs neither the view depth nor a division) (every
 // fogged pass); nothing drawn is near see-through, so no pixel is dropped (the untextured opaque
-// passes; a shader that may drop pixels keeps the rasterizer from settling depth early).
-constexpr unsigned kShadowed = 1, kSmooth = 2, kHardFog = 4, kWhole = 8, kWorldVariants = 16;
+// passes; a shader that may drop pixels keeps the rasterizer from settling depth early); the
+// colour (with a flat face's sunlight) is the same at every corner of each triangle, so it is not
+// interpolated (every fogged pass).
+constexpr unsigned kShadowed = 1, kSmooth = 2, kHardFog = 4, kWhole = 8, kFlatColor = 16, kWorldVariants = 32;
 
 // A linked program and the locations of the uniforms it may have (-1 where it has none).
 struct WorldProgram {
