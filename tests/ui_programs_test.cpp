@@ -148,13 +148,14 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     frame();
     ASSERT_TRUE(grab.done);
     const sb::Texture2D combined = grab.shot;
-    // The first frame drew with the combined program; each shown frame then makes one more.
-    EXPECT_EQ(host.uiProgramsLinked(), 2);
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(host.uiProgramsLinked(), 5);
-    frame();
+    // The first frame drew with the combined program, and a process that ends after it made no
+    // other; each later frame makes one more before it draws.
+    EXPECT_EQ(host.uiProgramsLinked(), 1);
+    for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(host.uiProgramsLinked(), 5);
     const sb::Texture2D perMode = grab.shot;
+    frame();
+    EXPECT_EQ(host.uiProgramsLinked(), 5);
     InternalsOf(world).uiDrawList = nullptr;
     host.Close();
     sb::Log::SetQuiet(false);

@@ -56,7 +56,7 @@ public:
         long long fontsOpened = 0, glyphsRendered = 0, atlasRestarts = 0;
     };
     TextRasterWork textRasterWork() const;
-    // Shader programs the UI renderer has linked: 1 until a frame is shown, then one more a frame.
+    // Shader programs the UI renderer has linked: 1 for the first frame, then one more a frame.
     int uiProgramsLinked() const;
     // Closes the window; the world keeps running headless afterwards.
     void Close();

@@ -251,12 +251,7 @@ bool UiRenderer::Link(Program& p, const char* name, const char* vertex, const ch
     return true;
 }
 
-void UiRenderer::FrameShown() {
-    if (nextMode_ >= kModes) return;
-    const int m = kLinkOrder[nextMode_++];
-    // A mode whose program does not link (logged) stays with the combined program.
-    Link(modes_[m], kModeNames[m], kModeVertex, kModeFragment, kModeDefines[m]);
-}
+void UiRenderer::FrameShown() { linkDue_ = nextMode_ < kModes; }
 
 int UiRenderer::programsLinked() const {
     int n = all_.id ? 1 : 0;
@@ -265,6 +260,14 @@ int UiRenderer::programsLinked() const {
 }
 
 void UiRenderer::Begin(int screenW, int screenH) {
+    if (linkDue_) {
+        // The frame after one shown: a process that shows one frame and ends never
+        // pays for it.
+        linkDue_ = false;
+        const int m = kLinkOrder[nextMode_++];
+        // A mode whose program does not link (logged) stays with the combined program.
+        Link(modes_[m], kModeNames[m], kModeVertex, kModeFragment, kModeDefines[m]);
+    }
     screenW_ = screenW;
     screenH_ = screenH;
     vertices_.clear();

@@ -43,8 +43,8 @@ public:
     void Draw(const UiDrawList& list);
     void DrawLabels(const Gui& gui);
     void End();
-    // Call once a frame has been shown: makes the next program of one mode (one per call) that
-    // the first frames did without.
+    // Call once a frame has been shown: the next frame's first pass makes the next program of one
+    // mode (one a frame) that the first frames did without.
     void FrameShown();
     // Programs linked so far: 1 (the combined one) until frames have been shown, then up to 5.
     int programsLinked() const;
@@ -82,6 +82,7 @@ private:
     Program all_;               // every mode in one
     Program modes_[kModes];     // one per mode, made after the first frame shown
     int nextMode_ = 0;          // the next of them to make
+    bool linkDue_ = false;      // a frame was shown since the last one was made
     Program* batch_ = nullptr;  // the program of the batch being built
     bool batchBlends_ = true;   // whether it blends (all but solid quads)
     bool blending_ = true;      // whether GL blends now

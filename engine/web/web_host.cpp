@@ -49,12 +49,7 @@ public:
     std::string scene;         // the active scene of the last frame drawn
     double sceneShownMs = -1;  // when it was first drawn
 
-    void Render(World& w, float alpha) override {
-        // The page shows a frame once its animation frame returned: the next one may make the
-        // UI programs the first did without.
-        if (presented > 0) ui->FrameShown();
-        world->Render(w, alpha, width, height);
-    }
+    void Render(World& w, float alpha) override { world->Render(w, alpha, width, height); }
 
     void DrawGui(World& w, const Gui& gui) override {
         ui->Begin(width, height);
@@ -82,6 +77,7 @@ public:
         DrawSystemOverlay(w, *ui, width, height);  // after the game's own captures
         // The page shows the canvas when the animation frame returns: nothing to swap.
         textures->EndFrame();
+        ui->FrameShown();
         const std::string& active = w.activeScene().name();
         if (active != scene) {
             scene = active;
