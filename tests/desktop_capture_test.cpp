@@ -21,16 +21,9 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const sb::Texture2D& t, int x, int y) {
-    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
-    return {p[0], p[1], p[2]};
-}
-
-bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2; }
+using sbtest::At;
+using sbtest::Near;
+using sbtest::Rgb;
 
 // Captures at the end of the frame in which it starts.
 class Grabber final : public sb::Component {
@@ -90,14 +83,8 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     grab.rect = {50, 25, 120, 60};
 
     sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = 200;
-    config.height = 100;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
+    const sb::DesktopConfig config = sbtest::TestWindow(200, 100);
     std::string error;
-    sbtest::openedGlWindow = true;
     ASSERT_TRUE(host.Open(world, config, error)) << error;
     for (int i = 0; i < 3 && !grab.done; ++i)
         host.RunFrame([&world](double dt) {
@@ -147,14 +134,8 @@ TEST(DesktopLaunch, TheWindowShowsTheFirstViewsBackdropBeforeItsFirstFrame) {
             cam.cullingMask = 0;
         }
         sb::DesktopHost host;
-        sb::DesktopConfig config;
-        config.width = 64;
-        config.height = 64;
-        config.vsync = false;
-        config.frameCap = 0;
-        config.audio = false;
+        const sb::DesktopConfig config = sbtest::TestWindow(64, 64);
         std::string error;
-        sbtest::openedGlWindow = true;
         ASSERT_TRUE(host.Open(world, config, error)) << error;
         if (withCamera) {
             uint8_t px[4] = {};

@@ -35,14 +35,8 @@ uint32_t DrawOneFrame(const std::string& dataPath) {
     quad.color = sb::Color::Hex(0x0000ff);
     InternalsOf(world).uiDrawList = &ui;
     sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = 64;
-    config.height = 64;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
+    const sb::DesktopConfig config = sbtest::TestWindow(64, 64);
     std::string error;
-    sbtest::openedGlWindow = true;
     if (!host.Open(world, config, error)) {
         ADD_FAILURE() << error;
         return 0;

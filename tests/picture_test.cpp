@@ -121,14 +121,7 @@ void RunAndCompare(bool autoplay, const std::vector<Shot>& shots) {
     std::string error;
     ASSERT_TRUE(session.Init(error)) << error;
     sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.fitToScreen = false;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
-    sbtest::openedGlWindow = true;
+    const sb::DesktopConfig config = sbtest::TestWindow(kWidth, kHeight);
     ASSERT_TRUE(host.Open(session.world(), config, error)) << error;
     sb::World& world = session.world();
     for (const Shot& s : shots) {

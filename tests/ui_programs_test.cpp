@@ -20,6 +20,10 @@
 
 namespace {
 
+using sbtest::At;
+using sbtest::Near;
+using sbtest::Rgb;
+
 constexpr int kW = 240, kH = 160;
 
 // Captures the whole screen at the end of every frame.
@@ -39,19 +43,6 @@ private:
         }
     }
 };
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const sb::Texture2D& t, int x, int y) {
-    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
-    return {p[0], p[1], p[2]};
-}
-
-bool Near(Rgb a, Rgb b, int tol = 2) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
 
 sb::UiDrawCommand& AddRect(sb::UiDrawList& ui, sb::UiRect r, sb::Color c, float radius = 0) {
     sb::UiDrawCommand& q = ui.Add();
@@ -129,14 +120,8 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
 
     sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = kW;
-    config.height = kH;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
+    const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);
     std::string error;
-    sbtest::openedGlWindow = true;
     ASSERT_TRUE(host.Open(world, config, error)) << error;
     const auto frame = [&] {
         host.RunFrame([&world](double dt) {

@@ -18,6 +18,10 @@
 
 namespace {
 
+using sbtest::At;
+using sbtest::Near;
+using sbtest::Rgb;
+
 constexpr int kW = 200, kH = 100;
 
 class Grabber final : public sb::Component {
@@ -34,17 +38,6 @@ private:
         done = sb::CaptureScreen(world(), {0, 0, kW, kH}, shot);
     }
 };
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const sb::Texture2D& t, int x, int y) {
-    const uint8_t* p = &t.pixels()[(static_cast<std::size_t>(y) * t.width() + x) * t.bytesPerPixel()];
-    return {p[0], p[1], p[2]};
-}
-
-bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
 
 TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
 #if !SB_HAVE_DESKTOP
@@ -110,14 +103,8 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
 
     sb::DesktopHost host;
-    sb::DesktopConfig config;
-    config.width = kW;
-    config.height = kH;
-    config.vsync = false;
-    config.frameCap = 0;
-    config.audio = false;
+    const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);
     std::string error;
-    sbtest::openedGlWindow = true;
     ASSERT_TRUE(host.Open(world, config, error)) << error;
     for (int i = 0; i < 3 && !grab.done; ++i)
         host.RunFrame([&world](double dt) {
@@ -130,16 +117,16 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
 
     const Rgb red = At(grab.shot, 25, 30), clear = At(grab.shot, 75, 30), clearLit = At(grab.shot, 125, 30);
     const Rgb sky = At(grab.shot, 100, 5), fogged = At(grab.shot, 175, 75);
-    EXPECT_TRUE(Near(red, (Rgb{255, 0, 0}))) << red.r << " " << red.g << " " << red.b;
-    EXPECT_TRUE(Near(clear, sky)) << "an opaque surface of alpha 0 is not drawn";
-    EXPECT_TRUE(Near(clearLit, sky)) << "nor a lit one whose every corner is clear";
+    EXPECT_TRUE(Near(red, (Rgb{255, 0, 0}), 3)) << red.r << " " << red.g << " " << red.b;
+    EXPECT_TRUE(Near(clear, sky, 3)) << "an opaque surface of alpha 0 is not drawn";
+    EXPECT_TRUE(Near(clearLit, sky, 3)) << "nor a lit one whose every corner is clear";
     // The gradient: red towards its left, blue towards its right, both halfway.
     const Rgb gl = At(grab.shot, 82, 12), gm = At(grab.shot, 100, 12), gr = At(grab.shot, 118, 12);
     EXPECT_GT(gl.r, gl.b + 40) << gl.r << " " << gl.b;
     EXPECT_GT(gr.b, gr.r + 40) << gr.r << " " << gr.b;
     EXPECT_TRUE(gm.r > 30 && gm.b > 30 && std::abs(gm.r - gm.b) < 30) << gm.r << " " << gm.b;
     // Half the fog's white over the blue cube.
-    EXPECT_TRUE(Near(fogged, (Rgb{128, 128, 255}))) << fogged.r << " " << fogged.g << " " << fogged.b;
+    EXPECT_TRUE(Near(fogged, (Rgb{128, 128, 255}), 3)) << fogged.r << " " << fogged.g << " " << fogged.b;
 #endif
 }
 
