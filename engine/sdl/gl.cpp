@@ -56,6 +56,7 @@ ProgramCache& Cache() {
     return cache;
 }
 
+#ifndef __EMSCRIPTEN__  // WebGL has no program binaries
 constexpr uint32_t kBinaryVersion = 1;
 
 uint64_t Fnv(const void* data, std::size_t n, uint64_t h = 1469598103934665603ull) {
@@ -67,16 +68,12 @@ uint64_t Fnv(const char* text, uint64_t h) { return Fnv(text, std::char_traits<c
 
 bool BinariesSupported() {
     ProgramCache& c = Cache();
-#ifdef __EMSCRIPTEN__
-    c.checked = true;  // WebGL has no program binaries
-#else
     if (!c.checked) {
         c.checked = true;
         GLint formats = 0;
         glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
         c.supported = formats > 0;
     }
-#endif
     return c.supported && !c.folder.empty();
 }
 
@@ -89,16 +86,13 @@ uint64_t ProgramKey(const char* vertexBody, const char* fragmentBody, const char
         const auto* text = reinterpret_cast<const char*>(glGetString(what));
         h = Fnv(text ? text : "", h);
     }
-#ifndef __EMSCRIPTEN__
     cpu_set_t cpus;
     const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     h = Fnv(&processors, sizeof processors, h);
-#endif
     for (const char* part : {kHeader, defines, vertexBody, fragmentBody}) h = Fnv(part, h);
     return h;
 }
 
-#ifndef __EMSCRIPTEN__
 constexpr uint32_t kBinaryMagic = 0x42505342;  // "BSPB"
 struct BinaryHeader {
     uint32_t magic, version;
@@ -187,9 +181,9 @@ void SetProgramCache(std::string folder) { Cache().folder = std::move(folder); }
 ProgramCacheCounts programCacheCounts() { return Cache().counts; }
 
 GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines) {
+#ifndef __EMSCRIPTEN__
     const bool keep = BinariesSupported();
     const uint64_t key = keep ? ProgramKey(vertexBody, fragmentBody, defines) : 0;
-#ifndef __EMSCRIPTEN__
     if (keep)
         if (const GLuint kept = LoadBinary(name, key)) return kept;
 #endif
