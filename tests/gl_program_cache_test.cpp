@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -123,6 +124,23 @@ TEST(GlProgramCache, AProgramIsKeptThenLoadedAndADamagedOneIsCompiledAgain) {
         EXPECT_EQ(after.stored - before.stored, static_cast<long long>(kept.size())) << "and kept again";
         EXPECT_EQ(after.loaded, before.loaded);
     }
+
+    // Files of programs no longer asked for (older sources, another driver) do not pile up: past
+    // 64 the least recently used go when a program is stored.
+    for (const auto& p : KeptFiles(folder)) std::filesystem::remove(p);
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (int i = 0; i < 70; ++i) {
+        const std::filesystem::path stale = folder + "/stale" + std::to_string(i) + ".bin";
+        std::fclose(std::fopen(stale.c_str(), "wb"));
+        std::filesystem::last_write_time(stale, longAgo + std::chrono::seconds(i));
+    }
+    ASSERT_EQ(DrawOneFrame(data), kBlue);
+    const std::vector<std::filesystem::path> left = KeptFiles(folder);
+    EXPECT_EQ(left.size(), 64u);
+    std::size_t stale = 0;
+    for (const auto& p : left) stale += p.filename().string().rfind("stale", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(stale, 64 - kept.size()) << "the programs just stored stay, the oldest stale files go";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/stale0.bin"));
     sb::Log::SetQuiet(false);
 #endif
 }

@@ -1,8 +1,11 @@
 #include "engine/sdl/gl.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -136,12 +139,41 @@ GLuint LoadBinary(const char* name, uint64_t key) {
     }
     if (p) {
         ++c.counts.loaded;
+        ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // used now: pruned last
     } else {
         ++c.counts.rejected;
         std::remove(path.c_str());
         Log::Info(std::string("Shader ") + name + ": its kept binary does not load (compiling it again)");
     }
     return p;
+}
+
+// At most this many kept programs: sources and drivers change over the versions of the game, and
+// the files of programs no version asks for any more would otherwise pile up.
+constexpr std::size_t kMaxKept = 64;
+
+// Removes the least recently used kept files past kMaxKept (a load or a store marks a use).
+void Prune(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    struct Kept {
+        std::string path;
+        struct timespec used;
+    };
+    std::vector<Kept> kept;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".bin") != 0) continue;
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept.push_back({path, st.st_mtim});
+    }
+    ::closedir(dir);
+    if (kept.size() <= kMaxKept) return;
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec : a.used.tv_nsec < b.used.tv_nsec;
+    });
+    for (std::size_t i = 0; i + kMaxKept < kept.size(); ++i) std::remove(kept[i].path.c_str());
 }
 
 // Keeps a program just linked. The file is written aside and renamed, so a reader never sees half of it.
@@ -169,6 +201,7 @@ void StoreBinary(GLuint program, uint64_t key) {
     ok = std::fclose(f) == 0 && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
         ++c.counts.stored;
+        Prune(c.folder);
     } else {
         std::remove(temp.c_str());
     }
