@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/engine/render.h"
+#include "platform/routine.h"
 #if SB_HAVE_DESKTOP
 #include "engine/sdl/desktop.h"
 #endif
@@ -28,6 +29,27 @@ inline Rgb At(const sb::Texture2D& t, int x, int y) {
 inline bool Near(Rgb a, Rgb b, int tolerance = 2) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
+
+// Captures `rect` of the screen at the end of the frame in which it becomes active, and with
+// `everyFrame` at the end of every frame after too.
+class ScreenGrabber final : public sb::Component {
+public:
+    sb::ScreenRect rect;
+    bool everyFrame = false;
+    sb::Texture2D shot;
+    bool done = false;
+
+protected:
+    void OnFirstActive() override { StartRoutine(Grab()); }
+
+private:
+    sb::Routine Grab() {
+        do {
+            co_await sb::EndOfFrame{};
+            done = sb::CaptureScreen(world(), rect, shot);
+        } while (everyFrame);
+    }
+};
 
 #if SB_HAVE_DESKTOP
 // A test window of exactly this size (not fitted to the screen): frames as fast as they come, no

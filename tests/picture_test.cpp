@@ -26,22 +26,6 @@ namespace {
 
 constexpr int kWidth = 270, kHeight = 480;
 
-// Captures the screen at the end of the frame in which it becomes active.
-class Grabber final : public sb::Component {
-public:
-    sb::Texture2D shot;
-    bool done = false;
-
-protected:
-    void OnFirstActive() override { StartRoutine(Grab()); }
-
-private:
-    sb::Routine Grab() {
-        co_await sb::EndOfFrame{};
-        done = sb::CaptureScreen(world(), {0, 0, kWidth, kHeight}, shot);
-    }
-};
-
 struct Shot {
     long frame;
     const char* name;  // tests/pictures/<name>.png
@@ -125,11 +109,13 @@ void RunAndCompare(bool autoplay, const std::vector<Shot>& shots) {
     ASSERT_TRUE(host.Open(session.world(), config, error)) << error;
     sb::World& world = session.world();
     for (const Shot& s : shots) {
-        Grabber* grab = nullptr;
+        sbtest::ScreenGrabber* grab = nullptr;
         // The window's real frame time is ignored: every frame is the headless backend's fixed one.
         const auto step = [&](double) {
-            if (static_cast<long>(world.time().frameCount) + 1 == s.frame)
-                grab = &world.CreateObject("Grabber").AddComponent<Grabber>();
+            if (static_cast<long>(world.time().frameCount) + 1 == s.frame) {
+                grab = &world.CreateObject("Grabber").AddComponent<sbtest::ScreenGrabber>();
+                grab->rect = {0, 0, kWidth, kHeight};
+            }
             return session.Step(sb::Session::kHeadlessFrame);
         };
         while (static_cast<long>(world.time().frameCount) < s.frame) ASSERT_TRUE(host.RunFrame(step));

@@ -26,24 +26,6 @@ using sbtest::Rgb;
 
 constexpr int kW = 240, kH = 160;
 
-// Captures the whole screen at the end of every frame.
-class Grabber final : public sb::Component {
-public:
-    sb::Texture2D shot;
-    bool done = false;
-
-protected:
-    void OnFirstActive() override { StartRoutine(Grab()); }
-
-private:
-    sb::Routine Grab() {
-        for (;;) {
-            co_await sb::EndOfFrame{};
-            done = sb::CaptureScreen(world(), {0, 0, kW, kH}, shot);
-        }
-    }
-};
-
 sb::UiDrawCommand& AddRect(sb::UiDrawList& ui, sb::UiRect r, sb::Color c, float radius = 0) {
     sb::UiDrawCommand& q = ui.Add();
     q.kind = sb::UiDrawCommand::Kind::Rect;
@@ -117,7 +99,9 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     small.fontSize = 22;
     small.color = sb::Color(1, 1, 1, 0.8f);
     InternalsOf(world).uiDrawList = &ui;
-    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    auto& grab = world.CreateObject("Grabber").AddComponent<sbtest::ScreenGrabber>();
+    grab.rect = {0, 0, kW, kH};
+    grab.everyFrame = true;
 
     sb::DesktopHost host;
     const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);

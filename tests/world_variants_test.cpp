@@ -24,21 +24,6 @@ using sbtest::Rgb;
 
 constexpr int kW = 200, kH = 100;
 
-class Grabber final : public sb::Component {
-public:
-    sb::Texture2D shot;
-    bool done = false;
-
-protected:
-    void OnFirstActive() override { StartRoutine(Grab()); }
-
-private:
-    sb::Routine Grab() {
-        co_await sb::EndOfFrame{};
-        done = sb::CaptureScreen(world(), {0, 0, kW, kH}, shot);
-    }
-};
-
 TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
@@ -100,7 +85,8 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
     fog.transform().SetPosition({0, -0.5f, 0});
     fog.transform().SetLocalScale({100, 1, 100});
     fog.AddComponent<sb::MeshRenderer>(sb::Mesh::Plane(), fogMat);
-    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    auto& grab = world.CreateObject("Grabber").AddComponent<sbtest::ScreenGrabber>();
+    grab.rect = {0, 0, kW, kH};
 
     sb::DesktopHost host;
     const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);
