@@ -22,7 +22,7 @@ enum Kind : unsigned {
     kPlatform = 1u << 2,
     kEngine = 1u << 3,  // engine/ outside engine/sdl/
     kSdlBackend = 1u << 4,
-    kGame = 1u << 5,  // run/, characters/, screens/, services/
+    kRun = 1u << 5,
     kContent = 1u << 6,
     kApp = 1u << 7,
     kSdk = 1u << 8,
@@ -37,6 +37,13 @@ enum Kind : unsigned {
     kOther = 1u << 17,       // a library no folder may use yet
     kWebBackend = 1u << 18,  // engine/web/
     kEmscripten = 1u << 19,  // emscripten.h, emscripten/
+    kCharacters = 1u << 20,
+    kScreens = 1u << 21,
+    kServices = 1u << 22,
+    // The game: one layer split by subject. Its folders call each other (the game's singletons
+    // reach across subjects), so each has a bit of its own only to pin the directions that no
+    // source takes and none should.
+    kGame = kRun | kCharacters | kScreens | kServices,
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -48,8 +55,10 @@ Kind Classify(const std::string& path, bool quoted) {
         if (StartsWith(path, "engine/sdl/")) return kSdlBackend;
         if (StartsWith(path, "engine/web/")) return kWebBackend;
         if (StartsWith(path, "engine/")) return kEngine;
-        for (const char* g : {"run/", "characters/", "screens/", "services/"})
-            if (StartsWith(path, g)) return kGame;
+        if (StartsWith(path, "run/")) return kRun;
+        if (StartsWith(path, "characters/")) return kCharacters;
+        if (StartsWith(path, "screens/")) return kScreens;
+        if (StartsWith(path, "services/")) return kServices;
         if (StartsWith(path, "content/")) return kContent;
         if (StartsWith(path, "app/")) return kApp;
         if (StartsWith(path, "sdk/")) return kSdk;
@@ -83,7 +92,8 @@ const Rule kRules[] = {
     // The web backend draws with the desktop's renderers and compiles the stb implementations.
     {"engine/web", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kSdl | kEmscripten | kStb},
     {"sdk", kStd | kPosix | kPlatform | kEngine | kSdk | kJson | kSqlite},
-    {"run", kGameUses},
+    // The run knows nothing of the screens that show it: they read the run, never the reverse.
+    {"run", kGameUses & ~kScreens},
     {"characters", kGameUses},
     {"screens", kGameUses},
     {"services", kGameUses},
@@ -175,6 +185,9 @@ TEST(Layering, TheRulesRejectWhatTheyMust) {
         {"#include \"engine/web/web_host.h\"", sdl, false},
         {"#include \"somewhere/else.h\"", RuleFor("app")->allowed, false},
         {"// #include \"engine/x.h\" in a comment", game, true},
+        {"#include \"screens/GStateManager.h\"", game, false},
+        {"#include \"services/GAudioManager.h\"", game, true},
+        {"#include \"characters/Store.h\"", RuleFor("screens")->allowed, true},
     };
     for (const Case& c : cases) EXPECT_EQ(Violation(c.line, c.rule).empty(), c.ok) << c.line;
 }

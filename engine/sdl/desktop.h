@@ -1,5 +1,20 @@
 // The desktop backend: an SDL2 window with an OpenGL 3.3 core context, the world and UI renderers,
 // input from mouse, touch, keyboard and gamepads, our mixer's sound on SDL2 audio and screen capture.
+//
+// - Launch screen: as soon as the GL context exists the window is cleared to the first view's
+//   backdrop colour and shown, before the renderers start and the first frame's shaders compile.
+// - The sound device and the gamepads start once the first frame is shown, so opening the sound
+//   server's stream and the device walk never delay it; sounds started before are heard from where
+//   they stand.
+// - Frame cap: vsync is trusted only while the median frame interval of the steady state shows it
+//   pacing (judged again every window of frames, with a guard cap above the refresh rate meanwhile,
+//   and tried again now and then when it did not pace); otherwise the loop keeps its own cap.
+// - Losing the focus or being minimised holds every sound where it is; what the game reads does not
+//   change.
+// - Files by job: desktop.cpp (window, events, loop and cap), sdl_events.cpp (SDL events to device
+//   events), gl_backend.cpp (draw and present), gl_capture.cpp (captures and the screenshot),
+//   gl_renderers.cpp (the renderers both backends make and free together), world_renderer.cpp and
+//   world_shaders.cpp, ui_renderer.cpp, fonts.cpp and glyph_atlas.cpp, audio_mixer.cpp.
 #pragma once
 
 #include <memory>

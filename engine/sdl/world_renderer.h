@@ -4,6 +4,17 @@
 // mixes in its colour where it lies beneath it, in its own shader, so the fog costs no layer over
 // the screen and no second pass of the scene. Objects moved by physics are drawn where the
 // physics service interpolates them between their last two steps.
+//
+// - One light shades a camera's view: the first active light whose culling mask shares a layer
+//   with the camera's (the store's stage brings its own camera and light while the world's are
+//   masked), else the first active light, whose shadows are drawn only for the cameras it shades.
+// - A character's owned look is one shared vertex-colour material; its locked look one flat
+//   silhouette material.
+// - Meshes' GPU copies sit in slots made in blocks of 256, found through an index sorted by address,
+//   so a mesh seen for the first time (or again after the purge of meshes unused for 600 frames)
+//   allocates nothing.
+// - What is linear over a triangle (fog heights, view depth, a flat face's sunlight) is computed per
+//   corner, not per pixel; the shader variants and when each is used: world_shaders.h.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,20 @@
 // as the desktop, touch, mouse and keys through SDL2, our mixer's sound on the page's audio
 // context, the data folder kept in the browser's database, and the world run one frame per
 // animation frame of the page.
+//
+// - The data folder `/data` lives in IndexedDB: read whole before main, written back after every
+//   finished save (announced through engine/saved_data.h), one write at a time; an unreadable
+//   database leaves the folder empty and the game starts from defaults.
+// - Touches are not turned into mouse events, so a tap counts once. The page resumes its audio
+//   context on every kind of press while it is suspended (a touch counts on its end).
+// - The browser's back gesture is the back key once per touch: the page adds one history entry
+//   after a touch and a back over it reaches the game; a second back without a touch leaves.
+// - Links open in a new tab without a way back (noopener); a data-folder file handed on by the
+//   share sheet goes to the browser's share sheet where it can share files, else downloads.
+// - Exported for the page and its test: sb_web_back, sb_web_stats (frames, first-frame time, the
+//   active scene, step time, presses, drawing-buffer size) and sb_web_prefs.
+// - The libraries (SDL2, Bullet's math, collision and dynamics, SQLite single-threaded) are built
+//   from Debian's source packages once into ~/.cache/switchback-web by tools/web.sh.
 #pragma once
 
 #include <memory>
