@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/autopilot.h"
 #include "bench/alloc_counter.h"
+#include "characters/PlayerManager.h"
 #include "content/content.h"
 #include "engine/bullet_memory.h"
 #include "engine/input_feed.h"
@@ -129,6 +132,82 @@ void BM_RunFrame(benchmark::State& state) {
 // cleared); 60 plays runs of a few dozen points, like a casual player. 60000 measured frames
 // (over a quarter of an hour of play) each.
 BENCHMARK(BM_RunFrame)->Args({60000, 15})->Args({60000, 60})->Iterations(60000)->Unit(benchmark::kMicrosecond);
+
+
+// The process's peak resident memory so far, in KiB (Linux; 0 where it cannot be read).
+long PeakResidentKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
+
+int Score() {
+    const PlayerManager* pm = PlayerManager::instance();
+    return pm ? pm->score() : 0;
+}
+
+// The frame's cost as the score grows: a pilot that never misses plays one run past 10,000 points
+// (an hour and a half of play); at each bucket's score it times a stretch of frames and reads the
+// peak resident memory. A frame that costs more the longer the run lasts shows here, where the
+// casual and careful pilots above, whose runs end in the hundreds, cannot show it.
+void BM_ScoreBuckets(benchmark::State& state) {
+    constexpr int kBuckets[] = {0, 750, 2000, 10000};
+    constexpr std::size_t kMeasured = 3000;      // frames timed per bucket
+    constexpr long kGiveUp = 2'000'000;          // frames before a bucket the run never reached is skipped
+    for (auto _ : state) {
+        sb::Log::SetQuiet(true);
+        sb::World world({}, 1);
+        sb::content::Register(world);
+        world.LoadScene("Game");
+        sb::Autopilot::Settings settings;
+        settings.mistakeChance = 0;
+        sb::Autopilot pilot(world, 1, settings);
+        std::vector<double> micros;
+        micros.reserve(kMeasured);
+        long frames = 0;
+        double first = 0;
+        for (const int bucket : kBuckets) {
+            // Play on to the bucket's score in a run that is under way.
+            while (frames < kGiveUp && !(GameManager::instance()->state == eGameState::NORMAL && Score() >= bucket)) {
+                Step(world, pilot);
+                ++frames;
+            }
+            if (frames >= kGiveUp) {
+                std::fprintf(stderr, "  score %d: not reached (best score %d)\n", bucket, Score());
+                break;
+            }
+            micros.clear();
+            const long long a = sb::bench::Allocations();
+            for (std::size_t i = 0; i < kMeasured; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                Step(world, pilot);
+                const auto t1 = std::chrono::steady_clock::now();
+                micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            }
+            frames += static_cast<long>(kMeasured);
+            const long long allocs = sb::bench::Allocations() - a;
+            std::sort(micros.begin(), micros.end());
+            const double median = micros[micros.size() / 2];
+            if (bucket == 0) first = median;
+            const long peak = PeakResidentKiB();
+            const std::string key = "score" + std::to_string(bucket);
+            state.counters[key + "_median_us"] = median;
+            state.counters[key + "_peak_MiB"] = static_cast<double>(peak) / 1024.0;
+            std::fprintf(stderr,
+                         "  score %5d (reached at frame %ld): median %.2f us (%.2fx the 0 bucket), "
+                         "peak memory %.1f MiB, %lld allocations in %zu frames\n",
+                         bucket, frames - static_cast<long>(kMeasured), median, first > 0 ? median / first : 0.0,
+                         static_cast<double>(peak) / 1024.0, allocs, kMeasured);
+        }
+        sb::Log::SetQuiet(false);
+    }
+}
+BENCHMARK(BM_ScoreBuckets)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
