@@ -53,6 +53,14 @@ void Step(sb::World& world, sb::Autopilot& pilot) {
     world.Frame(kFrame);
 }
 
+// Which templates outgrew what the load made for them, and by how much.
+void PrintOutgrownPools() {
+    for (const auto& p : GPoolManager::instance()->pools())
+        if (p->madeCount() > p->preloadedCount())
+            std::fprintf(stderr, "  %s: %zu made in play beyond the %zu made by the load\n",
+                         p->gameObject()->name().c_str(), p->madeCount() - p->preloadedCount(), p->preloadedCount());
+}
+
 void BM_RunFrame(benchmark::State& state) {
     sb::Log::SetQuiet(true);
     sb::World world({}, 1);
@@ -103,36 +111,29 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
-    // A run longer than every earlier one keeps more obstacles than ever (they stay until the run
-    // is cleared): those frames make new instances, and the clearing after it returns more to the
-    // pool than ever. Every other frame should allocate nothing.
+    // Frames where more pooled objects than ever were out or free at once (the lists of objects may
+    // grow their storage then: none should). Every other frame should allocate nothing.
     state.counters["peak_frames"] = static_cast<double>(growthFrames);
     state.counters["allocs_other_frames"] = static_cast<double>(steadyAllocs);
     state.counters["running_share"] = static_cast<double>(running) / static_cast<double>(frames);
     // Blocks Bullet took from the system heap while measuring (its free lists serve the rest).
     state.counters["bullet_allocs"] = static_cast<double>(sb::BulletSystemAllocations() - bulletBefore);
     state.counters["pooled_objects"] = static_cast<double>(PoolInstances());
-    // Pooled objects made in play since the load (the load's warm-up covers runs of about 500 points).
+    // Pooled objects made in play since the load (the load's warm-up covers runs of any length).
     state.counters["pool_made_in_play"] = static_cast<double>(GPoolManager::instance()->madeInPlay());
-    // Growth of the pools after the warm-up: objects for runs longer than any before (expected
-    // with the careful pilot), tween slots and routine frames (expected none).
+    // Growth of the pools after the warm-up: objects, tween slots and routine frames (expected none).
     state.counters["object_pool_growth"] = static_cast<double>(PoolInstances() - madeWarm);
     state.counters["tween_pool_growth"] = static_cast<double>(world.tweens().poolSize() - tweensWarm);
     state.counters["routine_pool_growth"] =
         static_cast<double>(sb::InternalsOf(world).scheduler.slotCount() - routinesWarm);
-    // Which templates outgrew what the load made for them, and by how much.
-    for (const auto& p : GPoolManager::instance()->pools())
-        if (p->madeCount() > p->preloadedCount())
-            std::fprintf(stderr, "  %s: %zu made in play beyond the %zu made by the load\n",
-                         p->gameObject()->name().c_str(), p->madeCount() - p->preloadedCount(), p->preloadedCount());
+    PrintOutgrownPools();
     sb::Log::SetQuiet(false);
 }
 // Arguments: warm-up frames, and the pilot's chance in thousandths of misjudging a corner: 15, the
-// default, plays long runs (scores in the hundreds, hundreds of obstacles kept until the run is
-// cleared); 60 plays runs of a few dozen points, like a casual player. 60000 measured frames
+// default, plays long runs (scores in the hundreds); 60 plays runs of a few dozen points, like a
+// casual player. 60000 measured frames
 // (over a quarter of an hour of play) each.
 BENCHMARK(BM_RunFrame)->Args({60000, 15})->Args({60000, 60})->Iterations(60000)->Unit(benchmark::kMicrosecond);
-
 
 // The process's peak resident memory so far, in KiB (Linux; 0 where it cannot be read).
 long PeakResidentKiB() {
@@ -157,8 +158,8 @@ int Score() {
 // casual and careful pilots above, whose runs end in the hundreds, cannot show it.
 void BM_ScoreBuckets(benchmark::State& state) {
     constexpr int kBuckets[] = {0, 750, 2000, 10000};
-    constexpr std::size_t kMeasured = 3000;      // frames timed per bucket
-    constexpr long kGiveUp = 2'000'000;          // frames before a bucket the run never reached is skipped
+    constexpr std::size_t kMeasured = 3000;  // frames timed per bucket
+    constexpr long kGiveUp = 2'000'000;      // frames before a bucket the run never reached is skipped
     for (auto _ : state) {
         sb::Log::SetQuiet(true);
         sb::World world({}, 1);
@@ -200,10 +201,11 @@ void BM_ScoreBuckets(benchmark::State& state) {
             state.counters[key + "_peak_MiB"] = static_cast<double>(peak) / 1024.0;
             std::fprintf(stderr,
                          "  score %5d (reached at frame %ld): median %.2f us (%.2fx the 0 bucket), "
-                         "peak memory %.1f MiB, %lld allocations in %zu frames\n",
+                         "peak memory %.1f MiB, %lld allocations in %zu frames, %zu pooled objects made in play\n",
                          bucket, frames - static_cast<long>(kMeasured), median, first > 0 ? median / first : 0.0,
-                         static_cast<double>(peak) / 1024.0, allocs, kMeasured);
+                         static_cast<double>(peak) / 1024.0, allocs, kMeasured, GPoolManager::instance()->madeInPlay());
         }
+        PrintOutgrownPools();
         sb::Log::SetQuiet(false);
     }
 }

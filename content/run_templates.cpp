@@ -68,14 +68,13 @@ struct Prefab {
 // How many of each pooled object the loading makes, from the largest numbers out at once measured
 // over hours of autopiloted play (careful and casual pilots, every skin), with room to spare:
 // - a theme's ground cubes: the 15 of the ring and up to 14 shrinking away behind it;
-// - a theme's obstacles and the cubes that rise under them stay out until the run is cleared, so
-//   they grow with the run's score (about 0.07 obstacles of each kind and 0.13 decoration cubes per
-//   point, past the first hundred): these cover runs of about 750 points, beyond the longest run
-//   of hours of the careful pilot's play (697). A longer run makes more in play, one at a time.
+// - a theme's obstacles and the cubes that rise under them stay out until the character has left
+//   them far behind (AutoMap::kPassedDistance), so however long the run, only those near it are
+//   out: at most 19 obstacles of a kind and 32 cubes of a theme over a run past 10,000 points.
 // - effect pieces: the most a character throws off within their lifetime.
 constexpr int kPooledGroundCubes = 30;
-constexpr int kPooledObstacles = 48;
-constexpr int kPooledDecorationCubes = 96;
+constexpr int kPooledObstacles = 24;
+constexpr int kPooledDecorationCubes = 40;
 constexpr int kPooledBigDecorations = 2;
 constexpr int kPooledGems = 4;
 constexpr int kPooledGemShards = 20;  // five per gem taken, out for about a second

@@ -31,6 +31,8 @@ void AutoMap::OnFirstActive() {
 }
 
 void AutoMap::ResetPositionOfArrCube() {
+    // A new run starts from a cleared pool: what was kept went back with everything else.
+    keptFirst = keptCount = 0;
     currentNearestCube = 0;
     currentMap = 0;
     turnCount = 0;
@@ -55,6 +57,7 @@ void AutoMap::ResetPositionOfArrCube() {
 }
 
 void AutoMap::UpdateMap(const sb::Transform& player) {
+    ReturnPassed(player.position());
     sb::GameObject* oldest = groundCubes[static_cast<std::size_t>(currentNearestCube)];
     if (!oldest) return;
     if (Vector3::Distance(oldest->transform().position(), player.position()) > 15.0f) PreUpdateNearestCube();
@@ -184,9 +187,30 @@ void AutoMap::DisableGameObj(sb::GameObject* go) {
         if (GPoolManager* pool = GPoolManager::instance()) pool->Despawn(go);
 }
 
+void AutoMap::KeepUntilPassed(sb::GameObject* go) {
+    // Past the ring's room (never in play: it holds several times what lies within reach) an
+    // object stays out until the run is cleared.
+    if (!go || keptCount == kKeptCapacity) return;
+    kept[(keptFirst + keptCount) % kKeptCapacity] = go;
+    ++keptCount;
+}
+
+void AutoMap::ReturnPassed(Vector3 player) {
+    while (keptCount > 0) {
+        sb::GameObject* go = kept[keptFirst];
+        // One that went back by other means (a gem taken) is left to whoever has it now, unless
+        // it too lies far behind.
+        if (go->activeInHierarchy() && Vector3::Distance(go->transform().position(), player) <= kPassedDistance) return;
+        DisableGameObj(go);
+        keptFirst = (keptFirst + 1) % kKeptCapacity;
+        --keptCount;
+    }
+}
+
 void AutoMap::AddGem(Vector3 position) {
     sb::GameObject* g = SpawnFromPool(gem);
     if (!g) return;
+    KeepUntilPassed(g);
     sb::TweenEngine& tw = world().tweens();
     tw.Kill(&g->transform());
     g->transform().SetPosition(position + Vector3{0, 1.7f, 0});

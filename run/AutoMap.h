@@ -53,10 +53,27 @@ public:
     void SetGameMgr(GameManager* mgr) { gameMgr = mgr; }
     void PutCloud();
     void PutBaloon();
+    // Hands over an object that stays out until the character has left it far behind (an obstacle
+    // at a turn, the cube under it, a gem): it goes back to the pool then, out of sight, so the
+    // world holds only what lies near the character however long the run lasts.
+    void KeepUntilPassed(sb::GameObject* go);
+
+    // How far from the character a kept object goes back to the pool: well beyond the far end of
+    // the ring ahead and beyond the bottom of the game view behind.
+    static constexpr float kPassedDistance = 45.0f;
 
 protected:
     void OnFirstActive() override;
 
 private:
     int Score() const;
+    // Returns the kept objects that lie far behind `player`, oldest first.
+    void ReturnPassed(sb::Vector3 player);
+
+    // The kept objects in the order they were placed, which is the order the character passes
+    // them: a ring, so that keeping and returning allocate nothing. It holds what lies within
+    // kPassedDistance of the character with room to spare.
+    static constexpr std::size_t kKeptCapacity = 128;
+    std::array<sb::GameObject*, kKeptCapacity> kept{};
+    std::size_t keptFirst = 0, keptCount = 0;
 };

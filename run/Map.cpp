@@ -15,6 +15,9 @@ constexpr Vector3 kObstacleScale{1.5f, 1.5f, 1.5f};
 void Map::PutObstacle(Vector3 pos, Vector3 rot) {
     GPoolManager* pool = GPoolManager::instance();
     if (!pool || obstacle.empty()) return;
+    // These stay out (their shrink-and-return is cancelled) until the character has left them far
+    // behind.
+    AutoMap* track = AutoMap::instance();
     sb::TweenEngine& tw = world().tweens();
     sb::Random& rnd = world().random();
     if (sb::GameObject* o =
@@ -25,8 +28,10 @@ void Map::PutObstacle(Vector3 pos, Vector3 rot) {
         tw.Move(t, pos + Vector3{0, 1, 0}, kTween);
         tw.Scale(t, kObstacleScale, kTween);
         t.SetLocalEulerAngles(rot);
+        if (track) track->KeepUntilPassed(o);
     }
     if (sb::GameObject* d = pool->Spawn(groundCubeDecoration)) {
+        if (track) track->KeepUntilPassed(d);
         sb::Transform& t = d->transform();
         tw.Kill(&t);
         t.SetPosition(pos - Vector3{0, 3, 0});

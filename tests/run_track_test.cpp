@@ -429,3 +429,58 @@ TEST(RunTrack, DisablingAnAlreadyReturnedCubeDoesNothing) {
 }
 
 }  // namespace
+
+// Obstacles at turns, the cubes under them and gems stay out until the run is cleared unless the
+// character leaves them far behind: then they go back to the pool, oldest first, so a long run
+// keeps only what lies near the character. One taken by other means (a gem picked up) is passed
+// over without a second return.
+TEST(RunTrack, KeptObjectsGoBackToThePoolOnceTheCharacterIsFarPastThem) {
+    RunWorld w(1);
+    Map& theme = *w.themes[0];
+    sb::GameObject& runner = w.world.CreateObject("Runner");
+    theme.PutObstacle({0, 0, 30}, Vector3::Zero());
+    theme.PutObstacle({0, 0, 50}, Vector3::Zero());
+    w.map->AddGem({0, 0, 60});
+    w.map->AddGem({0, 0, 62});
+    w.Seconds(1.05);  // every entry tween has ended
+    struct Kept {
+        sb::GameObject* object;
+        Vector3 at;
+    };
+    std::vector<Kept> kept;
+    for (const auto& p : w.pool->pools()) {
+        std::vector<sb::GameObject*> live;
+        if (p->gameObject() == theme.groundCube) continue;
+        for (sb::GameObject* g : p->GetSpawned(live)) kept.push_back({g, g->transform().position()});
+    }
+    ASSERT_EQ(kept.size(), 6u) << "two obstacles, their two cubes, two gems";
+    const auto out = [&] {
+        int n = 0;
+        for (const Kept& k : kept) n += k.object->activeInHierarchy() && Near(k.object->transform().position(), k.at);
+        return n;
+    };
+    const auto gemAt = [&](float z) {
+        for (const Kept& k : kept)
+            if (Near(k.at, {0, 1.7f, z})) return k.object;
+        return static_cast<sb::GameObject*>(nullptr);
+    };
+    ASSERT_NE(gemAt(62), nullptr);
+    w.pool->Despawn(gemAt(62));  // picked up
+    w.log.clear();
+
+    const struct {
+        float runnerZ;
+        int out;  // of the five still out at first
+    } cases[] = {
+        {-14.0f, 5},  // 44 before the first obstacle: all within reach
+        {80.0f, 3},   // the first obstacle and its cube are 50 behind; the rest within reach
+        {100.0f, 1},  // the second pair too
+        {110.5f, 0},  // the gem, and the one already taken is passed over
+    };
+    for (const auto& c : cases) {
+        runner.transform().SetPosition({0, 0, c.runnerZ});
+        w.map->UpdateMap(runner.transform());
+        EXPECT_EQ(out(), c.out) << "character at z = " << c.runnerZ;
+    }
+    EXPECT_FALSE(w.Logged("Unknown Despawn Object"));
+}
