@@ -16,6 +16,7 @@ void Game::OnCreated() {
 
 void Game::Enter(const char* stateName, bool animated) {
     GState::Enter(stateName, animated);
+    m_LostMovePending = false;
     world().time().timeScale = 1;
     const bool fromMenu = Is(stateName, "Menu");
     if (fromMenu || Is(stateName, "TouchToStart"))
@@ -36,7 +37,14 @@ void Game::Exit(const char* stateName, bool animated) {
 }
 
 void Game::OnKeyBack() {
+    // A lost run is not paused: its move to the offer or the end comes next.
+    if (const GameManager* gm = GameManager::instance(); gm && gm->state == eGameState::GAMEOVER) return;
     if (m_Manager) m_Manager->Popup("Pause");
+}
+
+void Game::Tick() {
+    GState::Tick();
+    if (m_LostMovePending) MoveAfterLoss();
 }
 
 void Game::OnFocus(const char* stateName, bool isFocus) {
@@ -48,16 +56,27 @@ void Game::OnFocus(const char* stateName, bool isFocus) {
 void Game::OnGameLost() {
     GSocialManager* social = GSocialManager::instance();
     auto next = [this] {
-        if (!m_Manager) return;
-        // Both tested when the screenshot is ready, in this order.
-        const GAdManager* ads = GAdManager::instance();
-        if (GTracker::canContinue && ads && ads->IsVideoReady())
-            m_Manager->ConcurrentLoad("Continue");
-        else
-            m_Manager->ConcurrentLoad("End");
+        m_LostMovePending = true;
+        MoveAfterLoss();
     };
     if (social)
         social->WaitScreenShot(next);
     else
         next();
+}
+
+void Game::MoveAfterLoss() {
+    // A busy manager drops the move, so it is asked again every frame until one is free: a lost
+    // run always reaches the offer or the end, where it is saved and counted.
+    if (!m_Manager || m_Manager->isBusy()) return;
+    m_LostMovePending = false;
+    // The move closes an open popup at once, without giving the focus back, so the time scale
+    // the popup froze is restored here (the offer's countdown runs in scaled time).
+    world().time().timeScale = 1;
+    // Both tested when the move is made, in this order.
+    const GAdManager* ads = GAdManager::instance();
+    if (GTracker::canContinue && ads && ads->IsVideoReady())
+        m_Manager->ConcurrentLoad("Continue");
+    else
+        m_Manager->ConcurrentLoad("End");
 }

@@ -15,6 +15,7 @@ public:
     void Exit(const char* stateName, bool animated) override;
     void OnKeyBack() override;
     void OnFocus(const char* stateName, bool isFocus) override;
+    void Tick() override;
 
     // Listener of the run controller's lost event.
     void OnGameLost();
@@ -22,4 +23,10 @@ public:
 
 protected:
     void OnCreated() override;
+
+private:
+    // Moves to the offer or the end once the manager is free.
+    void MoveAfterLoss();
+
+    bool m_LostMovePending = false;  // the screenshot is ready and the move is still to be made
 };

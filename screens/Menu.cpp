@@ -58,7 +58,8 @@ void Menu::HandlerGameWorld(const char* stateName) {
     if (!gm) return;
     if (Is(stateName, "") || Is(stateName, "Store")) {
         gm->CreatePlayer();
-    } else if (Is(stateName, "End") || Is(stateName, "Game")) {
+    } else if (Is(stateName, "End") || Is(stateName, "Game") || Is(stateName, "TouchToStart")) {
+        // From touch to start (through the pause popup) the continued run is given up as well.
         gm->Clear();
         gm->NewRun();
         gm->ResetPlayer();
@@ -81,8 +82,9 @@ void Menu::OnExitFlash(const char* stateName) {
 
 void Menu::Tick() {
     GState::Tick();
-    // The 5th, 10th, 15th ... counted entry, once the manager is free.
-    if (canRate && m_Manager && !m_Manager->isBusy() && enterGameCount % 5 == 0) {
+    // The 5th, 10th, 15th ... counted entry, once the manager is free and no other popup is
+    // open: a popup that opened first keeps the prompt waiting until it has closed.
+    if (canRate && m_Manager && !m_Manager->isBusy() && !m_Manager->currentPopup() && enterGameCount % 5 == 0) {
         canRate = false;
         m_Manager->Popup("Rate");
     }

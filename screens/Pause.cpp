@@ -12,8 +12,11 @@ void Pause::OnKeyBack() {
     const std::string& under = m_Manager->current();
     if (under == "Game")
         m_Manager->Load("Resume");  // closes this popup at once
-    else if (under == "TouchToStart")
+    else if (under == "TouchToStart" && !m_Manager->isBusy()) {
+        // Entering the popup hid the score; the run goes on from here, so it shows again.
+        m_Manager->ShowOverlay("Score", true);
         m_Manager->ClosePopup();
+    }
 }
 
 void Pause::OnButtonMenu() {
