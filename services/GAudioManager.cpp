@@ -82,6 +82,9 @@ void GAudioManager::LoadSave() {
 void GAudioManager::ToggleMute() {
     m_IsMute = !m_IsMute;
     world().prefs().SetInt(kMuteKey, m_IsMute ? 1 : 0);
+    // Effects started while muted stay unheard (the click of the press that unmutes among them):
+    // they are cut before the output is turned up again.
+    if (!m_IsMute && m_SFX) m_SFX->Stop();
     UpdateVolume();
 }
 

@@ -181,6 +181,62 @@ TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
     ::rmdir(dir.c_str());
 }
 
+// Muting and unmuting change the master volume at once; the mixer spreads the step over a few
+// milliseconds, so the output never jumps from full to silence within a sample (a tick).
+TEST_F(MixerTest, MutingAndUnmutingRampTheOutputOverAFewMilliseconds) {
+    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/out.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    constexpr int kLevel = 16384;  // a constant half-scale signal: every jump shows
+    auto full = [](int v) { return std::abs(v - kLevel) <= 2; };
+    // The first frame at full level, the first silent one after it, and the first at full level
+    // after that, each with at least `tail` frames after the last; false until the file holds them.
+    auto phases = [&](const std::vector<int16_t>& s, std::size_t tail, std::size_t(&at)[3]) {
+        int phase = 0;
+        for (std::size_t f = 0; f * 2 < s.size(); ++f) {
+            const int v = s[f * 2];
+            if (phase < 3 && (phase == 1 ? v == 0 : full(v))) at[phase++] = f;
+        }
+        return phase == 3 && s.size() / 2 > at[2] + tail;
+    };
+    {
+        World world;
+        world.audio().SetDevice(sb::CreateMixerDevice());
+        AudioSource& s = world.CreateObject("s").AddComponent<AudioSource>();
+        s.SetClip(AudioClip::Synthesize("level", 0.5f, 44100, 2, [](double, int) { return kLevel / 32767.0; }));
+        s.SetLoop(true);
+        s.Play();
+        RunRealTime(world, 0.15);
+        world.audio().SetMasterVolume(0);
+        RunRealTime(world, 0.15);
+        world.audio().SetMasterVolume(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::size_t at[3];
+        do RunRealTime(world, 0.05);
+        while (!phases(ReadSamples(file), 2205, at) && std::chrono::steady_clock::now() < deadline);
+    }
+    const std::vector<int16_t> out = ReadSamples(file);
+    std::size_t at[3];
+    ASSERT_TRUE(phases(out, 2205, at)) << "full level, silence and full level again were written";
+    int largestStep = 0;
+    long down = 0, up = 0;  // frames strictly between full level and silence, each way
+    for (std::size_t f = at[0]; f < at[2] + 2205; ++f) {
+        const int v = out[f * 2];
+        EXPECT_EQ(out[f * 2 + 1], v) << "both channels alike";
+        largestStep = std::max(largestStep, std::abs(out[f * 2 + 2] - v));
+        if (v > 0 && !full(v)) ++(f < at[1] ? down : up);
+    }
+    EXPECT_LE(largestStep, kLevel / 100) << "no tick";
+    EXPECT_GT(down, 100);  // a few milliseconds: 2.3 ms or more
+    EXPECT_LT(down, 441);  // and at most 10 ms
+    EXPECT_GT(up, 100);
+    EXPECT_LT(up, 441);
+    std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
 // The game scene's real output through SDL's file-writing driver: the music and effects are heard
 // at healthy levels without reaching full scale, and the saved mute silences every sample.
 // A clip already in the output's layout (16-bit at 44.1 kHz, stereo) keeps only 16-bit samples

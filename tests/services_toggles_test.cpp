@@ -2,8 +2,11 @@
 // feedback of buttons (sound and tap on pointer down), driven through real pointer events.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/audio_device.h"
 #include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -176,22 +179,62 @@ TEST_F(ToggleTest, APressPlaysTheClickSoundAndATapBeforeTheClickEvenWhenTheButto
 
 // The sound button with a click sound: the press that mutes sounds at full volume before the
 // release mutes; the press that unmutes starts while everything is silent.
+// What the output device is given to mix: a voice is heard when it is live with a gain above 0.
+class HearingDevice final : public sb::AudioDevice {
+public:
+    std::vector<std::string> heard;  // the clips heard, once per voice start
+
+    void Prepare(const sb::AudioClipPtr&) override {}
+    void Start(int voice, const sb::AudioClipPtr& clip, double, bool, float volume) override {
+        voices_[voice] = {clip ? clip->name() : "", true, volume, false};
+        Check(voice);
+    }
+    void SetVolume(int voice, float volume) override {
+        voices_[voice].gain = volume;
+        Check(voice);
+    }
+    void SetLoop(int, bool) override {}
+    void Pause(int) override {}
+    void Resume(int) override {}
+    void Stop(int voice) override { voices_[voice].live = false; }
+    void Finished(int voice) override { voices_[voice].live = false; }
+
+private:
+    struct Voice {
+        std::string clip;
+        bool live = false;
+        float gain = 0;
+        bool counted = false;
+    };
+    void Check(int voice) {
+        Voice& v = voices_[voice];
+        if (v.live && v.gain > 0 && !v.counted) {
+            v.counted = true;
+            heard.push_back(v.clip);
+        }
+    }
+    Voice voices_[sb::Audio::kMaxVoices];
+};
+
 TEST_F(ToggleTest, ThePressThatMutesIsHeardAndThePressThatUnmutesIsNot) {
+    auto owned = std::make_unique<HearingDevice>();
+    HearingDevice& device = *owned;
+    world.audio().SetDevice(std::move(owned));
     sb::GameObject *on = nullptr, *off = nullptr;
     ButtonAudioSetting& t = Toggle<ButtonAudioSetting>("Sound", 0, on, off);
     t.gameObject().AddComponent<ButtonClickSound>().index = GAudioDefine::SFX::UIConfirm;
     world.Frame(0.01);
-    Pointer(sb::PointerPhase::Down, Centre(t.gameObject()));
-    EXPECT_EQ(sfx->voiceCount(), 1);
-    EXPECT_EQ(world.audio().masterVolume(), 1.0f);
-    Pointer(sb::PointerPhase::Up, Centre(t.gameObject()));
+    auto press = [&] {
+        device.heard.clear();
+        Tap(t.gameObject());
+        for (int i = 0; i < 40; ++i) world.Frame(0.01);  // longer than the click
+        return device.heard.size();
+    };
+    EXPECT_EQ(press(), 1u) << "the press that mutes";
     EXPECT_EQ(world.audio().masterVolume(), 0.0f);
-    for (int i = 0; i < 40; ++i) world.Frame(0.01);
-    Pointer(sb::PointerPhase::Down, Centre(t.gameObject()));
-    EXPECT_EQ(sfx->voiceCount(), 1);
-    EXPECT_EQ(world.audio().masterVolume(), 0.0f);
-    Pointer(sb::PointerPhase::Up, Centre(t.gameObject()));
+    EXPECT_EQ(press(), 0u) << "the press that unmutes";
     EXPECT_EQ(world.audio().masterVolume(), 1.0f);
+    EXPECT_EQ(press(), 1u) << "the next press mutes again, heard";
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz
 // waits for its thread's current buffer, so a short one closes in a few ms.
 constexpr int kSilentBufferFrames = 128;
 constexpr int kPruneInterval = 120;  // frames between looks for clips nobody holds any more
+// A change of a playing voice's gain (a mute, a fade's step) is spread over this many frames
+// (5 ms): a jump from full to 0 within one sample is heard as a tick.
+constexpr int kGainRampFrames = 220;
+constexpr float kGainStep = 1.0f / kGainRampFrames;
 
 float Gain(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
@@ -46,7 +50,8 @@ struct Voice {
     const int16_t* samples = nullptr;
     std::size_t frames = 0;
     std::size_t position = 0;  // next frame to mix
-    float gain = 1;
+    float gain = 1;            // the gain the game asks for
+    float level = 1;           // the gain mixed now: follows `gain` by at most kGainStep a frame
     bool playing = false;
     bool paused = false;
     bool loop = false;  // wraps to the clip's start at its end; otherwise stops there
@@ -110,7 +115,7 @@ public:
         data_[voice] = data;
         Voice& v = voices_[voice];
         v = Voice{};
-        v.gain = Gain(volume);
+        v.gain = v.level = Gain(volume);
         if (!data || data->frames == 0) return;
         std::size_t offset = static_cast<std::size_t>(std::max(0.0, offsetSeconds) * kFrequency);
         if (offset >= data->frames) {
@@ -194,8 +199,15 @@ private:
                 const std::size_t n = std::min(frames - f, v.frames - v.position);
                 const int16_t* in = v.samples + v.position * kChannels;
                 float* a = acc_ + f * kChannels;
-                const float g = v.gain;
-                for (std::size_t i = 0; i < n * kChannels; ++i) a[i] += g * static_cast<float>(in[i]);
+                std::size_t i = 0;
+                // The ramp towards a changed gain, frame by frame, then the rest at that gain.
+                for (; i < n * kChannels && v.level != v.gain; i += kChannels) {
+                    v.level = v.level < v.gain ? std::min(v.gain, v.level + kGainStep)
+                                               : std::max(v.gain, v.level - kGainStep);
+                    for (int c = 0; c < kChannels; ++c) a[i + c] += v.level * static_cast<float>(in[i + c]);
+                }
+                const float g = v.level;
+                for (; i < n * kChannels; ++i) a[i] += g * static_cast<float>(in[i]);
                 f += n;
                 v.position += n;
                 if (v.position >= v.frames) {
