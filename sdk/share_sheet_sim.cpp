@@ -3,8 +3,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <memory>
+
+#include "engine/web_address.h"
 
 namespace sb::sdk {
 
@@ -17,21 +18,6 @@ std::string Resolve(const std::string& path) {
 }
 
 }  // namespace
-
-std::string FileUrl(const std::string& path) {
-    std::string url = "file://";
-    for (const unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            url += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            url += hex;
-        }
-    }
-    return url;
-}
 
 SimShareSheet::SimShareSheet(World& world, std::string dataFolder, bool openOnDesktop)
     : dataFolder_(std::move(dataFolder)), open_(openOnDesktop) {

@@ -31,7 +31,4 @@ private:
     std::vector<std::pair<InplaceFunction<void(ShareResult)>, ShareResult>> results_, delivering_;
 };
 
-// The file URL of an absolute path, with everything but unreserved characters and '/' escaped.
-std::string FileUrl(const std::string& path);
-
 }  // namespace sb::sdk

@@ -18,6 +18,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/system_overlay.h"
+#include "engine/web_address.h"
 #include "platform/engine.h"
 #include "sdk/game_services_sim.h"
 #include "sdk/leaderboard_store.h"
@@ -242,9 +243,35 @@ TEST(ShareSheet, SharesFilesOfTheDataFolderOnlyAndAnswersAtTheBoundary) {
     EXPECT_TRUE(world.app().openedUrls().empty()) << "headless, nothing is opened";
 }
 
+// On the desktop the shared picture goes to the system's opener, through the same opener the
+// desktop window installs (here recording what it would launch).
+TEST(ShareSheet, OnTheDesktopThePictureGoesToTheSystemsOpener) {
+    const std::string dir = TempDir() + "/data folder";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    std::ofstream(dir + "/share_screenshot.png") << "png";
+    sb::ApplicationInfo info;
+    info.dataPath = dir;
+    sb::World world(info);
+    std::vector<std::string> launched;
+    world.app().SetUrlOpener([&](std::string_view url) {
+        sb::OpenOnDesktop(url, dir, [&](const std::string& address) { launched.push_back(address); });
+    });
+    sb::sdk::SimShareSheet sheet(world, dir, true);
+    sheet.Share({dir + "/share_screenshot.png", "", ""});
+    sheet.Share({dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/share_screenshot.png", "", ""});
+    sheet.Share({"/etc/passwd", "", ""});
+    Frames(world, 1);
+    char* real = realpath(dir.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string expected = sb::FileUrl(std::string(real) + "/share_screenshot.png");
+    free(real);
+    EXPECT_NE(expected.find("data%20folder/share_screenshot.png"), std::string::npos) << expected;
+    EXPECT_EQ(launched, (std::vector<std::string>{expected, expected})) << "the file outside is not handed on";
+}
+
 TEST(ShareSheet, FileUrlsEscapeWhatAUrlCannotHold) {
-    EXPECT_EQ(sb::sdk::FileUrl("/home/a b/shot#1.png"), "file:///home/a%20b/shot%231.png");
-    EXPECT_EQ(sb::sdk::FileUrl("/d/\xc3\xa9t\xc3\xa9.png"), "file:///d/%C3%A9t%C3%A9.png");
+    EXPECT_EQ(sb::FileUrl("/home/a b/shot#1.png"), "file:///home/a%20b/shot%231.png");
+    EXPECT_EQ(sb::FileUrl("/d/\xc3\xa9t\xc3\xa9.png"), "file:///d/%C3%A9t%C3%A9.png");
 }
 
 }  // namespace

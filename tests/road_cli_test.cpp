@@ -156,4 +156,49 @@ TEST(WebAddress, WebPagesOpenAsTheyAreStoreLinksThroughTheTableAndNothingElse) {
     }
 }
 
+// The desktop opens a file only when it lies inside the data folder, whatever the URL's escapes
+// and links say; web pages and store links as above.
+TEST(WebAddress, TheDesktopOpensFilesOfTheDataFolderOnly) {
+    const std::string root = sb::test::TempDir("sb-open-");
+    const std::string data = root + "/data";
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((data + "/sub").c_str(), 0700), 0);
+    std::ofstream(data + "/shot 1.png") << "png";
+    std::ofstream(data + "/sub/a.png") << "png";
+    std::ofstream(root + "/secret.txt") << "secret";
+    ASSERT_EQ(::symlink((root + "/secret.txt").c_str(), (data + "/link.png").c_str()), 0);
+    ASSERT_EQ(::symlink(root.c_str(), (data + "/up").c_str()), 0);
+    const std::string base = sb::FileUrl(data);
+    struct Case {
+        std::string url;
+        std::string opened;  // empty: refused
+    };
+    const Case cases[] = {
+        {base + "/shot%201.png", base + "/shot%201.png"},
+        {base + "/sub/../sub/a.png", base + "/sub/a.png"},
+        {base + "/sub/a%2epng", base + "/sub/a.png"},
+        {"https://example.com/x", "https://example.com/x"},
+        {base + "/../secret.txt", ""},
+        {base + "/link.png", ""},
+        {base + "/up/secret.txt", ""},
+        {base + "/missing.png", ""},
+        {base + "/sub", ""},
+        {base, ""},
+        {base + "/shot%2", ""},
+        {base + "/shot%zz1.png", ""},
+        {base + "/shot%0a1.png", ""},
+        {"file://host" + data + "/sub/a.png", ""},
+        {"file:relative.png", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(sb::DesktopAddressFor(c.url, data, out), !c.opened.empty()) << c.url;
+        if (!c.opened.empty()) {
+            EXPECT_EQ(out, c.opened) << c.url;
+        }
+    }
+    std::string out;
+    EXPECT_FALSE(sb::DesktopAddressFor(base + "/sub/a.png", "", out)) << "no data folder, no files";
+}
+
 }  // namespace

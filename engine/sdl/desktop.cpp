@@ -183,13 +183,10 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     d.backend.screenshotFrame = config.screenshotFrame;
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
-    world.app().SetUrlOpener([](std::string_view url) {
-        std::string u;
-        if (!WebAddressFor(url, u)) {
-            Log::Warning("No web page to open for " + std::string(url));
-            return;
-        }
-        if (SDL_OpenURL(u.c_str()) != 0) Log::Warning("Cannot open " + u + ": " + SDL_GetError());
+    world.app().SetUrlOpener([&app = world.app()](std::string_view url) {
+        OpenOnDesktop(url, app.persistentDataPath(), [](const std::string& address) {
+            if (SDL_OpenURL(address.c_str()) != 0) Log::Warning("Cannot open " + address + ": " + SDL_GetError());
+        });
     });
     SDL_DisplayMode mode;
     double refreshRate = 60;  // of the window's display; 60 when it does not say
