@@ -8,7 +8,7 @@
 
 namespace sb {
 
-Collider::Collider() : state_(std::make_unique<State>()) {}
+Collider::Collider() : Component(Family::Collider), state_(std::make_unique<State>()) {}
 Rigidbody::Rigidbody() : state_(std::make_unique<State>()) {}
 
 const std::string& Contact::tag() const { return gameObject->tag(); }
@@ -206,7 +206,7 @@ Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {
         const GameObject& go = t->gameObject();
         for (std::size_t i = 0; i < go.componentCount(); ++i)
-            if (auto* rb = dynamic_cast<Rigidbody*>(go.componentAt(i)))
+            if (auto* rb = ComponentAs<Rigidbody>(go.componentAt(i)))
                 if (rb->state_->registered) return rb;
     }
     return nullptr;
@@ -371,9 +371,9 @@ void PhysicsWorld::Sync(bool afterWrite) {
         GameObject& go = t.gameObject();
         for (std::size_t k = 0; k < go.componentCount(); ++k) {
             Component* comp = go.componentAt(k);
-            if (auto* c = dynamic_cast<Collider*>(comp)) {
+            if (auto* c = ComponentAs<Collider>(comp)) {
                 if (c->state_->registered) SyncCollider(*c, afterWrite);
-            } else if (auto* rb = dynamic_cast<Rigidbody*>(comp)) {
+            } else if (auto* rb = ComponentAs<Rigidbody>(comp)) {
                 if (!afterWrite && rb->state_->registered) SyncBody(*rb);
             }
         }

@@ -134,7 +134,7 @@ bool CanvasGroup::AllowsInteraction(const GameObject& go) {
         const GameObject& o = t->gameObject();
         bool stop = false;
         for (std::size_t i = 0; i < o.componentCount(); ++i) {
-            const auto* g = dynamic_cast<const CanvasGroup*>(o.componentAt(i));
+            const auto* g = ComponentAs<const CanvasGroup>(o.componentAt(i));
             if (!g || !g->alive() || !g->enabled()) continue;
             if (!g->interactable()) return false;
             if (g->ignoreParentGroups()) stop = true;

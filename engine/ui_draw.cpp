@@ -122,7 +122,7 @@ private:
         for (std::size_t i = 0; i < go.componentCount(); ++i) {
             Component* c = go.componentAt(i);
             if (!c->alive()) continue;
-            auto* u = dynamic_cast<UiComponent*>(c);
+            auto* u = ComponentAs<UiComponent>(c);
             if (u && u->uiKind() == UiComponent::Kind::MeshEffect) static_cast<MeshEffect*>(u)->ModifyMesh(mesh_);
         }
     }

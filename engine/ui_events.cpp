@@ -30,7 +30,7 @@ H* Eligible(Component* c) {
     if (!c->alive() || !c->isActiveAndEnabled()) return nullptr;
     H* h = dynamic_cast<H*>(c);
     if (!h) return nullptr;
-    if (auto* t = dynamic_cast<EventTrigger*>(c); t && !t->HasEntry(H::kType)) return nullptr;
+    if (auto* t = ComponentAs<EventTrigger>(c); t && !t->HasEntry(H::kType)) return nullptr;
     return h;
 }
 

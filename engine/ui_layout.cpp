@@ -73,7 +73,7 @@ void Scan(const GameObject& go, ObjectParts& p) {
     for (std::size_t i = 0; i < go.componentCount(); ++i) {
         Component* c = go.componentAt(i);
         if (!c->alive()) continue;
-        auto* u = dynamic_cast<UiComponent*>(c);
+        auto* u = ComponentAs<UiComponent>(c);
         if (!u) continue;
         switch (u->uiKind()) {
             case UiComponent::Kind::Layout:
@@ -137,7 +137,7 @@ UiNode ChildNode(const UiNode& parent, const Transform& t, const RectTransform* 
 
 UiGroupState ApplyGroups(UiGroupState s, const GameObject& go) {
     for (std::size_t i = 0; i < go.componentCount(); ++i) {
-        const auto* g = dynamic_cast<const CanvasGroup*>(go.componentAt(i));
+        const auto* g = ComponentAs<const CanvasGroup>(go.componentAt(i));
         if (!g || !g->alive() || !g->enabled()) continue;
         if (g->ignoreParentGroups()) s = UiGroupState{};
         s.alpha *= g->alpha();

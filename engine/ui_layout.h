@@ -81,7 +81,8 @@ void VisitTree(GameObject& go, const ObjectParts& parts, const UiNode& node, con
         for (std::size_t i = 0; i < go.componentCount(); ++i) {
             Component* c = go.componentAt(i);
             if (!c->alive() || !c->enabled()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c)) visit(*g, parts, node, groups);
+            if (auto* u = ComponentAs<UiComponent>(c); u && u->uiKind() == UiComponent::Kind::Graphic)
+                visit(*static_cast<Graphic*>(u), parts, node, groups);
         }
     }
     Transform& t = go.transform();

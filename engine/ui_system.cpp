@@ -18,7 +18,9 @@ public:
     }
     int order() const override { return 1000; }  // after the camera rigs and animation
     void OnInputPhase(World&) override { UiInternals::ProcessInput(ui); }
-    void OnLatePhase(World&) override { UiInternals::BuildDrawList(ui); }
+    void OnLatePhase(World& w) override {
+        if (InternalsOf(w).uiDrawListWanted) UiInternals::BuildDrawList(ui);
+    }
     UiSystem ui;
 
 private:

@@ -98,6 +98,9 @@ struct WorldInternals {
     Backend* backend = nullptr;
     // Set by the UI system: what it wants drawn over the world this frame (none without UI).
     UiDrawList* uiDrawList = nullptr;
+    // Set where something reads that list (a backend that draws, a test): only then is it built
+    // in the late phase. Headless nothing draws it, and it would be a quarter of the frame.
+    bool uiDrawListWanted = false;
 
     // Engine services that live beside the named ones (animation, camera rigs, UI, rendering...),
     // made on first use and kept for the life of the world: WorldInternals::System<T>().

@@ -84,9 +84,11 @@ class UiComponent : public Component {
 public:
     enum class Kind : uint8_t { Layout, Canvas, Group, Graphic, Shadow, MeshEffect };
     Kind uiKind() const { return kind_; }
+    static constexpr Family kFamily = Family::Ui;
+    using FamilyBase = UiComponent;
 
 protected:
-    explicit UiComponent(Kind kind) : kind_(kind) {}
+    explicit UiComponent(Kind kind) : Component(Family::Ui), kind_(kind) {}
 
 private:
     Kind kind_;

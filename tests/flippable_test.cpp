@@ -42,6 +42,7 @@ struct FlipWorld {
         return go;
     }
     const sb::UiDrawList& Draw() {
+        InternalsOf(world).uiDrawListWanted = true;
         world.Frame(1.0 / 60);
         return *InternalsOf(world).uiDrawList;
     }

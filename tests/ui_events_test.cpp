@@ -469,6 +469,7 @@ TEST(UiFrame, PointersAreDispatchedBeforeFrameHooksAndDrawingFollowsLateHooks) {
 
     sb::InputFeed(world.input()).BeginFrame();
     sb::InputFeed(world.input()).FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
+    InternalsOf(world).uiDrawListWanted = true;
     world.Frame(1.0 / 60);
     EXPECT_TRUE(p.pressedBeforeFrame);
     const sb::UiDrawList* list = InternalsOf(world).uiDrawList;

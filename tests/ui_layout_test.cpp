@@ -58,6 +58,7 @@ void ExpectRect(const UiRect& r, const UiRect& want, const std::string& what) {
 }
 
 const sb::UiDrawList& DrawList(World& w) {
+    InternalsOf(w).uiDrawListWanted = true;
     w.Frame(1.0 / 60);
     const sb::UiDrawList* list = InternalsOf(w).uiDrawList;
     EXPECT_NE(list, nullptr);
@@ -488,6 +489,7 @@ TEST(UiDraw, CrossFadeTintsOverRealTimeApartFromTheColour) {
     Image& img = Box(w, canvas, "Button", Color{1, 1, 1, 0.5f}, {0, 0, 10, 10});
     w.time().timeScale = 0;  // paused game: the fade still runs
     img.CrossFadeColor({0.5f, 0.5f, 0.5f, 0.2f}, 0.1f, true, false);
+    InternalsOf(w).uiDrawListWanted = true;
     w.Frame(0.05);
     const UiDrawCommand half = InternalsOf(w).uiDrawList->operator[](0);
     EXPECT_NEAR(half.color.r, 0.75f, 1e-3);

@@ -68,7 +68,10 @@ struct DesktopHost::Impl {
 
     void Shutdown() {
         if (world) {
-            if (InternalsOf(*world).backend == &backend) InternalsOf(*world).backend = nullptr;
+            if (InternalsOf(*world).backend == &backend) {
+                InternalsOf(*world).backend = nullptr;
+                InternalsOf(*world).uiDrawListWanted = false;
+            }
             if (config.audio) world->audio().SetDevice(nullptr);
         }
         if (context) SDL_GL_MakeCurrent(window, context);
@@ -183,6 +186,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     d.backend.screenshotFrame = config.screenshotFrame;
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
+    InternalsOf(world).uiDrawListWanted = true;
     world.app().SetUrlOpener([&app = world.app()](std::string_view url) {
         OpenOnDesktop(url, app.persistentDataPath(), [](const std::string& address) {
             if (SDL_OpenURL(address.c_str()) != 0) Log::Warning("Cannot open " + address + ": " + SDL_GetError());

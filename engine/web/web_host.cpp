@@ -148,7 +148,10 @@ struct WebHost::Impl {
     void Shutdown() {
         SetSavedDataListener(nullptr);
         if (world) {
-            if (InternalsOf(*world).backend == &backend) InternalsOf(*world).backend = nullptr;
+            if (InternalsOf(*world).backend == &backend) {
+                InternalsOf(*world).backend = nullptr;
+                InternalsOf(*world).uiDrawListWanted = false;
+            }
             if (audio) world->audio().SetDevice(nullptr);
         }
         renderers.Stop();
@@ -216,6 +219,7 @@ bool WebHost::Open(World& world, bool audio, std::string& error) {
     d.backend.textures = d.renderers.textures.get();
     d.UpdateSize();
     InternalsOf(world).backend = &d.backend;
+    InternalsOf(world).uiDrawListWanted = true;
     // Links open in a new tab that cannot reach back into the game's; a file of the data folder
     // (the share picture) goes to the browser's share sheet, or downloads where there is none.
     world.app().SetUrlOpener([](std::string_view url) {

@@ -260,6 +260,14 @@ public:
     World& world() const;
 
     bool enabled() const { return enabled_; }
+
+    // The engine's families of components. With the exact type AddComponent made (exactType()),
+    // this is how GetComponent and the engine's per-frame walks tell components apart without
+    // dynamic_cast, which on this toolchain compares type names (ComponentAs below).
+    enum class Family : uint8_t { Other, Ui, Collider };
+    Family family() const { return family_; }
+    const void* exactType() const { return exactType_; }
+
     // Disabling runs OnDisabled and stops this component's routines; enabling runs OnEnabled.
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
@@ -276,6 +284,7 @@ public:
 
 protected:
     Component() = default;
+    explicit Component(Family family) : family_(family) {}
 
     virtual void OnCreated() {}      // once, when the object is first active (inside instantiation)
     virtual void OnEnabled() {}      // each time the component becomes active and enabled
@@ -311,7 +320,9 @@ private:
     friend struct WorldInternals;
     friend struct PhysicsWorld;  // runs the contact hooks
     GameObject* owner_ = nullptr;
+    const void* exactType_ = nullptr;
     uint32_t order_ = 0;  // registration order in the world
+    Family family_ = Family::Other;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
@@ -322,6 +333,35 @@ private:
     bool hooked_ = false;      // sits in the hook lists (or is queued to join them)
     uint8_t hookUnused_ = 0;   // bit per repeating hook that the component does not override
 };
+
+namespace detail {
+// One address per component type: the key of a component's exact type.
+template <class T>
+inline constexpr char kComponentTypeKey = 0;
+}  // namespace detail
+
+// `c` as a T, or none. A final class is matched by the exact type AddComponent made, the base of
+// a family (T::FamilyBase) by the family; below a family's base only its members are cast; any
+// other type (a game class, an interface) with dynamic_cast.
+template <class T>
+T* ComponentAs(Component* c) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_final_v<U>) {
+        return c->exactType() == &detail::kComponentTypeKey<U> ? static_cast<T*>(c) : nullptr;
+    } else if constexpr (requires { U::kFamily; }) {
+        if (c->family() != U::kFamily) return nullptr;
+        if constexpr (std::is_same_v<U, typename U::FamilyBase>)
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+template <class T>
+const T* ComponentAs(const Component* c) {
+    return ComponentAs<const T>(const_cast<Component*>(c));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scene objects
@@ -351,6 +391,7 @@ public:
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->exactType_ = &detail::kComponentTypeKey<T>;
         T& ref = *c;
         Attach(std::move(c));
         return ref;
@@ -365,7 +406,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (c->alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     // Depth-first, this object first; inactive objects only when asked.
@@ -383,7 +424,7 @@ public:
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
             if (c->alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         for (std::size_t i = 0; i < transform_.childCount(); ++i)
             transform_.GetChild(i)->gameObject().template GetComponentsInChildren<T>(out, includeInactive);
     }

@@ -111,6 +111,8 @@ public:
     void SetContactResponse(bool on);
     // The body this collider belongs to while it takes part in the simulation; none otherwise.
     Rigidbody* attachedRigidbody() const;
+    static constexpr Family kFamily = Family::Collider;
+    using FamilyBase = Collider;
 
 protected:
     Collider();
