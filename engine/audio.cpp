@@ -214,7 +214,10 @@ Audio::~Audio() {
 }
 
 void Audio::SetMasterVolume(float v) {
-    masterVolume_ = Clamp01(v);
+    const float clamped = Clamp01(v);
+    if (Tracing() && (!masterVolumeSet_ || clamped != masterVolume_)) Trace("audio.volume", {{"master", clamped}});
+    masterVolumeSet_ = true;
+    masterVolume_ = clamped;
     PushVolumes();
 }
 

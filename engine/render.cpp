@@ -236,7 +236,7 @@ Ray Camera::ScreenPointToRay(Vector2 s) const {
 // ---------------------------------------------------------------------------------------------
 // Capture
 
-bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out) {
+bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out, const ScreenRect* crop) {
     const int sw = world.app().screenWidth(), sh = world.app().screenHeight();
     const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
     const int x1 = std::min(rect.x + rect.width, sw), y1 = std::min(rect.y + rect.height, sh);
@@ -262,7 +262,17 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out) {
         for (std::size_t i = 0; i + 2 < px.size(); i += 3) std::memcpy(&px[i], rgb, 3);
     }
     out.MarkChanged();
-    if (Tracing()) Trace("screenshot.taken", {{"width", clipped.width}, {"height", clipped.height}});
+    if (Tracing()) {
+        if (crop)
+            Trace("screenshot.taken", {{"width", clipped.width},
+                                       {"height", clipped.height},
+                                       {"cropX", crop->x},
+                                       {"cropY", crop->y},
+                                       {"cropWidth", crop->width},
+                                       {"cropHeight", crop->height}});
+        else
+            Trace("screenshot.taken", {{"width", clipped.width}, {"height", clipped.height}});
+    }
     return true;
 }
 

@@ -278,6 +278,7 @@ void World::Frame(double realDeltaTime) {
             t.inPhysicsStep = true;
             t.deltaTime = t.fixedDeltaTime;
             t.fixedTime += t.fixedDeltaTime;
+            ++t.fixedStepCount;
             in.physics->BeginStep();
             in.WalkHook(WorldInternals::kHookPhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
             in.physics->Simulate(t.fixedDeltaTime);

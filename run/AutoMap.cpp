@@ -1,6 +1,7 @@
 #include "run/AutoMap.h"
 
 #include "characters/PlayerManager.h"
+#include "platform/trace.h"
 #include "platform/tween.h"
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
@@ -38,6 +39,7 @@ void AutoMap::ResetPositionOfArrCube() {
     turnCount = 0;
     count = 0;
     isForward = true;
+    placed_ = maxCube;
     if (maps.empty()) return;
     for (int i = 0; i < maxCube; ++i) {
         sb::GameObject* cube = SpawnFromPool(maps[0]->groundCube);
@@ -67,8 +69,10 @@ void AutoMap::PreUpdateNearestCube() {
     sb::Random& rnd = world().random();
     const int score = Score();
 
+    placing_ = Placing{};
     ++count;
     if (count > GameDefines::NUMBER_OF_CUBE_TO_CHANGE_ENVIROMENT) {
+        placing_.themeSwitch = true;
         count = 0;
         ++lootCount;
         currentMap = (currentMap + 1) % static_cast<int>(maps.size());
@@ -78,6 +82,7 @@ void AutoMap::PreUpdateNearestCube() {
 
     if ((isChangeMap || turnCount == 1) && turnCount != 0 && score > 10) {
         isChangeMap = false;
+        placing_.stepDown = true;
         if (gameMgr) gameMgr->UpdateFogLaneHeight();
         Vector3 dir;
         if (rnd.Value() > 0.5f) {
@@ -103,26 +108,34 @@ void AutoMap::PreUpdateNearestCube() {
     const float level = static_cast<float>(score) / static_cast<float>(GameDefines::SCORE_TO_MAX_LEVEL);
     if (rnd.Value() > 0.6f && turnCount != 0) {
         if (isForward) {
-            if (rnd.Value() > 1.0f - level && rnd.Value() > 0.9f)
+            if (rnd.Value() > 1.0f - level && rnd.Value() > 0.9f) {
+                placing_.obstacle = "side";
                 map.PutObstacleByWay(farestCubePos, Vector3::Zero(), Vector3::Right() * groundCubeWidth);
+            }
         } else {
             OnTurnAction();
             isForward = true;
             // Whole-number division: no obstacle here below the top level, almost always from it on.
             const int wholeLevel = score / GameDefines::SCORE_TO_MAX_LEVEL;
-            if (rnd.Value() > static_cast<float>(1 - wholeLevel))
+            if (rnd.Value() > static_cast<float>(1 - wholeLevel)) {
+                placing_.obstacle = "corner";
                 map.PutObstacle(farestCubePos + Vector3::Right() * groundCubeWidth, Vector3::Zero());
+            }
         }
         farestCubePos += Vector3::Forward() * groundCubeWidth;
     } else {
         if (isForward) {
             OnTurnAction();
             isForward = false;
-            if (rnd.Value() > 1.0f - level)
+            if (rnd.Value() > 1.0f - level) {
+                placing_.obstacle = "corner";
                 map.PutObstacle(farestCubePos + Vector3::Forward() * groundCubeWidth, Vector3{0, 90, 0});
+            }
         } else {
-            if (rnd.Value() > 1.0f - level && rnd.Value() > 0.9f)
+            if (rnd.Value() > 1.0f - level && rnd.Value() > 0.9f) {
+                placing_.obstacle = "side";
                 map.PutObstacleByWay(farestCubePos, Vector3{0, 90, 0}, Vector3::Forward() * groundCubeWidth);
+            }
         }
         farestCubePos += Vector3::Right() * groundCubeWidth;
     }
@@ -178,8 +191,20 @@ void AutoMap::UpdateNearestCube() {
         tw.Move(t, farestCubePos, 0.6f);
     }
 
-    if (world().random().Value() > 0.98f) AddGem(farestCubePos);
+    const bool gemPlaced = world().random().Value() > 0.98f;
+    if (gemPlaced) AddGem(farestCubePos);
     currentNearestCube = (currentNearestCube + 1) % maxCube;
+    if (sb::Tracing())
+        sb::Trace("track.placed", {{"index", placed_},
+                                   {"direction", isForward ? "forward" : "right"},
+                                   {"turn", placing_.turn},
+                                   {"stepDown", placing_.stepDown},
+                                   {"obstacle", placing_.obstacle},
+                                   {"gem", gemPlaced},
+                                   {"themeSwitch", placing_.themeSwitch},
+                                   {"theme", currentMap}});
+    ++placed_;
+    placing_ = Placing{};
 }
 
 void AutoMap::DisableGameObj(sb::GameObject* go) {
@@ -219,6 +244,7 @@ void AutoMap::AddGem(Vector3 position) {
 }
 
 void AutoMap::OnTurnAction() {
+    placing_.turn = true;
     ++turnCount;
     if (turnCount <= 2) PutTutext();
 }

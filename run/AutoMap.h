@@ -76,4 +76,12 @@ private:
     static constexpr std::size_t kKeptCapacity = 128;
     std::array<sb::GameObject*, kKeptCapacity> kept{};
     std::size_t keptFirst = 0, keptCount = 0;
+
+    // What the cube being placed brings (the trace's record of it), gathered while it is chosen.
+    struct Placing {
+        bool turn = false, stepDown = false, themeSwitch = false;
+        const char* obstacle = "none";
+    };
+    Placing placing_;
+    int placed_ = 0;  // cubes laid since the start straight was laid, the start straight's included
 };

@@ -1,6 +1,7 @@
 #include "run/GameManager.h"
 
 #include "characters/PlayerManager.h"
+#include "platform/trace.h"
 #include "platform/tween.h"
 #include "run/AutoMap.h"
 #include "run/GPoolManager.h"
@@ -13,7 +14,30 @@ using sb::Vector3;
 
 namespace {
 constexpr Vector3 kPlayerStart{0, 1.5f, 0};
+
+const char* NameOf(eGameState s) {
+    switch (s) {
+        case eGameState::NONE:
+            return "NONE";
+        case eGameState::NORMAL:
+            return "NORMAL";
+        case eGameState::GAMEOVER:
+            return "GAMEOVER";
+        case eGameState::TOUCHTOPLAY:
+            return "TOUCHTOPLAY";
+    }
+    return "?";
 }
+
+void TraceState(eGameState from, eGameState to) {
+    if (sb::Tracing()) sb::Trace("run.state", {{"from", NameOf(from)}, {"to", NameOf(to)}});
+}
+
+// The camera's views by name: the menu's, the game's and the mirrored one after odd theme switches.
+void TraceSwing(const char* view, float seconds) {
+    if (sb::Tracing()) sb::Trace("camera.swing", {{"view", view}, {"seconds", seconds}});
+}
+}  // namespace
 
 void GameManager::OnCreated() {
     playerMgr = PlayerManager::instance();
@@ -46,6 +70,7 @@ void GameManager::OnPhysicsStep() {
 
 void GameManager::SetState(eGameState s) {
     if (s == state) return;
+    TraceState(state, s);
     state = s;
     switch (s) {
         case eGameState::GAMEOVER:
@@ -85,10 +110,12 @@ void GameManager::Clear() {
 }
 
 void GameManager::NewRun() {
+    if (state != eGameState::NONE) TraceState(state, eGameState::NONE);
     state = eGameState::NONE;
     autoMap->ResetPositionOfArrCube();
     SetHeadingBias(static_cast<float>(headingBiasMenu));
     SetFollowOffset(followOffsetMenu);
+    TraceSwing("menu", 0);
     currentFollowOffsetGame = FollowOffset();
     sun->SetLocalEulerAngles(sunRotationMenu);
     isPrepairChangeMap = false;
@@ -114,6 +141,7 @@ void GameManager::TouchHandler() {
 
 void GameManager::PlayeGame() {
     SetState(eGameState::NORMAL);
+    TraceSwing("game", 1.0f);
     world()
         .tweens()
         .Value(
@@ -132,7 +160,9 @@ void GameManager::QuitGame() { world().app().Quit(); }
 
 void GameManager::ChangeView() {
     ++loopCount;
-    const Vector3 target = (loopCount % 2 == 1) ? followOffsetGame_01 : followOffsetGame;
+    const bool mirrored = loopCount % 2 == 1;
+    const Vector3 target = mirrored ? followOffsetGame_01 : followOffsetGame;
+    TraceSwing(mirrored ? "mirrored" : "game", GameDefines::CHANGE_VIEW_DURATION);
     world()
         .tweens()
         .Value(0.0f, 1.0f, GameDefines::CHANGE_VIEW_DURATION,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "characters/PlayerManager.h"
+#include "platform/trace.h"
 #include "platform/tween.h"
 #include "run/GPoolManager.h"
 #include "run/GameDefines.h"
@@ -94,6 +95,10 @@ bool Player::IsOnGround() const {
 void Player::ChangeDirection() {
     if (!m_IsOnGround) return;
     direction = direction == Vector3::Forward() ? Vector3::Right() : Vector3::Forward();
+    // The new direction holds from the next physics step on: the step count names that moment.
+    if (sb::Tracing())
+        sb::Trace("run.turn", {{"direction", direction == Vector3::Forward() ? "forward" : "right"},
+                               {"step", static_cast<int64_t>(world().time().fixedStepCount)}});
     Turn();
     GHapticFeedback::Play(sb::HapticType::LightImpact);
     if (GAudioManager* audio = GAudioManager::instance()) audio->PlaySFX(GAudioDefine::SFX::turn);

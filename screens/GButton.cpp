@@ -1,6 +1,7 @@
 #include "screens/GButton.h"
 
 #include "platform/engine/animation.h"
+#include "platform/trace.h"
 
 bool GButton::SetPropertyUtility::SetColor(sb::Color& field, sb::Color value) {
     if (field == value) return false;
@@ -109,6 +110,7 @@ void GButton::SetInteractable(bool on) {
 }
 
 void GButton::RaiseInteractableEvents() {
+    if (sb::Tracing()) sb::Trace("ui.interactable", {{"object", gameObject().name()}, {"value", m_Interactable}});
     m_OnInteractiveChanged.Raise(m_Interactable);
     m_OnReverseInteractiveChanged.Raise(!m_Interactable);
 }

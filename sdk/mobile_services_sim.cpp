@@ -26,12 +26,14 @@ public:
         if (!messagesScheduled_) {
             // The messages of the push file arrive once a handler listens, each at its time.
             messagesScheduled_ = true;
-            for (std::size_t i = 0; i < s_.config_.messages.size(); ++i)
+            for (std::size_t i = 0; i < s_.config_.messages.size(); ++i) {
+                if (!s_.config_.messages[i].hasMessage) continue;
                 s_.Submit(s_.config_.messages[i].after, nullptr, [this, i] {
                     const PushMessage& m = s_.config_.messages[i].message;
                     for (std::size_t k = 0, n = messageHandlers_.size(); k < n; ++k)
                         if (messageHandlers_[k].id != 0) messageHandlers_[k].fn(m);
                 });
+            }
         }
         return id;
     }
@@ -40,10 +42,12 @@ public:
         tokenHandlers_.push_back({id, std::move(handler)});
         if (!tokenScheduled_) {
             tokenScheduled_ = true;
-            s_.Submit(s_.config_.answerSeconds, nullptr, [this] {
-                for (std::size_t k = 0, n = tokenHandlers_.size(); k < n; ++k)
-                    if (tokenHandlers_[k].id != 0) tokenHandlers_[k].fn(s_.token_);
-            });
+            s_.Submit(s_.config_.answerSeconds, nullptr, [this] { DeliverToken(s_.token_); });
+            // Tokens of the push file follow, each at its time, as a refreshed token does.
+            for (std::size_t i = 0; i < s_.config_.messages.size(); ++i)
+                if (!s_.config_.messages[i].token.empty())
+                    s_.Submit(s_.config_.messages[i].after, nullptr,
+                              [this, i] { DeliverToken(s_.config_.messages[i].token); });
         }
         return id;
     }
@@ -60,6 +64,10 @@ public:
     }
 
 private:
+    void DeliverToken(std::string_view token) {
+        for (std::size_t k = 0, n = tokenHandlers_.size(); k < n; ++k)
+            if (tokenHandlers_[k].id != 0) tokenHandlers_[k].fn(token);
+    }
     template <class F>
     struct Handler {
         Subscription id;

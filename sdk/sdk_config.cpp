@@ -179,6 +179,13 @@ bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std:
                 p.message.data.emplace_back(it.key(), it->get<std::string>());
             }
         }
+        if (const auto t = j.find("token"); t != j.end()) {
+            if (!t->is_string() || t->get<std::string>().empty()) return bad("\"token\" must be a non-empty string");
+            p.token = t->get<std::string>();
+            p.hasMessage = false;
+            for (const char* key : {"notification", "from", "link", "data"})
+                if (j.contains(key)) p.hasMessage = true;
+        }
         out.push_back(std::move(p));
     }
     return true;

@@ -13,14 +13,19 @@ namespace sb::sdk {
 
 enum class FetchOutcome { Ok, Fail, Throttled, Slow };
 
-// One message of a push file, with the seconds after messaging starts at which it arrives.
+// One line of a push file: a message, a registration token or both, with the seconds after
+// messaging starts at which they arrive.
 struct ScheduledPush {
     double after = 1;
     PushMessage message;
+    bool hasMessage = true;  // false for a line that holds only a token (and its time)
+    std::string token{};     // a registration token delivered at that time; none when empty
 };
 
 // Reads a push file: one JSON object per line ({"after": 2, "notification": {"title": "..",
-// "body": ".."}, "from": "..", "link": "..", "data": {"key": "value"}}); blank lines are skipped.
+// "body": ".."}, "from": "..", "link": "..", "data": {"key": "value"}, "token": ".."}); blank
+// lines are skipped. A line with a "token" (a non-empty string) delivers it as a new registration
+// token; it is also a message when it holds any of the message's keys.
 // False with the file and line named in `error` when a line is not such an object.
 bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std::string& error);
 

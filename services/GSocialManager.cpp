@@ -48,7 +48,8 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
     m_SaveToDisk = false;
     std::shared_ptr<sb::Texture2D> full = Fresh(m_FullScreenshotTexture);
     full->Resize(w, h, sb::TextureFormat::RGB24);
-    sb::CaptureScreen(world(), sb::ScreenRect{0, 0, w, h}, *full);
+    const sb::ScreenRect kept{crop.x, crop.y, std::max(crop.side, 0), std::max(crop.side, 0)};
+    sb::CaptureScreen(world(), sb::ScreenRect{0, 0, w, h}, *full, &kept);
     full->Apply();
     m_FullScreenshotTexture = std::move(full);
     // The crop's bottom edge is `crop.y` from the bottom, so its top edge lies `h - crop.y - side`

@@ -3,6 +3,7 @@
 // the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,15 +170,31 @@ TEST(BootLoader, PushMessagesAreLoggedLineByLine) {
     EXPECT_TRUE(boot.Logged("I " + GLoading::MessageText(full)));
 }
 
-TEST(BootLoader, TheRegistrationTokenNeverReachesTheLog) {
-    Boot boot({}, 0);
-    boot.Run(2);
+// The client's own token, then the push file's at its time (a line with only a token is no
+// message): each arrival is logged, no token's text is.
+TEST(BootLoader, RegistrationTokensArriveAndNeverReachTheLog) {
+    sb::sdk::ServicesConfig config;
+    sb::sdk::ScheduledPush fromFile;
+    fromFile.after = 1.5;
+    fromFile.hasMessage = false;
+    fromFile.token = "pushfiletoken-4f1c9a7e2b8d";
+    config.messages = {fromFile};
+    Boot boot(config, 0);
+    const auto arrivals = [&boot] {
+        return std::count(boot.log.begin(), boot.log.end(), "I GPushNotification - Received Registration Token");
+    };
+    boot.Run(1);
+    EXPECT_EQ(arrivals(), 1);
+    boot.Run(1);
+    EXPECT_EQ(arrivals(), 2);
     const std::string& token = boot.services->token();
     ASSERT_GE(token.size(), 100u);
-    EXPECT_TRUE(boot.Logged("I GPushNotification - Received Registration Token"));
-    for (const std::string& line : boot.log)
-        for (std::size_t i = 0; i + 8 <= token.size(); i += 4)
-            EXPECT_EQ(line.find(token.substr(i, 8)), std::string::npos) << line;
+    for (const std::string& line : boot.log) {
+        EXPECT_EQ(line.find("Received a new message"), std::string::npos) << line;
+        for (const std::string& t : {token, fromFile.token})
+            for (std::size_t i = 0; i + 8 <= t.size(); i += 4)
+                EXPECT_EQ(line.find(t.substr(i, 8)), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The binary over the whole road: the trace of an autopiloted session shows each run's screens in
-// order and agrees with the report; --set changes a scene field before the scene starts and refuses
-// what it cannot set with one line and exit code 2; a desktop opens only web pages.
+// order and agrees with the report, and every rule of the road is in it; --set changes a scene field before the scene
+// starts and refuses what it cannot set with one line and exit code 2; a desktop opens only web pages.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/web_address.h"
@@ -103,6 +104,150 @@ TEST(RoadCli, TheTraceShowsEachRunsScreensAndAgreesWithTheReport) {
     EXPECT_LT(continued, 8) << "the seed declines some offers";
     EXPECT_EQ(report["totals"]["continued"].get<int>(), continued);
     EXPECT_EQ(events["score.submitted"], 2 * 8) << "every run saves on its one offer and at its end";
+}
+
+// Every rule of the road can be followed from outside: the run's states, turns, track pieces,
+// camera swings, the master volume, the buttons' interactable flags and the end-of-run crop are in
+// the trace with their fields, agree with the report and with each other, and the same seed writes
+// the same trace.
+TEST(RoadCli, TheTraceShowsEveryRuleOfTheRoad) {
+    Played again;  // the same session beside it, for the comparison at the end
+    std::thread second([&again] { again = Play("road_rules_again", "--runs 20"); });
+    const Played s = Play("road_rules", "--runs 20");
+    second.join();
+    ASSERT_EQ(s.code, 0);
+    const nlohmann::json report = Json(s.report);
+    ASSERT_FALSE(report.is_discarded());
+
+    using K = nlohmann::json::value_t;
+    struct Field {
+        const char* name;
+        K kind;
+    };
+    struct Kind {
+        const char* event;
+        std::vector<Field> fields;
+    };
+    const K text = K::string, whole = K::number_unsigned, flag = K::boolean;
+    const Kind kinds[] = {
+        {"run.turn", {{"direction", text}, {"step", whole}}},
+        {"track.placed",
+         {{"index", whole},
+          {"direction", text},
+          {"turn", flag},
+          {"stepDown", flag},
+          {"obstacle", text},
+          {"gem", flag},
+          {"themeSwitch", flag},
+          {"theme", whole}}},
+        {"camera.swing", {{"view", text}, {"seconds", K::number_float}}},
+        {"run.state", {{"from", text}, {"to", text}}},
+        {"audio.volume", {{"master", K::number_float}}},
+        {"ui.interactable", {{"object", text}, {"value", flag}}},
+        {"screenshot.taken",
+         {{"width", whole},
+          {"height", whole},
+          {"cropX", whole},
+          {"cropY", whole},
+          {"cropWidth", whole},
+          {"cropHeight", whole}}},
+    };
+    std::map<std::string, std::vector<nlohmann::json>> seen;
+    for (const std::string& line : s.trace) {
+        const nlohmann::json e = Json(line);
+        ASSERT_FALSE(e.is_discarded()) << line;
+        seen[e["event"].get<std::string>()].push_back(e);
+    }
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.event);
+        ASSERT_FALSE(seen[k.event].empty());
+        for (const nlohmann::json& e : seen[k.event])
+            for (const Field& f : k.fields)
+                ASSERT_TRUE(e.contains(f.name) && e[f.name].type() == f.kind) << f.name << " in " << e.dump();
+    }
+
+    // Each turn scores one point; the step count never goes back (two taps in frames with no
+    // physics step between them turn at the same step).
+    EXPECT_EQ(static_cast<long>(seen["run.turn"].size()), report["totals"]["score"].get<long>());
+    uint64_t lastStep = 0;
+    for (const nlohmann::json& e : seen["run.turn"]) {
+        EXPECT_GE(e["step"].get<uint64_t>(), lastStep);
+        lastStep = e["step"];
+        EXPECT_TRUE(e["direction"] == "forward" || e["direction"] == "right") << e.dump();
+    }
+
+    // The track: numbered on from the start straight's 15 cubes, laid again for every run; the
+    // theme switches agree with the report, and no more gems are picked up than were laid.
+    long fresh = 0, switches = 0, gems = 0;
+    int lastIndex = 0;
+    for (const nlohmann::json& e : seen["track.placed"]) {
+        const int index = e["index"];
+        if (index == 15)
+            ++fresh;
+        else
+            EXPECT_EQ(index, lastIndex + 1) << e.dump();
+        lastIndex = index;
+        switches += e["themeSwitch"].get<bool>();
+        gems += e["gem"].get<bool>();
+        const std::string obstacle = e["obstacle"];
+        EXPECT_TRUE(obstacle == "none" || obstacle == "corner" || obstacle == "side") << e.dump();
+        if (e["themeSwitch"].get<bool>()) {
+            EXPECT_TRUE(e["stepDown"].get<bool>()) << "a switch steps down at once here";
+        }
+    }
+    EXPECT_EQ(fresh, 20);
+    EXPECT_EQ(switches, report["totals"]["themeSwitches"].get<long>());
+    EXPECT_GE(gems, report["totals"]["gems"].get<long>());
+
+    // The run states chain from the start's NONE; every loss is one capture with its square crop.
+    std::string state = "NONE";
+    long losses = 0;
+    for (const nlohmann::json& e : seen["run.state"]) {
+        EXPECT_EQ(e["from"], state) << e.dump();
+        state = e["to"];
+        losses += state == "GAMEOVER";
+    }
+    EXPECT_EQ(losses, 20 + report["totals"]["continued"].get<long>());
+    EXPECT_EQ(static_cast<long>(seen["screenshot.taken"].size()), losses);
+    for (const nlohmann::json& e : seen["screenshot.taken"]) {
+        const int w = e["width"], h = e["height"], x = e["cropX"], y = e["cropY"], side = e["cropWidth"];
+        EXPECT_EQ(e["cropHeight"].get<int>(), side);
+        EXPECT_TRUE(side > 0 && x + side <= w && y + side <= h) << e.dump();
+    }
+
+    // The camera: into the game view at each run's start, back to the menu's after each run but
+    // the last, and from one theme switch to the next between the mirrored view and the game view.
+    long starts = 0, menus = 0;
+    std::string nextSwing = "mirrored";
+    for (const nlohmann::json& e : seen["camera.swing"]) {
+        const double seconds = e["seconds"];
+        if (seconds == 1.0) {
+            EXPECT_EQ(e["view"], "game");
+            ++starts;
+        } else if (seconds == 0.0) {
+            EXPECT_EQ(e["view"], "menu");
+            ++menus;
+        } else {
+            EXPECT_EQ(e["view"], nextSwing) << e.dump();
+            nextSwing = nextSwing == "mirrored" ? "game" : "mirrored";
+        }
+    }
+    EXPECT_EQ(starts, 20);
+    EXPECT_EQ(menus, 19);
+
+    // Sound is on in a fresh data folder; every continue offer shows its button enabled.
+    EXPECT_EQ(seen["audio.volume"].front()["master"].get<double>(), 1.0);
+    bool offered = false;
+    for (const nlohmann::json& e : seen["ui.interactable"])
+        offered = offered || (e["object"] == "ButtonMovie" && e["value"].get<bool>());
+    EXPECT_TRUE(offered);
+
+    // The same seed writes the same trace, but for the remote configuration's wall-clock fetch time.
+    ASSERT_EQ(again.trace.size(), s.trace.size());
+    for (std::size_t i = 0; i < s.trace.size(); ++i)
+        if (s.trace[i].find("last fetch time") == std::string::npos) {
+            ASSERT_EQ(again.trace[i], s.trace[i]) << i;
+        }
 }
 
 TEST(RoadCli, SetChangesAFieldBeforeTheSceneStarts) {

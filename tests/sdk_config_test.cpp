@@ -85,11 +85,15 @@ TEST(SdkConfig, PushFilesKeepTheDataOrderAndNameTheirBadLine) {
           R"({"after": 3, "notification": {"title": "Hi", "body": "There"}, "data": {"z": "1", "a": "2"}})"
           "\n"
           R"({"from": "/topics/all", "link": "https://example.org"})"
+          "\n"
+          R"({"after": 4, "token": "t-only"})"
+          "\n"
+          R"({"token": "t-and-message", "from": "/topics/all"})"
           "\n");
     std::vector<sb::sdk::ScheduledPush> push;
     std::string error;
     ASSERT_TRUE(sb::sdk::LoadPushFile(dir + "/push.jsonl", push, error)) << error;
-    ASSERT_EQ(push.size(), 2u);
+    ASSERT_EQ(push.size(), 4u);
     EXPECT_EQ(push[0].after, 3);
     ASSERT_TRUE(push[0].message.notification.has_value());
     EXPECT_EQ(push[0].message.notification->body, "There");
@@ -97,8 +101,17 @@ TEST(SdkConfig, PushFilesKeepTheDataOrderAndNameTheirBadLine) {
     EXPECT_EQ(push[0].message.data[0].first, "z") << "the file's order, not sorted";
     EXPECT_FALSE(push[1].message.notification.has_value());
     EXPECT_EQ(push[1].after, 1);
+    EXPECT_TRUE(push[1].hasMessage);
+    EXPECT_TRUE(push[1].token.empty());
+    // A token alone is no message; beside a message's keys it is both.
+    EXPECT_EQ(push[2].token, "t-only");
+    EXPECT_FALSE(push[2].hasMessage);
+    EXPECT_EQ(push[2].after, 4);
+    EXPECT_EQ(push[3].token, "t-and-message");
+    EXPECT_TRUE(push[3].hasMessage);
 
-    for (const char* bad : {"[1, 2]", R"({"data": {"k": 3}})", R"({"after": -1})", R"({"notification": "x"})"}) {
+    for (const char* bad : {"[1, 2]", R"({"data": {"k": 3}})", R"({"after": -1})", R"({"notification": "x"})",
+                            R"({"token": ""})", R"({"token": 7})"}) {
         Write(dir + "/bad.jsonl", std::string(R"({"from": "ok"})") + "\n" + bad + "\n");
         EXPECT_FALSE(sb::sdk::LoadPushFile(dir + "/bad.jsonl", push, error)) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;

@@ -273,6 +273,7 @@ private:
 
     World& world_;
     float masterVolume_ = 1.0f;
+    bool masterVolumeSet_ = false;  // the trace records the first setting and every change
     std::vector<AudioSource*> sources_;
     std::array<Voice, kMaxVoices> voices_;
     uint64_t nextSerial_ = 1;

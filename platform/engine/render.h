@@ -69,8 +69,9 @@ private:
 // rectangle's size clipped to the screen. The desktop backend reads the frame it drew; headless,
 // where nothing is drawn, the picture is what an empty frame shows: the clear colour of the first
 // camera that clears with a solid colour (in render order), black without one. False when the
-// rectangle and the screen do not overlap.
-bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out);
+// rectangle and the screen do not overlap. `crop`, when given, is the part of the picture the
+// caller keeps (screen coordinates, origin at the bottom left); the trace records it with the capture.
+bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out, const ScreenRect* crop = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Materials

@@ -14,6 +14,7 @@ struct Time {
     double unscaledTime = 0;  // real seconds since start (frame-sampled)
     double realtimeSinceStartup = 0;
     double fixedTime = 0;
+    uint64_t fixedStepCount = 0;  // physics steps run since start
     uint64_t frameCount = 0;
     bool inPhysicsStep = false;
 };

@@ -1,5 +1,5 @@
 // Any bytes as a push file (--push): it is read or refused naming the file and the line, and every
-// message read arrives within its allowed time.
+// message read arrives within its allowed time and every line delivers a message or a token.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (error.find(path + " line ") == std::string::npos || !messages.empty()) std::abort();
         return 0;
     }
-    for (const sb::sdk::ScheduledPush& p : messages)
+    for (const sb::sdk::ScheduledPush& p : messages) {
         if (!std::isfinite(p.after) || p.after < 0 || p.after > 86400) std::abort();
+        if (!p.hasMessage && p.token.empty()) std::abort();  // every line delivers something
+    }
     return 0;
 }
