@@ -7,6 +7,7 @@
 #include "app/session.h"
 #if SB_HAVE_DESKTOP
 #include "app/desktop_session.h"
+#include "engine/sdl/desktop.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.printPrefs) return sb::PrintPrefs(options);
+#if SB_HAVE_DESKTOP
+    // Before the session starts: a window nobody can see is no way to play.
+    if (!options.headless && !sb::WindowCanBeShown()) {
+        std::fputs("no display: set DISPLAY, or use --headless\n", stderr);
+        return 1;
+    }
+#endif
     sb::Session session(options);
     if (!session.Init(error)) {
         std::fprintf(stderr, "switchback: %s\n", error.c_str());

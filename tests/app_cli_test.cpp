@@ -1,4 +1,5 @@
-// The binary's command line, run as a user would: headless frames, the data folder and its log.
+// The binary's command line, run as a user would: headless frames, the data folder and its log, and
+// the one line a windowed start without a display gets.
 #include <gtest/gtest.h>
 
 #include "tests/temp_dir.h"
@@ -65,6 +66,38 @@ TEST(Cli, BadOptionsAreRefusedWithUsage) {
           Case{"--headless --frames 1 --screenshot /tmp/never-written.png", 2},
           Case{"--headless --demo NoSuchScene --frames 1", 1}}) {
         EXPECT_EQ(RunBinary(std::string(c.args) + " --data-dir " + TempDir()), c.code) << c.args;
+    }
+}
+
+// A window nobody could see is refused before anything starts: no DISPLAY (or one that answers
+// nobody, where SDL would settle on its offscreen driver) without an SDL_VIDEODRIVER asked for is
+// one line and exit code 1; headless needs no display.
+TEST(Cli, WithoutADisplayAWindowedStartIsOneLineAndExitCodeOne) {
+    struct Case {
+        const char* env;
+        const char* args;
+        int code;
+    };
+    // LeakSanitizer would count what SDL's video system keeps after it is shut down.
+    const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 ";
+    for (const Case c : {Case{"", "--frames 1", 1}, Case{"DISPLAY=:87 ", "--frames 1", 1},
+                         Case{"", "--autoplay --demo Game --frames 1", 1}, Case{"", "--headless --frames 1", 0}}) {
+        SCOPED_TRACE(std::string(c.env) + c.args);
+        const std::string dir = TempDir();
+        const std::string cmd =
+            clean + c.env + SB_BINARY + " " + c.args + " --data-dir " + dir + " >/dev/null 2>" + dir + "/err.txt";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        std::stringstream err;
+        err << std::ifstream(dir + "/err.txt").rdbuf();
+        const bool refused = err.str().find("no display: set DISPLAY, or use --headless\n") != std::string::npos;
+        EXPECT_EQ(refused, c.code == 1) << err.str();
+        if (std::string(c.env).empty() && c.code == 1) {
+            EXPECT_EQ(err.str(), "no display: set DISPLAY, or use --headless\n");
+            struct stat st {};
+            EXPECT_NE(::stat((dir + "/switchback.log").c_str(), &st), 0) << "nothing started";
+        }
     }
 }
 

@@ -115,16 +115,39 @@ void ShowLaunchScreen(World& world, SDL_Window* window) {
     Log::Info("Launch screen shown");
 }
 
+// Before the video system starts, so that its devices are set up with them.
+void SetInputHints() {
+    // One tap is one event: touches do not come back as mouse clicks, clicks not as touches.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+}
+
+bool NonEmpty(const char* variable) {
+    const char* v = SDL_getenv(variable);
+    return v && *v;
+}
+
 }  // namespace
+
+bool WindowCanBeShown() {
+    if (NonEmpty("SDL_VIDEODRIVER")) return true;
+    // Without either no window system answers; SDL would only find that out by probing each one
+    // (Wayland's probe prints a complaint of its own) before it settled on offscreen.
+    if (!NonEmpty("DISPLAY") && !NonEmpty("WAYLAND_DISPLAY")) return false;
+    SetInputHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
 
 bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& error) {
     Impl& d = *impl_;
     d.world = &world;
     d.config = config;
-    // One tap is one event: touches do not come back as mouse clicks, clicks not as touches.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SetInputHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;

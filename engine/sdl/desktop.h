@@ -11,6 +11,9 @@
 //   and tried again now and then when it did not pace); otherwise the loop keeps its own cap.
 // - Losing the focus or being minimised holds every sound where it is; what the game reads does not
 //   change.
+// - No display: without SDL_VIDEODRIVER a window only SDL's offscreen or dummy driver could make is
+//   refused (`WindowCanBeShown`); tests, benchmarks and tools that want offscreen frames set the
+//   variable.
 // - Files by job: desktop.cpp (window, events, loop and cap), sdl_events.cpp (SDL events to device
 //   events), gl_backend.cpp (draw and present), gl_capture.cpp (captures and the screenshot),
 //   gl_renderers.cpp (the renderers both backends make and free together), world_renderer.cpp and
@@ -80,5 +83,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether a window can be shown. With no display SDL falls back to its offscreen driver, which
+// draws where nobody sees it: unless SDL_VIDEODRIVER names a driver (then it is taken as asked,
+// and a failure is the window's to report), that counts as no display. On success SDL's video
+// system stays started for the window that follows.
+bool WindowCanBeShown();
 
 }  // namespace sb
