@@ -13,6 +13,16 @@ int RunDesktop(Session& session) {
     config.fullscreen = o.fullscreen;
     config.fitToScreen = o.windowWidth == 540 && o.windowHeight == 960;  // the default size, not one asked for
     config.screenshotFile = o.screenshotFile;
+    if (const RunRecord* r = session.replaying()) {
+        // The record's screen: the replayed layout is the recorded one.
+        config.width = r->screenWidth;
+        config.height = r->screenHeight;
+        config.fitToScreen = false;
+    }
+    if (o.refreshHz > 0) {
+        config.vsync = false;
+        config.frameCap = o.refreshHz;
+    }
     config.screenshotFrame = o.screenshotFrame;
     DesktopHost host;
     std::string error;

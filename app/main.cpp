@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/overrides.h"
+#include "app/replay.h"
 #include "app/session.h"
 #if SB_HAVE_DESKTOP
 #include "app/desktop_session.h"
@@ -23,6 +24,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.printPrefs) return sb::PrintPrefs(options);
+    sb::RunRecord record;
+    if (!options.replayFile.empty()) {
+        std::string bytes;
+        if (!sb::ReadRunRecordFile(options.replayFile, bytes, error)) {
+            std::fprintf(stderr, "switchback: %s\n", error.c_str());
+            return 2;
+        }
+        if (!sb::ParseRunRecord(bytes, record, error)) {
+            std::fprintf(stderr, "switchback: %s: %s\n", options.replayFile.c_str(), error.c_str());
+            sb::Verification refused;
+            refused.refused = true;
+            refused.error = error;
+            std::fputs(sb::VerdictJson(refused).c_str(), stdout);
+            return 2;
+        }
+        if (options.headless) {
+            const sb::Verification v = sb::VerifyRun(record);
+            if (v.refused) std::fprintf(stderr, "switchback: %s: %s\n", options.replayFile.c_str(), v.error.c_str());
+            std::fputs(sb::VerdictJson(v).c_str(), stdout);
+            return sb::VerdictExitCode(v);
+        }
+    }
 #if SB_HAVE_DESKTOP
     // Before the session starts: a window nobody can see is no way to play.
     if (!options.headless && !sb::WindowCanBeShown()) {
@@ -30,7 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    sb::Session session(options);
+    sb::Session session(options, options.replayFile.empty() ? nullptr : &record);
     if (!session.Init(error)) {
         std::fprintf(stderr, "switchback: %s\n", error.c_str());
         return session.initFailureCode();

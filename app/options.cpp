@@ -36,6 +36,12 @@ const char* UsageText() {
            "  --fetch ok|fail|throttled|slow  remote-configuration fetch outcome; slow takes 5 s (default ok)\n"
            "  --push FILE             push messages to deliver, one JSON object per line\n"
            "                          (these six may also sit in settings.json in the data folder)\n"
+           "  --record FILE           write every finished run of this program as a run record\n"
+           "  --replay FILE           re-simulate a run record: with --headless print a JSON verdict per\n"
+           "                          run (exit 0 all match, 1 a mismatch, 2 a bad record); else watch it\n"
+           "  --replay-speed X        watch a replay X times faster, 0.1..100 (default 1)\n"
+           "  --refresh-hz R          the window's frames take exactly 1/R s each, 10..1000 (a simulated\n"
+           "                          display; default: measured)\n"
            "  --help                  this text\n";
 }
 
@@ -92,6 +98,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 o.traceFile = v;
             else
                 o.overrides.emplace_back(v);
+        } else if (a == "--record" || a == "--replay") {
+            if (!next(v)) return false;
+            (a == "--record" ? o.recordFile : o.replayFile) = v;
+        } else if (a == "--replay-speed") {
+            double x = 0;
+            if (!next(v) || !ParseDecimalOption(a, v, 0.1, 100, x, error)) return false;
+            o.replaySpeed = x;
+        } else if (a == "--refresh-hz") {
+            if (!next(v) || !ParseIntegerOption(a, v, 10, 1000, n, error)) return false;
+            o.refreshHz = static_cast<int>(n);
         } else if (a == "--demo") {
             if (!next(v)) return false;
             o.demo = v;
@@ -124,6 +140,21 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
     }
     if (!o.screenshotFile.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
+    if (!o.replayFile.empty()) {
+        // A replay plays the record's own start, input and settings; these would change them.
+        const char* clash = o.autoplay               ? "--autoplay"
+                            : !o.inputScript.empty() ? "--input-script"
+                            : o.seeded               ? "--seed"
+                            : !o.overrides.empty()   ? "--set"
+                            : !o.sdk.empty()         ? "the service options"
+                            : !o.demo.empty()        ? "--demo"
+                            : !o.recordFile.empty()  ? "--record"
+                                                     : nullptr;
+        if (clash) {
+            error = std::string("--replay plays the record's own start and input: drop ") + clash;
+            return false;
+        }
+    }
     return true;
 }
 

@@ -28,6 +28,10 @@ struct Options {
     bool diagnostics = false;  // the frame-time and version displays
     std::string demo;
     bool help = false;
+    std::string recordFile;  // --record: every finished run of this program, rewritten after each
+    std::string replayFile;  // --replay: a run record to re-simulate (headless) or watch
+    double replaySpeed = 1;  // --replay-speed: watching faster (or slower) than real time
+    int refreshHz = 0;       // --refresh-hz: the window's frames come at exactly this rate (0: real time)
     // Options of the simulated SDKs, kept as given ("--ads-fill 0.5" becomes {"ads-fill", "0.5"}).
     std::vector<std::pair<std::string, std::string>> sdk;
 };

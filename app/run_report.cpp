@@ -47,7 +47,7 @@ void RunReport::Observe(World& world) {
             current_.continued = true;
             runs_.pop_back();
         } else {
-            current_ = RunRecord{};
+            current_ = RunResult{};
             startLoot_ = map ? map->lootCount : 0;
             startGems_ = pm ? pm->gem() : 0;
         }
@@ -82,7 +82,7 @@ std::string RunReport::ToJson() const {
     // Totals in 64 bits: the sums of many long runs do not wrap.
     int64_t frames = 0, score = 0, gems = 0, switches = 0;
     int best = 0, air = 0, fog = 0, obstacle = 0, pastFirst = 0, continued = 0;
-    for (const RunRecord& r : runs_) {
+    for (const RunResult& r : runs_) {
         runs.push_back({{"score", r.score},
                         {"gems", r.gems},
                         {"themeSwitches", r.themeSwitches},

@@ -6,26 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "app/run_record.h"
 #include "platform/engine.h"
 
 class GStateManager;
 
 namespace sb {
 
-struct RunRecord {
-    int score = 0;
-    int gems = 0;            // gems collected in the run
-    int themeSwitches = 0;   // theme switches the track made in the run
-    std::string cause;       // "air", "fog" or "obstacle"
-    long frames = 0;         // frames in which the character ran
-    bool continued = false;  // the run went on after a continue for a rewarded video
-};
-
 class RunReport {
 public:
     // Call once after every frame.
     void Observe(World& world);
-    const std::vector<RunRecord>& runs() const { return runs_; }
+    const std::vector<RunResult>& runs() const { return runs_; }
     // End screens reached so far.
     int endedRuns() const { return endedRuns_; }
     // The JSON text of the report.
@@ -35,8 +27,8 @@ public:
 private:
     void Attach(World& world);
 
-    std::vector<RunRecord> runs_;
-    RunRecord current_;
+    std::vector<RunResult> runs_;
+    RunResult current_;
     bool running_ = false;  // a run is being recorded
     int lastState_ = 0;
     int startLoot_ = 0;

@@ -8,19 +8,26 @@
 #include "app/autopilot.h"
 #include "app/input_script.h"
 #include "app/options.h"
+#include "app/replay.h"
+#include "app/run_record.h"
 #include "app/run_report.h"
 #include "app/trace_file.h"
 #include "platform/engine.h"
 
 namespace sb::sdk {
 class Simulated;
-}
+struct SdkConfig;
+}  // namespace sb::sdk
 
 namespace sb {
 
 class Session {
 public:
     explicit Session(Options options);
+    // A session that replays `replay` (kept by the caller while the session lives): the record's
+    // start state, settings, frame times and input instead of the options' and the player's; no
+    // data folder (the preferences live in memory, nothing is written), no log file.
+    Session(Options options, const RunRecord* replay);
     ~Session();
 
     // Prepares the data folder and log, builds the world and loads the first scene.
@@ -41,6 +48,19 @@ public:
 
     // The finished runs seen so far (--report, --runs).
     const RunReport& report() const { return report_; }
+    // The session so far as a run record: what a replay needs and the runs that ended. While
+    // replaying, its checksums and runs are the replayed ones.
+    const RunRecord& record() const { return record_; }
+    // The record this session replays (null when it plays).
+    const RunRecord* replaying() const { return replay_; }
+    // Replaying: every recorded frame has been played.
+    bool replayDone() const { return replay_ && replayFrame_ >= replay_->frames(); }
+    // Replaying: the player pressed the back key to leave.
+    bool replayLeft() const { return replayLeft_; }
+
+    // The data folder's records of the last finished run and of the best one.
+    static constexpr const char* kLastRunFile = "last-run.sbrun";
+    static constexpr const char* kBestRunFile = "best-run.sbrun";
 
 private:
     Options options_;
@@ -53,6 +73,34 @@ private:
     RunReport report_;
     Ref<Component> diagnostics_;  // a display that --diagnostics switched on, while it lives
     void ShowDiagnostics();
+
+    // Recording: the session so far, its frame clock, what the input looked like after the last frame.
+    RunRecord record_;
+    FrameTicks ticks_;
+    uint32_t lastHeld_ = 0;
+    int lastWidth_ = 0, lastHeight_ = 0;
+    Vector2 pointerAfter_;
+    bool pointerHeldAfter_ = false;
+    int runsSeen_ = 0;
+    int bestRecorded_ = -1;  // score of the run in the best-run file; -1 until it was read
+    bool recordWritten_ = false;
+    // Replaying.
+    const RunRecord* replay_ = nullptr;
+    uint32_t replayFrame_ = 0;
+    std::size_t replayInput_ = 0;
+    double replayOwed_ = 0;  // real seconds the watched replay is behind
+    bool replayLeft_ = false;
+
+    void InitRecord(const sdk::SdkConfig& config);
+    bool InitReplay(sdk::SdkConfig& config, std::string& error);
+    // One frame of the world with `ticks` of time: the input already fed (recording) or taken
+    // from the record (replaying) goes in first.
+    void RunFrame(uint16_t ticks);
+    void RecordInput();
+    void ReplayInput();
+    void AfterFrame();
+    void RunEnded();
+    bool StepReplay(double realDeltaTime);
 };
 
 // The data folder the options name (--data-dir, else the user's), without trailing slashes.

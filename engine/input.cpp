@@ -59,4 +59,34 @@ void InputFeed::TakeKeys() {
     in_.keyTaps_ = 0;
 }
 
+InputFeed::KeyState InputFeed::Keys() const {
+    KeyState k;
+    for (int i = 0; i < Input::kKeys; ++i) {
+        const uint32_t bit = 1u << i;
+        if (in_.held_[i]) k.held |= bit;
+        if (in_.down_[i]) k.down |= bit;
+        if (in_.up_[i]) k.up |= bit;
+    }
+    k.keyTaps = in_.keyTaps_;
+    return k;
+}
+
+void InputFeed::SetKeys(const KeyState& keys) {
+    for (int i = 0; i < Input::kKeys; ++i) {
+        const uint32_t bit = 1u << i;
+        in_.held_[i] = (keys.held & bit) != 0;
+        in_.down_[i] = (keys.down & bit) != 0;
+        in_.up_[i] = (keys.up & bit) != 0;
+    }
+    in_.keyTaps_ = keys.keyTaps;
+}
+
+void InputFeed::SetPointerState(Vector2 position, bool held, const std::vector<PointerEvent>& events) {
+    in_.pointer_ = position;
+    in_.pointerHeld_ = held;
+    in_.pointerTaps_ = 0;
+    in_.events_.clear();
+    for (const PointerEvent& e : events) FeedPointer(e);
+}
+
 }  // namespace sb

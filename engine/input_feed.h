@@ -27,6 +27,18 @@ public:
     void TakePointerEvents(const std::vector<uint8_t>& taken);
     void TakeKeys();
 
+    // The key states a frame sees, one bit per Key: what a run record keeps and gives back.
+    struct KeyState {
+        uint32_t held = 0, down = 0, up = 0;
+        int keyTaps = 0;
+    };
+    KeyState Keys() const;
+    // Replaces this frame's key states (held keys included) with `keys`.
+    void SetKeys(const KeyState& keys);
+    // Replaces this frame's pointer events with `events`, fed in order over the pointer's position
+    // and held state as they were before them (taps, position and held follow from the events).
+    void SetPointerState(Vector2 position, bool held, const std::vector<PointerEvent>& events);
+
 private:
     Input& in_;
 };

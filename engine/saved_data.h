@@ -4,6 +4,9 @@
 // every finished save. The desktop installs no listener.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/function.h"
 
 namespace sb {
@@ -13,5 +16,11 @@ void SetSavedDataListener(InplaceFunction<void()> listener);
 // Called after a file in the data folder was completely written (the preferences store, the
 // share picture, the leaderboard's database).
 void NotifySavedData();
+
+// Replaces the file at `path` crash-safely, as the preferences store is written: a temporary file
+// beside it, written whole and synced, renamed over the old one, the folder synced; then
+// NotifySavedData. At every moment the path holds the old or the new complete file. False with
+// one line in `error` naming the path and the failed step.
+bool SaveFileWhole(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace sb

@@ -91,7 +91,7 @@ TEST(GameAudio, MusicAndEffectsFollowThePilotsRuns) {
     const auto& runs = session.report().runs();
     ASSERT_EQ(runs.size(), 3u);
     int points = 0, gems = 0;
-    for (const sb::RunRecord& r : runs) {
+    for (const sb::RunResult& r : runs) {
         points += r.score;
         gems += r.gems;
     }

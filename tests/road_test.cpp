@@ -243,7 +243,7 @@ TEST_F(RoadWorld, TheAutopilotTakesOneContinuePerRunAndInterstitialsComeAtTheirP
     }
     ASSERT_EQ(report.endedRuns(), 6);
     ASSERT_EQ(report.runs().size(), 6u);
-    for (const sb::RunRecord& r : report.runs()) EXPECT_TRUE(r.continued);
+    for (const sb::RunResult& r : report.runs()) EXPECT_TRUE(r.continued);
     EXPECT_EQ(continues, 6) << "one offer per run: the second loss goes to the end";
     EXPECT_EQ(pilot.offersTaken(), 6);
     EXPECT_EQ(GTracker::deadCount(), 6);

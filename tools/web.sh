@@ -58,7 +58,7 @@ build_bullet() {
   log "building bullet"
   mkdir -p "$cache/build/bullet" "$cache/prefix/lib"
   for lib in LinearMath BulletCollision BulletDynamics; do
-    em++ -O2 -w -I"$src" -c "$src/bt${lib}All.cpp" -o "$cache/build/bullet/$lib.o" &
+    em++ -O2 -w -ffp-contract=off -I"$src" -c "$src/bt${lib}All.cpp" -o "$cache/build/bullet/$lib.o" &
   done
   wait
   for lib in LinearMath BulletCollision BulletDynamics; do

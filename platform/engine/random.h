@@ -17,6 +17,8 @@ public:
     float Range(float minInclusive, float maxInclusive);
     Vector3 OnUnitSphere();
     Vector3 InsideUnitSphere();
+    // The generator's whole state, for checks that two runs drew the same numbers.
+    uint32_t StateWord(int i) const { return s_[i & 3]; }
 
 private:
     uint32_t s_[4];
