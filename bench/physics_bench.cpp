@@ -200,8 +200,9 @@ void BM_StepWithGroundRays(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
 }
 
-// The same bodies straight in Bullet: fixed cubes, resting and falling boxes, triggers and the
-// moved runner; pieces that fell are thrown back as the recycler does; the same four rays.
+// The same bodies straight in Bullet: fixed cubes and triggers asleep (as the engine keeps them),
+// resting and falling boxes, the moved runner; pieces that fell are thrown back as the recycler
+// does; the same four rays.
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -223,6 +224,9 @@ struct BulletScene {
         o->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
         if (!response) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         world.addCollisionObject(o.get(), group, -1);
+        // Asleep, as the engine keeps its fixed colliders: Bullet then skips their bounds and
+        // their pairs with one another each step.
+        o->forceActivationState(ISLAND_SLEEPING);
         objects.push_back(std::move(o));
         return objects.back().get();
     }

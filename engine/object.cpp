@@ -104,8 +104,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Quaternion wr = rotation();
     const Vector3 ws = lossyScale();
     if (parent_) {
+        // From the back: a parent of many (the object pool) hands out the ones parked last, and
+        // the shorter tail moves less.
         auto& sib = parent_->children_;
-        sib.erase(std::find(sib.begin(), sib.end(), this));
+        sib.erase(std::next(std::find(sib.rbegin(), sib.rend(), this)).base());
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);

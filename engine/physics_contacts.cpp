@@ -20,8 +20,22 @@ std::size_t PhysicsWorld::FindTouch(const std::vector<Touch>& v, uint64_t ka, ui
     return v.size();
 }
 
+bool PhysicsWorld::Heard(const Collider& c) {
+    const GameObject* objects[2] = {&c.gameObject(), nullptr};
+    if (const Rigidbody* rb = c.state_->body)
+        if (&rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
+    for (const GameObject* go : objects) {
+        if (!go) continue;
+        for (std::size_t i = 0; i < go->componentCount(); ++i)
+            if (go->componentAt(i)->contactHooks_ != 0) return true;
+    }
+    return false;
+}
+
 void PhysicsWorld::TestPair(Collider& c0, Collider& c1) {
-    if (!Reportable(c0, c1)) return;
+    // Nobody on either side would hear of the touch: the exact test (most of the work) is skipped
+    // and the touch is not kept.
+    if (!Reportable(c0, c1) || (!Heard(c0) && !Heard(c1))) return;
     Collider* a = &c0;
     Collider* b = &c1;
     if (a->instanceId() > b->instanceId()) std::swap(a, b);

@@ -280,6 +280,8 @@ struct PhysicsWorld final : Transform::Follower {
     // ---- touches
 
     bool Reportable(const Collider& a, const Collider& b) const;
+    // Whether a component on the collider's object or its body's object overrides a contact hook.
+    static bool Heard(const Collider& c);
 
     std::size_t FindTouch(const std::vector<Touch>& v, uint64_t ka, uint64_t kb) const;
 

@@ -504,6 +504,52 @@ TEST_F(TouchTest, ABodyRestingOnACubeTouchesItOnceWithoutFlicker) {
     EXPECT_EQ(pieceLog.lines, (Lines{"contact:Ground", "contactEnd:Ground"}));
 }
 
+// Touches are followed only where some component hears them: whichever contact hook a class
+// overrides (publicly or not, itself or through a base), on the collider's object or on its
+// body's, the touch is followed; a listener added while the boxes already touch hears it begin.
+TEST_F(TouchTest, ATouchIsHeardWhereverAComponentOverridesAContactHook) {
+    struct EndOnly : Component {
+        std::vector<std::string> lines;
+
+    protected:
+        void OnContactEnd(const Contact& c) override { lines.push_back("contactEnd:" + c.tag()); }
+    };
+    struct Inherited : ContactLog {};
+    // Side by side, 4 apart: a piece dropped on a cube, each pair on its own.
+    GameObject& groundA = Box("Ground", {0, 0, 0}, {2, 2, 2});
+    auto& endOnly = groundA.AddComponent<EndOnly>();
+    GameObject& pieceA = Body("Piece", {0, 1.6f, 0}, {0.5f, 0.5f, 0.5f});
+
+    Box("Ground", {4, 0, 0}, {2, 2, 2});
+    GameObject& pieceB = Body("Piece", {4, 1.6f, 0}, {0.5f, 0.5f, 0.5f});
+    auto& inherited = pieceB.AddComponent<Inherited>();
+
+    // The collider on a child, the listener on the body's object.
+    Box("Ground", {8, 0, 0}, {2, 2, 2});
+    GameObject& bodyC = world.CreateObject("Piece");
+    bodyC.transform().SetPosition({8, 1.6f, 0});
+    bodyC.SetLayer(kPlayer);
+    bodyC.AddComponent<Rigidbody>();
+    auto& bodyLog = bodyC.AddComponent<ContactLog>();
+    GameObject& childC = world.CreateObject("Piece", &bodyC.transform());
+    childC.SetLayer(kPlayer);
+    childC.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+
+    // Nobody listens at first; a listener comes once the piece rests.
+    GameObject& groundD = Box("Ground", {12, 0, 0}, {2, 2, 2});
+    Body("Piece", {12, 1.6f, 0}, {0.5f, 0.5f, 0.5f});
+
+    Steps(100);
+    EXPECT_EQ(inherited.lines, (Lines{"contact:Ground"}));
+    EXPECT_EQ(bodyLog.lines, (Lines{"contact:Ground"}));
+    auto& late = groundD.AddComponent<ContactLog>();
+    Steps(1);
+    EXPECT_EQ(late.lines, (Lines{"contact:Piece"}));
+    pieceA.GetComponent<Rigidbody>()->SetVelocity({0, 5, 0});
+    Steps(10);
+    EXPECT_EQ(endOnly.lines, (Lines{"contactEnd:Piece"}));
+}
+
 TEST_F(TouchTest, FixedCollidersDoNotTouchEachOther) {
     GameObject& a = Box("Ground", {0, 0, 0}, {2, 2, 2});
     GameObject& b = Box("Ground", {2, 0, 0}, {2, 2, 2});  // faces meet

@@ -332,6 +332,9 @@ private:
     bool hookActive_ = false;  // started, active and enabled: its repeating hooks run
     bool hooked_ = false;      // sits in the hook lists (or is queued to join them)
     uint8_t hookUnused_ = 0;   // bit per repeating hook that the component does not override
+    // Bit per contact hook its class overrides (set by AddComponent): the physics tests touches
+    // only between objects where some component hears them.
+    uint8_t contactHooks_ = 0;
 };
 
 namespace detail {
@@ -392,6 +395,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         c->exactType_ = &detail::kComponentTypeKey<T>;
+        c->contactHooks_ = ContactHooksOf<T>();
         T& ref = *c;
         Attach(std::move(c));
         return ref;
@@ -443,6 +447,35 @@ private:
     friend struct WorldInternals;
     friend class Transform;
     void Attach(std::unique_ptr<Component> c);
+    // Which contact hooks T overrides. A hook named through T that is still Component's own is
+    // reachable here (a friend of Component) and has Component's type; an override has T's type
+    // or cannot be reached.
+    template <class T>
+    static constexpr uint8_t ContactHooksOf() {
+        using Hook = void (Component::*)(const Contact&);
+        uint8_t bits = 0;
+        if constexpr (requires { &T::OnContact; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnContact), Hook>) bits |= 1;
+        } else {
+            bits |= 1;
+        }
+        if constexpr (requires { &T::OnContactEnd; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnContactEnd), Hook>) bits |= 2;
+        } else {
+            bits |= 2;
+        }
+        if constexpr (requires { &T::OnTriggerContact; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnTriggerContact), Hook>) bits |= 4;
+        } else {
+            bits |= 4;
+        }
+        if constexpr (requires { &T::OnTriggerContactEnd; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnTriggerContactEnd), Hook>) bits |= 8;
+        } else {
+            bits |= 8;
+        }
+        return bits;
+    }
     void UpdateActiveInHierarchy(bool parentActive);
 
     World* world_;

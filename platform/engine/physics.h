@@ -20,6 +20,9 @@
 //   otherwise OnContact / OnContactEnd. Within a step, end hooks run before begin hooks, each in
 //   the order the colliders were created. A touch whose collider leaves while begin hooks are
 //   running (the character dies on an obstacle) gets no begin hooks of its own any more.
+//   Touches are kept only between objects where some component (of its class) overrides a
+//   contact hook: a component added to an object that was touching something without any such
+//   component hears that touch begin at the next step.
 // - A collider that stops being active and enabled (its object deactivated, returned to a pool,
 //   destroyed) leaves the simulation at once. Its touches end: the other side gets its end hook at
 //   the next contact dispatch (the collider's own object, inactive, gets none); if the collider's
