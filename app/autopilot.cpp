@@ -163,6 +163,14 @@ void Autopilot::OnScreen(const GameManager& gm, const GStateManager& screens) {
         }
     } else if (where == "End") {
         if (++waited_ >= settings_.endFrames && Click("ButtonEndMenu")) waited_ = 0;
+    } else if (where == "Store") {
+        // A game that opens on the store: the pilot leaves it for the menu, as a player would.
+        if (++waited_ >= settings_.menuFrames) {
+            InputFeed in(world_.input());
+            in.FeedKey(Key::AndroidBack, true);
+            in.FeedKey(Key::AndroidBack, false);
+            waited_ = 0;
+        }
     }
 }
 

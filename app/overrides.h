@@ -11,7 +11,8 @@
 namespace sb {
 
 // Checks names and values against the tables; the first unknown component or field, or value of
-// the wrong type, fills `error` with one line and returns false.
+// the wrong type or outside the field's range or set of values, fills `error` with one line and
+// returns false.
 bool CheckOverrides(const std::vector<std::string>& overrides, std::string& error);
 // Applies checked overrides to the components the loaded scenes hold (the others wait for the
 // scene that holds them). Call it from the world's scene-built hook.
