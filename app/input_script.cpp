@@ -1,5 +1,7 @@
 #include "app/input_script.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/data_file.h"
 #include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 
@@ -170,8 +173,16 @@ bool InputScript::Parse(std::string_view text, std::string_view source, std::str
 bool InputScript::Load(const std::string& path, std::string& error) {
     events_.clear();
     next_ = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // Opened without waiting, as a regular file only: a FIFO or a device is refused, never read.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        error = "cannot read input script " + path + ": " +
+                (errno == EINVAL ? std::string("not a regular file") : std::strerror(errno));
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> f(::fdopen(fd, "rb"), &std::fclose);
     if (!f) {
+        ::close(fd);
         error = "cannot read input script " + path + ": " + std::strerror(errno);
         return false;
     }

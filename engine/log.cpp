@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "engine/data_file.h"
 #include "platform/engine/core.h"
 #include "platform/trace.h"
 
@@ -44,28 +46,49 @@ void Warning(std::string_view line) { Write(Level::Warning, line); }
 void Error(std::string_view line) { Write(Level::Error, line); }
 
 namespace {
-// Opens a regular file for appending. A FIFO or a device under the log's name is refused: opening
-// does not wait for a reader, and the game's lines go nowhere they could block. A log that has
-// reached kMaxFileBytes moves aside to "<path>.1" (replacing the one before) and a new one starts,
-// so that sessions after sessions keep at most two files' worth.
+// Starts a new log at `path`: created fresh under a temporary name and renamed into place, so
+// whatever was there (a link, a FIFO, a device) is replaced, never written through.
+int NewLogFile(const std::string& path) {
+    const std::string temp = path + ".tmp";
+    const int fd = CreateFreshFile(temp);
+    if (fd < 0) return -1;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// Opens the log for appending. Only a regular file with no other name is appended to, opened
+// without following a link and without waiting (a FIFO under the name does not block); anything
+// else at the name is replaced by a new log. A log that has reached kMaxFileBytes moves aside to
+// "<path>.1" (replacing the one before) and a new one starts, so that sessions after sessions
+// keep at most two files' worth.
 std::FILE* OpenLogFile(const std::string& path, const char*& problem) {
     problem = "cannot open it";
-    int fd = -1;
-    struct stat st {};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-        if (fd < 0) return nullptr;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            problem = "not a regular file";
-            ::close(fd);
-            return nullptr;
-        }
-        if (st.st_size < kMaxFileBytes || attempt > 0) break;
-        // Should it not move, the lines still go on at its end.
-        if (::rename(path.c_str(), (path + ".1").c_str()) != 0) break;
-        ::close(fd);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EISDIR) {
+        problem = "not a regular file";
+        return nullptr;
     }
-    ::fcntl(fd, F_SETFL, O_APPEND);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        if (!own || st.st_size >= kMaxFileBytes) {
+            // Should a full log not move, the lines still go on at its end.
+            if (own && ::rename(path.c_str(), (path + ".1").c_str()) != 0) {
+                ::fcntl(fd, F_SETFL, O_APPEND);
+            } else {
+                ::close(fd);
+                fd = -1;
+            }
+        } else {
+            ::fcntl(fd, F_SETFL, O_APPEND);
+        }
+    }
+    if (fd < 0) fd = NewLogFile(path);
+    if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "a");
     if (!f) ::close(fd);
     return f;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "engine/saved_data.h"
 #include "platform/engine/core.h"
 
@@ -372,7 +373,8 @@ bool Prefs::Write() {
     const std::string temp = path_ + kTempSuffix;
     const char* step = nullptr;
     int err = 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created fresh: a link planted at the temporary name is removed, never written through.
+    const int fd = CreateFreshFile(temp);
     if (fd < 0) {
         step = "create";
         err = errno;

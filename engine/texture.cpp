@@ -1,8 +1,7 @@
 // Textures in memory and their PNG encoding (stb_image_write, whose implementation Debian's libstb holds).
 #include <stb/stb_image_write.h>
 
-#include <cstdio>
-
+#include "engine/data_file.h"
 #include "engine/saved_data.h"
 #include "platform/engine/render.h"
 
@@ -32,10 +31,8 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
 bool Texture2D::SavePNG(const std::string& path) const {
     const std::vector<uint8_t> png = EncodeToPNG();
     if (png.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) return false;
+    // Written aside and renamed: a link planted at the name is replaced, never written through.
+    if (!ReplaceFile(path, png.data(), png.size(), false)) return false;
     NotifySavedData();
     return true;
 }

@@ -1,14 +1,18 @@
 #include "sdk/game_services_sim.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
+#include "engine/data_file.h"
 #include "engine/system_overlay.h"
 
 namespace sb::sdk {
 
 namespace {
 constexpr int kRows = 10;
+constexpr const char* kWaitingSuffix = ".waiting";
 constexpr const char* kCloseIcon = "\xef\x80\x8d";  // U+F00D, a cross
 constexpr const char* kStarIcon = "\xef\x80\x85";   // U+F005, a star
 }  // namespace
@@ -20,15 +24,57 @@ SimGameServices::SimGameServices(World& world, std::string databasePath) : path_
 
 SimGameServices::~SimGameServices() {
     if (&gameServices() == this) InstallGameServices(nullptr);
+    if (waiting_.empty()) return;
+    // The last chance for scores still waiting: a short wait for the lock is no frame's time now.
+    store_.SetBusyTimeout(500);
+    Flush();
+    if (waiting_.empty() || path_.empty()) return;
+    // Kept beside the database for the next start. Writing a score twice changes nothing (a
+    // board keeps each player's best), so a crash before the file is removed loses nothing.
+    std::string text;
+    for (const Waiting& w : waiting_)
+        text += std::to_string(w.at) + " " + std::to_string(w.score) + " " + w.board + "\n";
+    if (!ReplaceFile(path_ + kWaitingSuffix, text.data(), text.size(), true))
+        Log::Warning("Game services: " + std::to_string(waiting_.size()) +
+                     " score(s) could not be stored: the leaderboard database stayed locked");
 }
+
+void SimGameServices::LoadWaiting() {
+    std::string text;
+    if (path_.empty() || ReadRegularFile(path_ + kWaitingSuffix, 64u << 10, text) != ReadOutcome::Ok) return;
+    keptFile_ = true;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        long long when = 0, score = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%lld %lld %n", &when, &score, &used) == 2 && used > 0 &&
+            static_cast<std::size_t>(used) < line.size() && score >= 0)
+            waiting_.push_back({line.substr(static_cast<std::size_t>(used)), score, when});
+    }
+}
+
+namespace {
+// Frame boundaries between tries to write into a locked database (about half a second).
+constexpr int kRetryFrames = 30;
+}  // namespace
 
 void SimGameServices::Initialize() {
     if (initialized_) return;
     initialized_ = true;
     std::string error;
-    if (!store_.Open(path_.empty() ? ":memory:" : path_, error))
-        Log::Warning("Game services: the leaderboard database " + path_ + " cannot be opened: " + error);
+    if (!store_.Open(path_.empty() ? ":memory:" : path_, error)) {
+        if (store_.busy())
+            openWaits_ = true;
+        else
+            Log::Warning("Game services: the leaderboard database " + path_ + " cannot be opened: " + error);
+    }
     board_ = store_.LatestBoard();
+    // Scores of an earlier session that found the database locked until its end.
+    LoadWaiting();
+    if (!waiting_.empty() && (store_.isOpen() || openWaits_)) Flush();
 }
 
 void SimGameServices::Authenticate(Result done) {
@@ -39,19 +85,59 @@ void SimGameServices::Authenticate(Result done) {
 void SimGameServices::ReportScore(int64_t score, std::string_view leaderboardId, Result done) {
     bool ok = false;
     if (signedIn_ && !leaderboardId.empty()) {
-        const int64_t now = clock ? clock() : 0;
-        if (store_.Count(leaderboardId) == 0) SeedRivals(leaderboardId, now);
-        ok = store_.Report(leaderboardId, kPlayer, score, now);
-        if (ok) {
-            board_.assign(leaderboardId);
-            if (shown_) Refresh();
-        }
+        waiting_.push_back({std::string(leaderboardId), score, clock ? clock() : 0});
+        Flush();
+        ok = waiting_.empty();
     }
     results_.emplace_back(std::move(done), ok);
 }
 
+void SimGameServices::NoteBusy() {
+    retryIn_ = kRetryFrames;
+    if (warned_) return;
+    warned_ = true;
+    Log::Warning("Game services: the leaderboard database " + path_ +
+                 " is locked by another program; scores wait and are stored once it is free");
+}
+
+void SimGameServices::Flush() {
+    if (!store_.isOpen()) {
+        if (!openWaits_) {
+            waiting_.clear();
+            return;
+        }
+        std::string error;
+        if (!store_.Open(path_, error)) {
+            if (store_.busy()) return NoteBusy();
+            openWaits_ = false;
+            waiting_.clear();
+            Log::Warning("Game services: the leaderboard database " + path_ + " cannot be opened: " + error);
+            return;
+        }
+        openWaits_ = false;
+        if (board_.empty()) board_ = store_.LatestBoard();
+    }
+    while (!waiting_.empty()) {
+        const Waiting& w = waiting_.front();
+        const bool stored = (store_.HasScores(w.board) || SeedRivals(w.board, w.at)) &&
+                            store_.Report(w.board, kPlayer, w.score, w.at);
+        if (!stored && store_.busy()) return NoteBusy();
+        if (stored) {
+            board_ = w.board;
+        } else {
+            Log::Warning("Game services: a score was not stored in " + path_);
+        }
+        waiting_.erase(waiting_.begin());
+    }
+    if (warned_) Log::Info("Game services: the waiting scores are stored");
+    warned_ = false;
+    if (keptFile_) ::unlink((path_ + kWaitingSuffix).c_str());
+    keptFile_ = false;
+    if (shown_) Refresh();
+}
+
 // A new board on the test network comes with a few other players' bests from the last days.
-void SimGameServices::SeedRivals(std::string_view board, int64_t now) {
+bool SimGameServices::SeedRivals(std::string_view board, int64_t now) {
     static const struct {
         const char* name;
         int score;
@@ -63,7 +149,7 @@ void SimGameServices::SeedRivals(std::string_view board, int64_t now) {
         rivals.push_back({r.name, r.score, now - hoursAgo * 3600});
         hoursAgo += 13;
     }
-    store_.Report(board, rivals);
+    return store_.Report(board, rivals);
 }
 
 void SimGameServices::ShowLeaderboardUI() {
@@ -76,8 +162,9 @@ void SimGameServices::Refresh() {
 }
 
 void SimGameServices::OnFrameBoundary(World& world) {
+    if (!waiting_.empty() && --retryIn_ <= 0) Flush();
     if (!signIns_.empty()) {
-        signedIn_ = store_.isOpen();
+        signedIn_ = store_.isOpen() || openWaits_;
         for (Result& done : signIns_) delivering_.emplace_back(std::move(done), signedIn_);
         signIns_.clear();
     }

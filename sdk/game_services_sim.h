@@ -2,7 +2,10 @@
 // data folder (each player's best; a new board starts with a few other players of the test
 // network), and the client's own leaderboard screen over the game (the top scores with their
 // dates, the player's best marked; closed by its button, LeaderboardClose, or the back key).
-// Results arrive on the main thread at the next frame boundary.
+// Results arrive on the main thread at the next frame boundary. The main thread never waits for
+// the database: while another program holds a lock on it, scores wait in memory (one warning
+// says so) and are written once it is free, each once; those still waiting at the end are kept
+// in "<database>.waiting" and written at the next start.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +45,31 @@ public:
 
     void OnFrameBoundary(World& world) override;
 
+    // Scores reported and not yet written (the database was locked).
+    std::size_t waitingScores() const { return waiting_.size(); }
+
 private:
+    struct Waiting {
+        std::string board;
+        int64_t score = 0, at = 0;
+    };
     void Refresh();
-    void SeedRivals(std::string_view board, int64_t now);
+    bool SeedRivals(std::string_view board, int64_t now);
+    // Opens the database if it waits for a lock, then writes the waiting scores in order, until
+    // one finds the database locked.
+    void Flush();
+    void NoteBusy();
+    void LoadWaiting();
     void Draw(SystemOverlay& o, int w, int h);
 
     std::string path_;
     LeaderboardStore store_;
     bool initialized_ = false;
+    bool openWaits_ = false;  // the database was locked when it was opened: opened later
+    std::vector<Waiting> waiting_;
+    int retryIn_ = 0;    // frame boundaries until the next try
+    bool warned_ = false;  // the lock was reported since the last write went in
+    bool keptFile_ = false;  // scores of an earlier session were read from the waiting file
     bool signedIn_ = false;
     std::vector<Result> signIns_;  // waiting for the boundary
     bool opening_ = false;

@@ -1,13 +1,8 @@
 #include "sdk/sdk_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/data_file.h"
 #include "engine/number_text.h"
 
 namespace sb::sdk {
@@ -72,30 +67,22 @@ bool ApplySetting(SdkConfig& c, const std::string& name, const std::string& valu
 
 bool LoadSettingsFile(SdkConfig& c, const std::string& path, std::string& error) {
     // Opened without waiting: a FIFO or a device under the file's name is refused, never read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;  // no file: the defaults
-        error = "cannot read the settings file " + path;
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "bad settings file " + path + ": not a regular file";
-        return false;
-    }
     std::string text;
-    char buffer[4096];
-    for (ssize_t r; (r = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            ::close(fd);
+    switch (ReadRegularFile(path, kMaxSettingsBytes, text)) {
+        case ReadOutcome::Ok:
+            break;
+        case ReadOutcome::Missing:
+            return true;  // no file: the defaults
+        case ReadOutcome::NotRegular:
+            error = "bad settings file " + path + ": not a regular file";
+            return false;
+        case ReadOutcome::TooLarge:
+            error = "bad settings file " + path + ": larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+            return false;
+        case ReadOutcome::Failed:
             error = "cannot read the settings file " + path;
             return false;
-        }
-        text.append(buffer, static_cast<std::size_t>(r));
     }
-    ::close(fd);
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = "bad settings file " + path + ": not a JSON object";
@@ -140,15 +127,35 @@ bool StringField(const nlohmann::ordered_json& j, const char* key, std::string& 
 }  // namespace
 
 bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read the push file " + path;
-        return false;
+    // Read like the settings file: a regular file only, opened without waiting, bounded in size.
+    std::string text;
+    switch (ReadRegularFile(path, kMaxPushBytes, text)) {
+        case ReadOutcome::Ok:
+            break;
+        case ReadOutcome::NotRegular:
+            error = "bad push file " + path + ": not a regular file";
+            return false;
+        case ReadOutcome::TooLarge:
+            error = "bad push file " + path + ": larger than " + std::to_string(kMaxPushBytes) + " bytes";
+            return false;
+        case ReadOutcome::Missing:
+        case ReadOutcome::Failed:
+            error = "cannot read the push file " + path;
+            return false;
     }
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++number;
+        if (line.size() > kMaxPushLine) {
+            error = "bad push file " + path + " line " + std::to_string(number) + ": longer than " +
+                    std::to_string(kMaxPushLine) + " bytes";
+            out.clear();
+            return false;
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         const auto j = nlohmann::ordered_json::parse(line, nullptr, false);
         auto bad = [&](const char* why) {

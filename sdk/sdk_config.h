@@ -2,6 +2,7 @@
 // command line, which wins. Both use the same names ("ads-fill", "fetch"...).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +23,16 @@ struct ScheduledPush {
     std::string token{};     // a registration token delivered at that time; none when empty
 };
 
-// Reads a push file: one JSON object per line ({"after": 2, "notification": {"title": "..",
-// "body": ".."}, "from": "..", "link": "..", "data": {"key": "value"}, "token": ".."}); blank
-// lines are skipped. A line with a "token" (a non-empty string) delivers it as a new registration
-// token; it is also a message when it holds any of the message's keys.
+// The most a push file and one of its lines may hold, and the most a settings file may hold.
+constexpr std::size_t kMaxPushBytes = 1u << 20;
+constexpr std::size_t kMaxPushLine = 16u << 10;
+constexpr std::size_t kMaxSettingsBytes = 64u << 10;
+
+// Reads a push file (a regular file of at most kMaxPushBytes, lines of at most kMaxPushLine): one
+// JSON object per line ({"after": 2, "notification": {"title": "..", "body": ".."}, "from": "..",
+// "link": "..", "data": {"key": "value"}, "token": ".."}); blank lines are skipped. A line with a
+// "token" (a non-empty string) delivers it as a new registration token; it is also a message when
+// it holds any of the message's keys.
 // False with the file and line named in `error` when a line is not such an object.
 bool LoadPushFile(const std::string& path, std::vector<ScheduledPush>& out, std::string& error);
 

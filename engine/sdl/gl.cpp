@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "platform/engine/core.h"
 
 namespace sb::gl {
@@ -114,8 +118,14 @@ std::string BinaryPath(uint64_t key) {
 GLuint LoadBinary(const char* name, uint64_t key) {
     ProgramCache& c = Cache();
     const std::string path = BinaryPath(key);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    // Opened without waiting and as a regular file only: a FIFO under the name is never read.
+    const int fd = OpenRegularFile(path);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        if (errno == EINVAL) std::remove(path.c_str());  // not a file we could have kept
+        return 0;
+    }
     BinaryHeader h{};
     std::vector<char> data;
     bool ok = std::fread(&h, sizeof h, 1, f) == 1 && h.magic == kBinaryMagic && h.version == kBinaryVersion &&
@@ -176,7 +186,8 @@ void Prune(const std::string& folder) {
     for (std::size_t i = 0; i + kMaxKept < kept.size(); ++i) std::remove(kept[i].path.c_str());
 }
 
-// Keeps a program just linked. The file is written aside and renamed, so a reader never sees half of it.
+// Keeps a program just linked. The file is written aside and renamed, so a reader never sees half
+// of it and a link planted at either name is replaced, never written through.
 void StoreBinary(GLuint program, uint64_t key) {
     ProgramCache& c = Cache();
     GLint length = 0;
@@ -194,16 +205,12 @@ void StoreBinary(GLuint program, uint64_t key) {
                          static_cast<uint32_t>(got),
                          Fnv(data.data(), static_cast<std::size_t>(got))};
     ::mkdir(c.folder.c_str(), 0755);
-    const std::string path = BinaryPath(key), temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return;
-    bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(data.data(), 1, h.length, f) == h.length;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
+    std::vector<char> file(sizeof h + h.length);
+    std::memcpy(file.data(), &h, sizeof h);
+    std::memcpy(file.data() + sizeof h, data.data(), h.length);
+    if (ReplaceFile(BinaryPath(key), file.data(), file.size(), false)) {
         ++c.counts.stored;
         Prune(c.folder);
-    } else {
-        std::remove(temp.c_str());
     }
 }
 #endif
