@@ -110,14 +110,123 @@ TEST(Leaderboard, AKillDuringAWriteKeepsEveryEarlierScoreAndNothingHalfWritten) 
     EXPECT_EQ(IntegrityCheck(path), "ok");
 }
 
-TEST(Leaderboard, AFileThatIsNotADatabaseIsRefused) {
-    const std::string path = TempDir() + "/leaderboard.db";
-    std::ofstream(path) << "this is not a database, just some text long enough to have a header......";
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whatever sits at the database's name and is not a leaderboard of ours is set aside once with one
+// warning, and a new board takes scores at once; the next start finds it and warns no more.
+TEST(Leaderboard, ADamagedDatabaseIsSetAsideOnceAndANewBoardStarts) {
+    const std::string outside = TempDir() + "/elsewhere.db";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path, const std::string& outside);
+    };
+    const Case cases[] = {
+        {"text", [](const std::string& p, const std::string&) { std::ofstream(p) << std::string(5000, 'x'); }},
+        {"cut short",
+         [](const std::string& p, const std::string&) {
+             {
+                 sb::sdk::LeaderboardStore s;
+                 std::string e;
+                 ASSERT_TRUE(s.Open(p, e));
+                 for (int i = 0; i < 400; ++i) s.Report("board", "P" + std::to_string(i), i, i);
+             }
+             ::truncate(p.c_str(), 1000);
+         }},
+        {"another program's database",
+         [](const std::string& p, const std::string&) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('keep me')", nullptr, nullptr,
+                          nullptr);
+             sqlite3_close(db);
+         }},
+        {"a scores table of another shape",
+         [](const std::string& p, const std::string&) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE scores (name TEXT)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"a folder", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0755); }},
+        {"a symbolic link out",
+         [](const std::string& p, const std::string& out) { ASSERT_EQ(::symlink(out.c_str(), p.c_str()), 0); }},
+        {"a hard link out",
+         [](const std::string& p, const std::string& out) { ASSERT_EQ(::link(out.c_str(), p.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(outside.c_str());
+        {
+            sb::sdk::LeaderboardStore s;  // a real board elsewhere, which links must leave alone
+            std::string e;
+            ASSERT_TRUE(s.Open(outside, e));
+            ASSERT_TRUE(s.Report("board", "Them", 5, 5));
+        }
+        const std::string before = ReadAll(outside);
+        const std::string dir = TempDir(), path = dir + "/leaderboard.db";
+        c.make(path, outside);
+        std::vector<std::string> warnings;
+        sb::Log::SetSink([&](sb::Log::Level l, std::string_view line) {
+            if (l != sb::Log::Level::Info) warnings.emplace_back(line);
+        });
+        for (int start = 0; start < 2; ++start) {
+            sb::sdk::LeaderboardStore s;
+            std::string error;
+            ASSERT_TRUE(s.Open(path, error)) << error;
+            EXPECT_TRUE(s.Report("board", "You", 10 + start, 1));
+            EXPECT_EQ(s.Best("board", "You"), 10 + start);
+        }
+        sb::Log::SetSink(nullptr);
+        ASSERT_EQ(warnings.size(), 1u) << "one warning, at the first start only";
+        EXPECT_NE(warnings[0].find(path + ".corrupt-1"), std::string::npos) << warnings[0];
+        struct stat st {};
+        EXPECT_EQ(::lstat((path + ".corrupt-1").c_str(), &st), 0) << "the original is kept aside";
+        EXPECT_EQ(ReadAll(outside), before) << "nothing written through a link";
+    }
+}
+
+// A data folder reached through a symbolic link keeps its board: only a link at the database's own
+// name is refused.
+TEST(Leaderboard, ADataFolderReachedThroughALinkKeepsItsBoard) {
+    const std::string real = TempDir(), link = TempDir() + "/data";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    for (int start = 0; start < 2; ++start) {
+        sb::sdk::LeaderboardStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(link + "/leaderboard.db", error)) << error;
+        if (start == 0) {
+            ASSERT_TRUE(s.Report("board", "You", 42, 1));
+        }
+        EXPECT_EQ(s.Best("board", "You"), 42);
+    }
+    struct stat st {};
+    EXPECT_EQ(::lstat((real + "/leaderboard.db.corrupt-1").c_str(), &st), -1) << "nothing set aside";
+}
+
+// Links planted at the names SQLite keeps beside the database are replaced, never written through.
+TEST(Leaderboard, LinksAtTheDatabasesCompanionsAreNotWrittenThrough) {
+    const std::string dir = TempDir(), path = dir + "/leaderboard.db", outside = TempDir() + "/victim";
+    {
+        sb::sdk::LeaderboardStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        ASSERT_TRUE(s.Report("board", "You", 7, 1));
+    }
+    std::ofstream(outside) << "precious";
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::remove((path + suffix).c_str());
+        ASSERT_EQ(::symlink(outside.c_str(), (path + suffix).c_str()), 0);
+    }
     sb::sdk::LeaderboardStore s;
     std::string error;
-    EXPECT_FALSE(s.Open(path, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(s.Report("board", "You", 1, 1));
+    ASSERT_TRUE(s.Open(path, error)) << error;
+    EXPECT_EQ(s.Best("board", "You"), 7);
+    EXPECT_TRUE(s.Report("board", "You", 9, 2));
+    s.Close();
+    EXPECT_EQ(ReadAll(outside), "precious");
 }
 
 struct GamesWorld {
@@ -186,6 +295,50 @@ TEST(GameServices, ScoresReportedWhileSignedInAreListedAfterARestartWithTheBestM
     EXPECT_EQ(scores, "Mila 312, Noor 70, You 70, Yuki 29, ") << "the board's other players and the best of three";
     EXPECT_EQ(best, "You 70");
     EXPECT_TRUE(sb::SystemOverlay::Of(*g.world).modal());
+}
+
+// Another program holding a write lock: a report returns at once (never waiting out a timeout on
+// the main thread), one warning says the scores wait, and each is stored once the lock is gone,
+// within the session or, when the lock outlasts it, at the next start.
+TEST(GameServices, ALockedDatabaseDelaysScoresAndNeverStallsTheFrame) {
+    for (const bool releasedInTheSession : {true, false}) {
+        SCOPED_TRACE(releasedInTheSession ? "released during the session" : "released after it");
+        GamesWorld g;
+        ASSERT_TRUE(g.SignIn());
+        g.games->ReportScore(3, "board");  // the board exists, with its other players
+        ASSERT_EQ(g.games->waitingScores(), 0u);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open((g.dir + "/leaderboard.db").c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::vector<std::string> warnings;
+        sb::Log::SetSink([&](sb::Log::Level l, std::string_view line) {
+            if (l != sb::Log::Level::Info) warnings.emplace_back(line);
+        });
+        for (int score : {40, 90, 60}) {
+            g.games->ReportScore(score, "board");
+            Frames(*g.world, 40);  // past a retry or two
+        }
+        EXPECT_EQ(g.games->waitingScores(), 3u);
+        EXPECT_EQ(warnings.size(), 1u) << "one warning for the whole time the lock is held";
+        if (releasedInTheSession) {
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+            Frames(*g.world, 40);
+            EXPECT_EQ(g.games->waitingScores(), 0u);
+            g.Start();
+        } else {
+            g.games.reset();  // the session ends with the lock still held
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+            g.Start();
+            ASSERT_TRUE(g.SignIn());
+        }
+        sqlite3_close(holder);
+        sb::Log::SetSink(nullptr);
+        g.games->Initialize();
+        EXPECT_EQ(g.games->store().Best("board", "You"), 90);
+        struct stat st {};
+        EXPECT_NE(::stat((g.dir + "/leaderboard.db.waiting").c_str(), &st), 0) << "nothing left waiting";
+        EXPECT_EQ(warnings.size(), 1u) << "and no warning when they went in";
+    }
 }
 
 TEST(GameServices, TheLeaderboardScreenClosesByItsButtonOrTheBackKey) {

@@ -3,6 +3,8 @@
 // kept file that is damaged is set aside, compiled again and stored again; every window draws.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -103,6 +105,16 @@ TEST(GlProgramCache, AProgramIsKeptThenLoadedAndADamagedOneIsCompiledAgain) {
          }},
         {"cut short", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 20); }},
         {"empty", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 0); }},
+        // A FIFO under the kept name is refused unread (opening it would wait for a writer), and
+        // a link at the temporary name is replaced when the program is stored again.
+        {"a FIFO in its place, a link at its temporary name",
+         [](const std::filesystem::path& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+             const std::string temp = p.string() + ".tmp", outside = p.parent_path().parent_path().string() + "-out";
+             std::fclose(std::fopen(outside.c_str(), "wb"));
+             ASSERT_EQ(::symlink(outside.c_str(), temp.c_str()), 0);
+         }},
         {"the header names another program",
          [](const std::filesystem::path& p) {
              FILE* f = std::fopen(p.c_str(), "r+b");
@@ -124,6 +136,7 @@ TEST(GlProgramCache, AProgramIsKeptThenLoadedAndADamagedOneIsCompiledAgain) {
         EXPECT_EQ(after.stored - before.stored, static_cast<long long>(kept.size())) << "and kept again";
         EXPECT_EQ(after.loaded, before.loaded);
     }
+    EXPECT_EQ(std::filesystem::file_size(data + "-out"), 0u) << "nothing written through the link";
 
     // Files of programs no longer asked for (older sources, another driver) do not pile up: past
     // 64 the least recently used go when a program is stored.

@@ -123,4 +123,49 @@ TEST(RunScreenshot, TheFullPictureIsWrittenOncePerCaptureAndShared) {
     sb::InstallShareSheet(previous);
 }
 
+// Whatever was planted at the share file's name (a link out of the data folder, a hard link to a
+// file elsewhere, a FIFO) is replaced by the picture: the file it led to stays byte for byte as it
+// was, and sharing does not wait on a FIFO.
+TEST(RunScreenshot, TheShareFileReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
+    struct Case {
+        const char* what;
+        int (*plant)(const char* outside, const char* file);
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const char* o, const char* f) { return ::symlink(o, f); }},
+        {"hard link", [](const char* o, const char* f) { return ::link(o, f); }},
+        {"FIFO", [](const char*, const char* f) { return ::mkfifo(f, 0644); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenshotWorld s;
+        RecordingSheet sheet;
+        sb::ShareSheet* previous = sb::InstallShareSheet(&sheet);
+        const std::string file = s.dir + "/share_screenshot.png", outside = s.dir + "-outside.txt";
+        {
+            std::FILE* f = std::fopen(outside.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("not yours", f);
+            std::fclose(f);
+        }
+        ASSERT_EQ(c.plant(outside.c_str(), file.c_str()), 0);
+        s.social->SaveScreenShot(nullptr);
+        s.world.Frame(1.0 / 60);
+        s.social->Share(nullptr);
+        sb::InstallShareSheet(previous);
+        char text[32] = {};
+        std::FILE* f = std::fopen(outside.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        const std::size_t n = std::fread(text, 1, sizeof text, f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(text, n), "not yours");
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_GT(st.st_size, 8) << "the picture is there";
+        std::remove(outside.c_str());
+    }
+}
+
 }  // namespace

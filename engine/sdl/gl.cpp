@@ -123,7 +123,11 @@ GLuint LoadBinary(const char* name, uint64_t key) {
     FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!f) {
         if (fd >= 0) ::close(fd);
-        if (errno == EINVAL) std::remove(path.c_str());  // not a file we could have kept
+        if (errno == EINVAL) {  // not a file we could have kept
+            ++c.counts.rejected;
+            std::remove(path.c_str());
+            Log::Info(std::string("Shader ") + name + ": its kept binary is not a regular file (compiling it again)");
+        }
         return 0;
     }
     BinaryHeader h{};
