@@ -6,12 +6,14 @@
 #include "app/overrides.h"
 #include "app/replay.h"
 #include "app/session.h"
+#include "engine/out_of_memory.h"
 #if SB_HAVE_DESKTOP
 #include "app/desktop_session.h"
 #include "engine/sdl/desktop.h"
 #endif
 
 int main(int argc, char** argv) {
+    sb::InstallOutOfMemoryHandler();
     sb::Options options;
     std::string error;
     if (!sb::ParseOptions(argc, argv, options, error)) {
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
             return sb::VerdictExitCode(v);
         }
     }
+    sb::Session::InstallStopSignals();  // before SDL starts: it keeps handlers it finds in place
 #if SB_HAVE_DESKTOP
     // Before the session starts: a window nobody can see is no way to play.
     if (!options.headless && !sb::WindowCanBeShown()) {
@@ -61,10 +64,12 @@ int main(int argc, char** argv) {
     if (options.headless) {
         while (session.Step(sb::Session::kHeadlessFrame)) {
         }
-        return session.Finish();
+        const int code = session.Finish();
+        return sb::Session::stopSignal() ? 128 + sb::Session::stopSignal() : code;
     }
 #if SB_HAVE_DESKTOP
-    return sb::RunDesktop(session);
+    const int code = sb::RunDesktop(session);
+    return sb::Session::stopSignal() ? 128 + sb::Session::stopSignal() : code;
 #else
     std::fprintf(stderr, "switchback: built without the desktop backend; use --headless\n");
     return 1;

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "engine/input_feed.h"
 #include "engine/saved_data.h"
 #include "engine/world_internals.h"
+#include "engine/out_of_memory.h"
 #include "platform/prefs.h"
 #include "screens/GTracker.h"
 #include "sdk/simulated.h"
@@ -35,6 +37,22 @@ bool MakeDirectories(const std::string& path) {
     }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+volatile sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+}  // namespace
+
+int Session::stopSignal() { return g_stopSignal; }
+
+void Session::InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal of the same kind ends the program at once, should the frame not finish.
+    action.sa_flags = SA_RESETHAND;
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
 
 Session::Session(Options options) : options_(std::move(options)) {}
@@ -107,6 +125,7 @@ int RecordedBestScore(const std::string& path) {
 }  // namespace
 
 bool Session::Init(std::string& error) {
+    SetActivity("starting");
     ResetProcessState();
     if (replay_) {
         sdk::SdkConfig sdkConfig;
@@ -166,6 +185,7 @@ bool Session::Init(std::string& error) {
         return false;
     }
     if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>(*world_, seed);
+    SetActivity("running");
     return true;
 }
 
@@ -348,8 +368,9 @@ void Session::RunEnded() {
 }
 
 bool Session::Step(double realDeltaTime) {
+    if (g_stopSignal != 0) return false;  // the frame before finished: the session ends here
     if (options_.headless) InputFeed(world_->input()).BeginFrame();  // a window backend feeds and clears input itself
-    if (replay_) return StepReplay(realDeltaTime);
+    if (replay_) return StepReplay(realDeltaTime) && g_stopSignal == 0;
     // A simulated display: every frame takes exactly one refresh.
     if (!options_.headless && options_.refreshHz > 0) realDeltaTime = 1.0 / options_.refreshHz;
     const uint16_t ticks = ticks_.Next(realDeltaTime);
@@ -358,6 +379,7 @@ bool Session::Step(double realDeltaTime) {
         script_->BeforeFrame(*world_,
                              world_->time().unscaledTime + static_cast<double>(ticks) / RunRecord::kTicksPerSecond);
     RunFrame(ticks);
+    if (g_stopSignal != 0) return false;
     if (world_->app().quitRequested()) return false;
     if (autopilot_ && options_.runs >= 0 && report_.endedRuns() >= options_.runs) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;
@@ -426,6 +448,7 @@ bool Session::StepReplay(double realDeltaTime) {
 }
 
 int Session::Finish() {
+    SetActivity("finishing");
     if (!replay_ && !options_.recordFile.empty() && !recordWritten_) {
         // No run ended: the record still holds the session, for a fault report.
         std::string error;

@@ -46,6 +46,12 @@ public:
     // Quit hooks, the report; returns the process exit code.
     int Finish();
 
+    // SIGTERM, SIGINT or SIGHUP received since InstallStopSignals (0: none). The frame under way
+    // finishes, Step returns false, and the session ends as it would at its frame limit, with its
+    // report and trace written whole; the process exits with 128 + the signal.
+    static int stopSignal();
+    static void InstallStopSignals();
+
     // The finished runs seen so far (--report, --runs).
     const RunReport& report() const { return report_; }
     // The session so far as a run record: what a replay needs and the runs that ended. While

@@ -6,6 +6,8 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include "engine/out_of_memory.h"
+
 namespace sb {
 
 namespace {
@@ -40,7 +42,7 @@ void* Allocate(std::size_t size, int alignment) {
             raw = reinterpret_cast<unsigned char*>(b);
         } else {
             raw = static_cast<unsigned char*>(std::malloc(kHeader + kClassSizes[cls]));
-            if (!raw) return nullptr;
+            if (!raw) OutOfMemory();  // Bullet uses what it asked for unchecked
             ++g_systemAllocations;
         }
         auto* header = reinterpret_cast<uintptr_t*>(raw);
@@ -50,7 +52,7 @@ void* Allocate(std::size_t size, int alignment) {
     }
     // Large or over-aligned: straight from the system, aligned inside an oversized block.
     auto* raw = static_cast<unsigned char*>(std::malloc(size + align + kHeader));
-    if (!raw) return nullptr;
+    if (!raw) OutOfMemory();
     ++g_systemAllocations;
     uintptr_t p = reinterpret_cast<uintptr_t>(raw) + kHeader;
     p = (p + align - 1) / align * align;

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+
+#include "engine/out_of_memory.h"
 
 namespace sb::sdk {
 
@@ -168,7 +171,13 @@ SimMobileServices::SimMobileServices(World& world, ServicesConfig config) : conf
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     config_.threaded = false;
 #endif
-    if (config_.threaded) worker_ = std::thread([this] { WorkerLoop(); });
+    if (config_.threaded) {
+        try {
+            worker_ = std::thread([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            OutOfMemory();  // no memory left for the thread's stack
+        }
+    }
     AttachTo(world);
 }
 
