@@ -29,9 +29,9 @@ struct Field {
     int* (*asInt)(Component&) = nullptr;
     float* (*asFloat)(Component&) = nullptr;
     std::string* (*asText)(Component&) = nullptr;
-    double lo = 0, hi = 0;                            // numbers: the closed range
-    bool (*textOk)(std::string_view) = nullptr;       // text: the check
-    const char* domain = "";                          // what the values are, for the message
+    double lo = 0, hi = 0;                       // numbers: the closed range
+    bool (*textOk)(std::string_view) = nullptr;  // text: the check
+    const char* domain = "";                     // what the values are, for the message
 };
 
 template <class C, int C::*M>
@@ -250,8 +250,7 @@ void ApplyOverrides(World& world, const std::vector<std::string>& overrides) {
 std::string OverridableFields() {
     std::string s;
     for (const Table& t : Tables())
-        for (const Field& f : t.fields)
-            s += std::string("  ") + t.component + "." + f.name + " (" + Domain(f) + ")\n";
+        for (const Field& f : t.fields) s += std::string("  ") + t.component + "." + f.name + " (" + Domain(f) + ")\n";
     return s;
 }
 

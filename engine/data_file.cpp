@@ -24,8 +24,8 @@ int OpenRegularFile(const std::string& path) {
 ReadOutcome ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& out) {
     out.clear();
     const int fd = OpenRegularFile(path);
-    if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : errno == EINVAL ? ReadOutcome::NotRegular
-                                                                                 : ReadOutcome::Failed;
+    if (fd < 0)
+        return errno == ENOENT ? ReadOutcome::Missing : errno == EINVAL ? ReadOutcome::NotRegular : ReadOutcome::Failed;
     char buffer[16384];
     for (;;) {
         const ssize_t r = ::read(fd, buffer, sizeof buffer);

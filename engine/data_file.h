@@ -35,7 +35,6 @@ int CreateFreshFile(const std::string& path, mode_t mode = 0644);
 // disk when `sync` asks for it, then renamed over `path`. False, with errno set and nothing
 // left at the temporary name, when a step failed; `step` then names it ("create", "write",
 // "sync", "close", "rename").
-bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync,
-                 const char** step = nullptr);
+bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync, const char** step = nullptr);
 
 }  // namespace sb

@@ -119,8 +119,8 @@ void SimGameServices::Flush() {
     }
     while (!waiting_.empty()) {
         const Waiting& w = waiting_.front();
-        const bool stored = (store_.HasScores(w.board) || SeedRivals(w.board, w.at)) &&
-                            store_.Report(w.board, kPlayer, w.score, w.at);
+        const bool stored =
+            (store_.HasScores(w.board) || SeedRivals(w.board, w.at)) && store_.Report(w.board, kPlayer, w.score, w.at);
         if (!stored && store_.busy()) return NoteBusy();
         if (stored) {
             board_ = w.board;

@@ -67,8 +67,8 @@ private:
     bool initialized_ = false;
     bool openWaits_ = false;  // the database was locked when it was opened: opened later
     std::vector<Waiting> waiting_;
-    int retryIn_ = 0;    // frame boundaries until the next try
-    bool warned_ = false;  // the lock was reported since the last write went in
+    int retryIn_ = 0;        // frame boundaries until the next try
+    bool warned_ = false;    // the lock was reported since the last write went in
     bool keptFile_ = false;  // scores of an earlier session were read from the waiting file
     bool signedIn_ = false;
     std::vector<Result> signIns_;  // waiting for the boundary

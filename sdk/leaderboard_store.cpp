@@ -188,8 +188,8 @@ LeaderboardStore::Attempt LeaderboardStore::TryOpen(const std::string& path, std
         !prepare("SELECT leaderboard FROM scores ORDER BY id DESC LIMIT 1", &latest_) ||
         !prepare("DELETE FROM scores WHERE leaderboard = ?1 AND player = ?2", &remove_) ||
         !prepare("SELECT COUNT(DISTINCT player) FROM scores WHERE leaderboard = ?1", &count_) ||
-        !prepare("SELECT 1 FROM scores WHERE leaderboard = ?1 LIMIT 1", &any_) || !prepare("BEGIN IMMEDIATE", &begin_) ||
-        !prepare("COMMIT", &commit_) || !prepare("ROLLBACK", &rollback_))
+        !prepare("SELECT 1 FROM scores WHERE leaderboard = ?1 LIMIT 1", &any_) ||
+        !prepare("BEGIN IMMEDIATE", &begin_) || !prepare("COMMIT", &commit_) || !prepare("ROLLBACK", &rollback_))
         return fail();
     return Attempt::Ok;
 }
