@@ -13,9 +13,9 @@
 #include "app/overrides.h"
 #include "content/content.h"
 #include "engine/input_feed.h"
+#include "engine/out_of_memory.h"
 #include "engine/saved_data.h"
 #include "engine/world_internals.h"
-#include "engine/out_of_memory.h"
 #include "platform/prefs.h"
 #include "screens/GTracker.h"
 #include "sdk/simulated.h"
@@ -368,7 +368,7 @@ void Session::RunEnded() {
 }
 
 bool Session::Step(double realDeltaTime) {
-    if (g_stopSignal != 0) return false;  // the frame before finished: the session ends here
+    if (g_stopSignal != 0) return false;                             // the frame before finished: the session ends here
     if (options_.headless) InputFeed(world_->input()).BeginFrame();  // a window backend feeds and clears input itself
     if (replay_) return StepReplay(realDeltaTime) && g_stopSignal == 0;
     // A simulated display: every frame takes exactly one refresh.
