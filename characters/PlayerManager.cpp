@@ -70,6 +70,7 @@ void PlayerManager::ConsumeGem(int amount, const Action& success, const Action& 
 void PlayerManager::UnlockSkin(int index) { Store(*this).SetInt(SkinKey(index), 1); }
 
 void PlayerManager::SetSkin(int index) {
+    SB_ASSERT(index >= 0 && static_cast<std::size_t>(index) < skins.size(), "skin index outside the skin list");
     if (index == skin) return;
     skin = index;
     Store(*this).SetInt("SKIN", index);
@@ -90,8 +91,13 @@ void PlayerManager::LoadSave() {
     SetGem(counter("GEM"));
     if (!negative.empty()) sb::Log::Warning("Progress: negative " + negative + " in the store, read as 0");
     skin = p.GetInt("SKIN", 0);
-    // A stored selection outside the list (the list shrank) falls back to the skin everyone owns.
-    if (!skins.empty() && (skin < 0 || skin >= static_cast<int>(skins.size()))) skin = 0;
+    // A stored selection outside the list (the list shrank) or of a skin not owned (a store edited
+    // by hand) falls back to the skin everyone owns; the stored value is kept.
+    if (!skins.empty() && (skin < 0 || skin >= static_cast<int>(skins.size()) || !SkinAvaiable(skin))) {
+        sb::Log::Warning("Progress: the stored SKIN " + std::to_string(skin) +
+                         " is not an owned skin of the list; skin 0 is used");
+        skin = 0;
+    }
     m_IsNewUser = p.GetInt("NEW_USER", 1) == 1;
 }
 

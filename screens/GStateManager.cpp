@@ -94,6 +94,17 @@ GState* GStateManager::StateForMove(std::string_view name) {
     return s;
 }
 
+GState* GStateManager::StateForLoad(std::string_view name) {
+    GState* s = StateForMove(name);
+    // A swap needs two screens: onto the current one it would hide that screen (or wait for its
+    // own swap for ever), so it is refused and the manager stays idle.
+    if (s && s == m_CurrentState) {
+        world().LogContentError("GStateManager: a move to the current screen \"" + std::string(name) + "\" is ignored");
+        return nullptr;
+    }
+    return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overlays and colour
 
@@ -148,12 +159,12 @@ void GStateManager::ClosePopup() {
 }
 
 void GStateManager::ConcurrentLoad(std::string_view name) {
-    if (m_IsBusy || !StateForMove(name)) return;
+    if (m_IsBusy || !StateForLoad(name)) return;
     StartRoutine(IEConcurrentLoad(std::string(name)));
 }
 
 void GStateManager::TransitionLoad(std::string_view name) {
-    if (m_IsBusy || !StateForMove(name)) return;
+    if (m_IsBusy || !StateForLoad(name)) return;
     StartRoutine(IETrasnitionLoad(std::string(name)));
 }
 
@@ -169,11 +180,11 @@ void GStateManager::ClosePopupAtOnce() {
 
 void GStateManager::Load(std::string_view name) {
     if (m_IsBusy) return;
-    GState* next = StateForMove(name);
+    GState* next = StateForLoad(name);
     if (!next) return;
     ClosePopupAtOnce();
     GState* cur = m_CurrentState;
-    const std::string nameCopy(name);  // `name` may be the current screen's own name
+    const std::string nameCopy(name);  // Exit takes a terminated name; a view need not be one
     if (cur) {
         cur->gameObject().SetActive(false);
         cur->Exit(nameCopy.c_str(), false);
@@ -228,8 +239,7 @@ sb::Routine GStateManager::IEConcurrentLoad(std::string name) {
     if (cur) {
         cur->Exit(name.c_str(), true);
         co_await WhileAnimating(cur);
-        // A move onto the current screen itself must not leave that screen deactivated.
-        if (cur != next) cur->gameObject().SetActive(false);
+        cur->gameObject().SetActive(false);
     }
     co_await WhileAnimating(next);
     m_IsBusy = false;

@@ -2,6 +2,7 @@
 // beside them. Five moves change what is shown (Load, ConcurrentLoad, TransitionLoad, Popup,
 // ClosePopup); while one of the four animated moves runs the manager is busy and every further
 // request, and the back key, is dropped, which keeps screen changes strictly one after another.
+// A load onto the current screen is refused with a log line (a swap needs two screens).
 // Names fixed by the game's design (keep them letter for letter): GStateManager, m_FristState, m_TransitionEffect,
 // m_Shield, m_EmptyShield, m_States, m_Overlays, Popup, isBusy, m_IsBusy, current, m_CurrentState, m_CurrentPopup,
 // ClosePopup, ConcurrentLoad, Load, TransitionLoad, ShowOverlay, HideOverlay, ShowAllOverlay, HideAllOverlay,
@@ -70,6 +71,8 @@ private:
 
     // Looks the screen up for a move; an unknown name is a content fault, logged once per name.
     GState* StateForMove(std::string_view name);
+    // The same for a swap (the three loads): the current screen is refused with a log line.
+    GState* StateForLoad(std::string_view name);
     void ClosePopupAtOnce();
     static void SetSortOrder(GState* state, int order);
 

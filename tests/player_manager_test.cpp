@@ -102,13 +102,48 @@ TEST_F(PlayerManagerTest, NewUserFlagIsOnlyTheValueOne) {
     }
 }
 
-TEST_F(PlayerManagerTest, AStoredSkinOutsideTheListFallsBackToTheFirst) {
-    prefs().SetInt("SKIN", 7);
+// A stored selection outside the list or of a skin not owned loads as the first skin, with one
+// warning, and the store keeps what it held.
+TEST_F(PlayerManagerTest, AStoredSkinThatIsNoOwnedSkinOfTheListLoadsAsTheFirst) {
+    struct Case {
+        int stored;
+        int owned;  // SKIN_1
+        int loaded;
+    };
+    for (const Case c : {Case{7, 1, 0}, Case{-1, 1, 0}, Case{1, 0, 0}, Case{1, 2, 0}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", SKIN_1 " << c.owned);
+        World w;
+        std::vector<std::string> warnings;
+        sb::Log::SetSink([&](sb::Log::Level l, std::string_view t) {
+            if (l == sb::Log::Level::Warning) warnings.emplace_back(t);
+        });
+        w.prefs().SetInt("SKIN", c.stored);
+        w.prefs().SetInt("SKIN_1", c.owned);
+        w.BeginBuild();
+        auto& pm = w.CreateObject("PlayerManager").AddComponent<PlayerManager>();
+        pm.skins = {{&knight, 0}, {&ninja, 250}};
+        w.EndBuild();
+        sb::Log::SetSink(nullptr);
+        EXPECT_EQ(pm.skin, c.loaded);
+        EXPECT_EQ(warnings.size(), c.loaded == c.stored ? 0u : 1u);
+        EXPECT_EQ(w.prefs().GetInt("SKIN", 99), c.stored);
+        EXPECT_EQ(pm.SpawnMain()->name(), c.loaded == 0 ? "Knight" : "Ninja");
+    }
+}
+
+// Selecting a skin the list does not hold is a programmer error.
+TEST_F(PlayerManagerTest, SelectingASkinOutsideTheListAsserts) {
+    if (!sb::AssertsEnabled()) GTEST_SKIP() << "the engine is built without asserts";
+    struct Failed {};
+    const sb::AssertHandler previous =
+        sb::SetAssertHandler([](const char*, const char*, const char*, int) { throw Failed{}; });
     PlayerManager& pm = Make();
-    EXPECT_EQ(pm.skin, 0);
-    GameObject* go = pm.SpawnMain();
-    ASSERT_NE(go, nullptr);
-    EXPECT_EQ(go->name(), "Knight");
+    EXPECT_THROW(pm.SetSkin(2), Failed);
+    EXPECT_THROW(pm.SetSkin(-1), Failed);
+    EXPECT_NO_THROW(pm.SetSkin(1));
+    sb::SetAssertHandler(previous);
+    EXPECT_EQ(pm.skin, 1);
+    EXPECT_EQ(prefs().GetInt("SKIN", -1), 1);
 }
 
 TEST_F(PlayerManagerTest, SaveKeepsTheBetterScoreAndSubmitsTheRunScore) {

@@ -270,12 +270,33 @@ TEST_F(ManagerTest, AnUnknownScreenNameChangesNothingAndLeavesTheManagerIdle) {
     EXPECT_TRUE(Active(menu));
 }
 
-TEST_F(ManagerTest, AConcurrentLoadOntoTheCurrentScreenLeavesItActive) {
-    mgr->ConcurrentLoad("Menu");
+// A swap onto the current screen is refused with one log line: no hook runs, the screen stays
+// shown (not in its hide pose) and the manager idle, also while a popup is open.
+TEST_F(ManagerTest, ALoadOntoTheCurrentScreenIsALoggedNoOpThatLeavesTheManagerIdle) {
+    std::vector<std::string> logged;
+    sb::Log::SetSink([&](sb::Log::Level, std::string_view line) { logged.emplace_back(line); });
+    for (const bool popupOpen : {false, true}) {
+        if (popupOpen) OpenPause();
+        for (const char* move : {"Load", "ConcurrentLoad", "TransitionLoad"}) {
+            SCOPED_TRACE(std::string(move) + (popupOpen ? " under a popup" : ""));
+            Move(move, "Menu");
+            EXPECT_FALSE(mgr->isBusy());
+            Frames(3);
+            EXPECT_TRUE(rec.lines.empty()) << rec.lines.front();
+            EXPECT_EQ(mgr->current(), "Menu");
+            EXPECT_TRUE(Active(menu));
+            EXPECT_FALSE(emptyShield->activeSelf());
+            EXPECT_EQ(mgr->currentPopup(), popupOpen ? pause : nullptr);
+        }
+    }
+    sb::Log::SetSink(nullptr);
+    ASSERT_EQ(logged.size(), 1u) << "one line for the fault, however often it is met";
+    EXPECT_NE(logged[0].find("current screen \"Menu\""), std::string::npos) << logged[0];
+    // The manager still moves.
+    mgr->ConcurrentLoad("Game");
     UntilIdle();
-    EXPECT_EQ(rec.lines, (Lines{"0 Menu.Enter(Menu,1)", "0 Menu.Exit(Menu,1)"}));
-    EXPECT_EQ(mgr->current(), "Menu");
-    EXPECT_TRUE(Active(menu));
+    EXPECT_EQ(mgr->current(), "Game");
+    EXPECT_FALSE(Active(menu));
 }
 
 class TapHint : public GOverlay {};
