@@ -27,6 +27,7 @@ void GButton::TakeShadow() {
 }
 
 void GButton::OnEnabled() {
+    HearAnimator();
     // The groups above may have been set before this button could hear of it.
     OnCanvasGroupChanged();
     m_CurrentSelectionState = m_HasSelection ? SelectionState::Highlighted : SelectionState::Normal;
@@ -67,7 +68,25 @@ void GButton::OnDisabled() {
     }
 }
 
-void GButton::OnDidApplyAnimationProperties() { InternalEvaluateAndTransitionToSelectionState(false); }
+void GButton::OnDestroyed() {
+    if (sb::Animator* a = m_HeardAnimator.get()) a->propertiesApplied().Remove(m_AnimatorToken);
+    m_HeardAnimator = nullptr;
+}
+
+void GButton::HearAnimator() {
+    if (m_HeardAnimator) return;
+    sb::Animator* a = animator();
+    if (!a) return;
+    m_HeardAnimator = a;
+    m_AnimatorToken = a->propertiesApplied().Add([this] { OnDidApplyAnimationProperties(); });
+}
+
+// A clip may key the button's own fields (its interactable flag) without their setters: the state
+// they put the button in is shown. An animator writes its pose every frame, so only a change of
+// that state starts a transition; one already running is left to finish.
+void GButton::OnDidApplyAnimationProperties() {
+    if (EvaluatedState() != m_ShownState) InternalEvaluateAndTransitionToSelectionState(false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Properties
@@ -221,10 +240,13 @@ void GButton::UpdateSelectionState(const sb::UiEventData* e) {
         m_CurrentSelectionState = SelectionState::Normal;
 }
 
+GButton::SelectionState GButton::EvaluatedState() const {
+    return isActiveAndEnabled() && !IsInteractable() ? SelectionState::Disabled : m_CurrentSelectionState;
+}
+
 void GButton::InternalEvaluateAndTransitionToSelectionState(bool instant) {
-    SelectionState state = m_CurrentSelectionState;
-    if (isActiveAndEnabled() && !IsInteractable()) state = SelectionState::Disabled;
-    DoStateTransition(state, instant);
+    m_ShownState = EvaluatedState();
+    DoStateTransition(m_ShownState, instant);
 }
 
 void GButton::DoStateTransition(SelectionState state, bool instant) {

@@ -141,14 +141,19 @@ protected:
     void OnCreated() override;
     void OnEnabled() override;
     void OnDisabled() override;
+    void OnDestroyed() override;
 
 private:
     void TakeShadow();
+    // Listens to the animator on the button's object, once one is there.
+    void HearAnimator();
     void RaiseInteractableEvents();
     void EvaluateAndTransition(sb::UiEventData& e);
     void UpdateSelectionState(const sb::UiEventData* e);
     bool IsPressed() const;
     bool IsHighlighted(const sb::UiEventData* e) const;
+    // The state to show: the current one, or Disabled while not interactable.
+    SelectionState EvaluatedState() const;
     void InternalEvaluateAndTransitionToSelectionState(bool instant);
     void DoStateTransition(SelectionState state, bool instant);
     void StartColorTween(sb::Color target, bool instant);
@@ -159,6 +164,9 @@ private:
     sb::Vector2 m_OriginalShadowDistance;
     bool m_GroupsAllowInteraction = true;
     sb::Tween m_Tweener;
+    sb::Ref<sb::Animator> m_HeardAnimator;
+    uint32_t m_AnimatorToken = 0;
+    SelectionState m_ShownState = SelectionState::Normal;  // the last state a transition was started for
     sb::Shadow* m_TargetShadow = nullptr;
     sb::RectTransform* m_ShadowRect = nullptr;
     SelectionState m_CurrentSelectionState = SelectionState::Normal;

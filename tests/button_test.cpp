@@ -331,6 +331,43 @@ TEST_F(ButtonTest, AnimationFiresTheStateTriggerAfterResettingTheOthers) {
     EXPECT_EQ(set(), "Disabled");
 }
 
+// A clip that keys the button's own interactable flag (written as a field, as an animation writes
+// it, not through the setter): the button shows the state it puts it in, and back.
+TEST_F(ButtonTest, AClipKeyingTheButtonsOwnFlagIsShownThroughTheAnimatorsHook) {
+    auto keyed = [](float on) {
+        auto clip = std::make_shared<sb::AnimationClip>("Keyed", 0.1f, false);
+        clip->Float("", [](sb::GameObject& g, float v) { g.GetComponent<GButton>()->m_Interactable = v > 0.5f; },
+                    {{0, on}, {0.1f, on}});
+        return clip;
+    };
+    auto ctl = std::make_shared<sb::AnimatorController>();
+    ctl->AddState("Idle", nullptr);
+    ctl->AddState("Off", keyed(0));
+    ctl->AddState("On", keyed(1));
+    world.BeginBuild();
+    sb::GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<sb::Canvas>();
+    sb::GameObject& go = world.CreateObject("Keyed", &canvas.transform());
+    go.AddComponent<sb::RectTransform>().SetSizeDelta({200, 100});
+    sb::Image& img = go.AddComponent<sb::Image>();
+    sb::Animator& anim = go.AddComponent<sb::Animator>();
+    anim.SetController(ctl);
+    GButton& b = go.AddComponent<GButton>();
+    b.m_Transition = Kind::ColorTint;
+    world.EndBuild();
+    Frames(15);
+    EXPECT_EQ(img.tintColor(), b.colors().normalColor);
+    anim.Play("Off");
+    Frames(15);
+    EXPECT_FALSE(b.IsInteractable());
+    EXPECT_EQ(img.tintColor(), b.colors().disabledColor) << "the clip's state is shown";
+    anim.Play("On");
+    Frames(15);
+    EXPECT_EQ(img.tintColor(), b.colors().normalColor);
+    world.Destroy(&go);  // the button and its animator go together, in either order
+    Frames(3);
+}
+
 TEST_F(ButtonTest, AnInactiveButtonChangesNoVisuals) {
     Build(Kind::Tween);
     root->SetActive(false);
