@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 namespace sb {
 
 void TraceAdLine(std::string_view line) {
@@ -33,12 +35,13 @@ bool TraceFile::Open(const std::string& path, World& world) {
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return false;
     world_ = &world;
+    thread_ = std::this_thread::get_id();
     InstallTraceSink(this);
     return true;
 }
 
 void TraceFile::Close() {
-    if (trace_detail::g_sink == this) InstallTraceSink(nullptr);
+    if (trace_detail::g_sink.load() == this) InstallTraceSink(nullptr);
     if (file_) std::fclose(file_);
     file_ = nullptr;
 }
@@ -47,10 +50,17 @@ void TraceFile::Record(std::string_view event, std::initializer_list<TraceField>
     if (!file_) return;
     nlohmann::json j;
     j["event"] = event;
-    const Time& t = world_->time();
-    j["frame"] = t.frameCount;
-    j["time"] = t.time;
-    j["realTime"] = t.unscaledTime;
+    // The world's time belongs to the thread that runs it (the one that opened the trace); a
+    // record from another thread carries the stamp of that thread's last record.
+    if (std::this_thread::get_id() == thread_) {
+        const Time& t = world_->time();
+        stamp_ = {t.frameCount, t.time, t.unscaledTime};
+    } else {
+        j["thread"] = "worker";
+    }
+    j["frame"] = stamp_.frame;
+    j["time"] = stamp_.time;
+    j["realTime"] = stamp_.realTime;
     for (const TraceField& f : fields) {
         switch (f.kind) {
             case TraceField::Kind::Text:

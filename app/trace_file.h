@@ -1,9 +1,12 @@
 // The writer of --trace FILE: one JSON object per line and event, with the frame number, the game
 // (scaled) time and the real time of the frame in which it happened, then the event's own fields.
+// A record made on another thread than the world's carries "thread": "worker" and the stamp of the
+// world thread's last record.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/trace.h"
@@ -26,7 +29,13 @@ public:
 private:
     std::FILE* file_ = nullptr;
     World* world_ = nullptr;
-    std::string line_;  // scratch, keeps its capacity
+    std::thread::id thread_;  // the world's thread
+    struct Stamp {
+        uint64_t frame = 0;
+        double time = 0;
+        double realTime = 0;
+    } stamp_;
+    std::string line_;  // scratch, keeps its capacity; records arrive one at a time
 };
 
 }  // namespace sb

@@ -1,10 +1,14 @@
-// The engine log: one line per entry, to stderr and to the log file, with a level prefix.
+// The engine log: one line per entry, to stderr and to the log file, with a level prefix. Lines
+// may come from any thread; each is written whole under one lock, and its control characters are
+// escaped here, once for every output, so that a text from outside (a push title, a file name)
+// can neither forge a line of its own nor drive the terminal.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "engine/data_file.h"
@@ -14,6 +18,8 @@
 namespace sb::Log {
 
 namespace {
+// Recursive: a sink may log (its line is written after the one it was given).
+std::recursive_mutex g_mutex;
 std::FILE* g_file = nullptr;
 bool g_quiet = false;
 InplaceFunction<void(Level, std::string_view)> g_sink;
@@ -31,10 +37,41 @@ const char* Prefix(Level l) {
 }
 }  // namespace
 
-void Write(Level level, std::string_view line) {
-    if (!g_quiet) std::fprintf(stderr, "[%s] %.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+void EscapeControls(std::string_view text, std::string& out) {
+    out.clear();
+    static const char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            // U+0080..U+009F, the C1 controls (a terminal reads U+009B as the start of a sequence).
+            out += "\\u00";
+            out += kHex[next >> 4];
+            out += kHex[next & 15];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+void Write(Level level, std::string_view text) {
+    const std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    std::string line;
+    EscapeControls(text, line);
+    if (!g_quiet) std::fprintf(stderr, "[%s] %s\n", Prefix(level), line.c_str());
     if (g_file) {
-        std::fprintf(g_file, "[%s] %.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+        std::fprintf(g_file, "[%s] %s\n", Prefix(level), line.c_str());
         std::fflush(g_file);
     }
     if (g_sink) g_sink(level, line);
@@ -96,6 +133,7 @@ std::FILE* OpenLogFile(const std::string& path, const char*& problem) {
 }  // namespace
 
 void SetFile(const std::string& path) {
+    const std::lock_guard<std::recursive_mutex> lock(g_mutex);
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
     if (path.empty()) return;
@@ -104,7 +142,13 @@ void SetFile(const std::string& path) {
     if (!g_file) Write(Level::Warning, "Cannot open log file " + path + " (" + problem + ")");
 }
 
-void SetSink(InplaceFunction<void(Level, std::string_view)> sink) { g_sink = std::move(sink); }
-void SetQuiet(bool quiet) { g_quiet = quiet; }
+void SetSink(InplaceFunction<void(Level, std::string_view)> sink) {
+    const std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_sink = std::move(sink);
+}
+void SetQuiet(bool quiet) {
+    const std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_quiet = quiet;
+}
 
 }  // namespace sb::Log

@@ -1,11 +1,14 @@
 // The event trace (--trace FILE): one record per thing the game did that a tool or a test wants to
 // follow (screens, popups, overlays, ads, haptics, sound, saved preferences, scores, links,
 // screenshots, log lines). Nothing is recorded unless a sink is installed: every call site tests
-// `Tracing()` first, so an absent trace costs one branch and builds no text.
+// `Tracing()` first, so an absent trace costs one branch and builds no text. Records may come from
+// any thread: they reach the sink one at a time, under one lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,19 +40,28 @@ public:
 };
 
 namespace trace_detail {
-inline TraceSink* g_sink = nullptr;
-inline bool g_inside = false;  // a record being written does not trace what writing it causes
+inline std::atomic<TraceSink*> g_sink{nullptr};
+inline std::mutex g_mutex;                  // held while a sink records, and while one is installed
+inline thread_local bool g_inside = false;  // a record being written does not trace what writing it causes
 }  // namespace trace_detail
 
-inline bool Tracing() { return trace_detail::g_sink != nullptr && !trace_detail::g_inside; }
-// Installs the sink (not owned); none stops tracing.
-inline void InstallTraceSink(TraceSink* sink) { trace_detail::g_sink = sink; }
+inline bool Tracing() {
+    return trace_detail::g_sink.load(std::memory_order_acquire) != nullptr && !trace_detail::g_inside;
+}
+// Installs the sink (not owned); none stops tracing. Returns once no record is being written.
+inline void InstallTraceSink(TraceSink* sink) {
+    const std::lock_guard<std::mutex> lock(trace_detail::g_mutex);
+    trace_detail::g_sink.store(sink, std::memory_order_release);
+}
 
 // Records one event; call it only under `if (Tracing())`.
 inline void Trace(std::string_view event, std::initializer_list<TraceField> fields = {}) {
     if (!Tracing()) return;
+    const std::lock_guard<std::mutex> lock(trace_detail::g_mutex);
+    TraceSink* sink = trace_detail::g_sink.load(std::memory_order_relaxed);
+    if (!sink) return;
     trace_detail::g_inside = true;
-    trace_detail::g_sink->Record(event, fields);
+    sink->Record(event, fields);
     trace_detail::g_inside = false;
 }
 

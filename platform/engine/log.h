@@ -1,4 +1,6 @@
-// Log: information, warning and error lines to stderr, the log file and an optional sink.
+// Log: information, warning and error lines to stderr, the log file and an optional sink, from any
+// thread, each line whole. Control characters in a line are written as escapes ("\n", "\x1b",
+// "\u009b"), the same for every output.
 #pragma once
 
 #include <string>
@@ -14,6 +16,8 @@ void Info(std::string_view line);
 void Warning(std::string_view line);
 void Error(std::string_view line);
 void Write(Level level, std::string_view line);
+// The escaped form every output receives.
+void EscapeControls(std::string_view text, std::string& out);
 // Opens (appends to) the log file; empty closes it. A file that has reached kMaxFileBytes is moved
 // to "<path>.1" first, replacing the one before, and a new file starts.
 inline constexpr long kMaxFileBytes = 1L << 20;
