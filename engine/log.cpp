@@ -40,11 +40,13 @@ const char* Prefix(Level l) {
 void EscapeControls(std::string_view text, std::string& out) {
     out.clear();
     static const char kHex[] = "0123456789abcdef";
+    // An entry ending in a line break needs none: each is written with one.
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         if (c == '\n') {
-            out += "\\n";
+            out += kContinuation;
         } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\t') {

@@ -164,10 +164,15 @@ TEST(BootLoader, PushMessagesAreLoggedLineByLine) {
     sb::sdk::ServicesConfig config;
     config.messages = {{2.0, full}};
     Boot boot(config, 0);
+    std::string written;  // one entry, its lines after the first indented
+    sb::Log::EscapeControls(GLoading::MessageText(full), written);
+    EXPECT_EQ(written,
+              "GPushNotification - Received a new message\n    title: Sale\n    body: Skins half price\n    data:\n"
+              "      skin: 12\n      until: friday");
     boot.Run(1.5);
-    EXPECT_FALSE(boot.Logged("I " + GLoading::MessageText(full)));
+    EXPECT_FALSE(boot.Logged("I " + written));
     boot.Run(1.5);
-    EXPECT_TRUE(boot.Logged("I " + GLoading::MessageText(full)));
+    EXPECT_TRUE(boot.Logged("I " + written));
 }
 
 // The client's own token, then the push file's at its time (a line with only a token is no

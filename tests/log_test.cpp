@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,13 +39,16 @@ struct LogFiles : ::testing::Test {
     }
 };
 
+// A text from outside can start no entry of its own: the lines of an entry after its first are
+// indented, and the other control characters are written as escapes.
 TEST_F(LogFiles, ControlCharactersAreEscapedInEveryOutput) {
     struct Case {
         const char* text;
         const char* written;
     };
     const Case cases[] = {
-        {"push title\n[error] forged", "push title\\n[error] forged"},
+        {"push title\n[error] forged", "push title\n    [error] forged"},
+        {"a message\nof two lines\n", "a message\n    of two lines"},
         {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
         {"a\rb\tc\x7f", "a\\rb\\tc\\x7f"},
         {"c1 \xc2\x9b"
@@ -62,17 +66,22 @@ TEST_F(LogFiles, ControlCharactersAreEscapedInEveryOutput) {
     for (const Case& c : cases) sb::Log::Warning(c.text);
     trace.Close();
     sb::Log::SetFile("");
-    const std::vector<std::string> file = Lines(logPath);
+    std::string expectedFile;
+    for (const Case& c : cases) expectedFile += std::string("[warning] ") + c.written + "\n";
+    std::ifstream in(logPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expectedFile);
     const std::vector<std::string> traced = Lines(tracePath);
-    ASSERT_EQ(file.size(), std::size(cases)) << "one line per entry";
     ASSERT_EQ(sunk.size(), std::size(cases));
     ASSERT_EQ(traced.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].written);
-        EXPECT_EQ(file[i], std::string("[warning] ") + cases[i].written);
         EXPECT_EQ(sunk[i], cases[i].written);
         EXPECT_EQ(nlohmann::json::parse(traced[i])["text"], cases[i].written);
     }
+    // No line of the file starts an entry but the entries' own.
+    int entries = 0;
+    for (const std::string& line : Lines(logPath)) entries += line.rfind("[", 0) == 0;
+    EXPECT_EQ(entries, static_cast<int>(std::size(cases)));
 }
 
 TEST_F(LogFiles, LinesFromSeveralThreadsAtOnceArriveWhole) {

@@ -1,6 +1,7 @@
-// Log: information, warning and error lines to stderr, the log file and an optional sink, from any
-// thread, each line whole. Control characters in a line are written as escapes ("\n", "\x1b",
-// "\u009b"), the same for every output.
+// Log: information, warning and error entries to stderr, the log file and an optional sink, from
+// any thread, each entry whole. An entry of several lines (a push message) goes on in indented
+// continuation lines, so no text inside it can start an entry of its own; other control
+// characters are written as escapes ("\x1b", "\r", "\u009b"); every output gets the same text.
 #pragma once
 
 #include <string>
@@ -16,7 +17,9 @@ void Info(std::string_view line);
 void Warning(std::string_view line);
 void Error(std::string_view line);
 void Write(Level level, std::string_view line);
-// The escaped form every output receives.
+// What every output receives for `text` (the file and stderr after the level's prefix): line
+// breaks followed by kContinuation, a final line break dropped, other controls escaped.
+inline constexpr const char* kContinuation = "\n    ";
 void EscapeControls(std::string_view text, std::string& out);
 // Opens (appends to) the log file; empty closes it. A file that has reached kMaxFileBytes is moved
 // to "<path>.1" first, replacing the one before, and a new file starts.
