@@ -18,7 +18,15 @@ void GlBackend::Present(World& w) {
     presentCpu = ThreadCpuSeconds();
     SaveScreenshotIfDue(w);
     textures->EndFrame();
+    // One frame in flight at most: the frame before this one is drawn before this one is handed
+    // on. A software rasteriser that is never made to wait (SDL's offscreen driver) otherwise
+    // queues frames, each holding its own binned copy of the frame's commands.
+    if (lastFrame_) {
+        glClientWaitSync(lastFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(lastFrame_);
+    }
     SDL_GL_SwapWindow(window);
+    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ui->FrameShown();
 }
 

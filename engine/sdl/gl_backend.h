@@ -36,7 +36,8 @@ public:
 private:
     // Saves the screenshot asked for on the command line when this is its frame.
     void SaveScreenshotIfDue(World& w);
-    std::vector<uint8_t> row_;  // one row, for turning the read-back picture the right way up
+    std::vector<uint8_t> row_;    // one row, for turning the read-back picture the right way up
+    GLsync lastFrame_ = nullptr;  // completes when the frame last handed on has been drawn
 };
 
 }  // namespace sb
