@@ -136,7 +136,7 @@ void GScrollView::OnFrame() {
             if (!m_Inertia) {
                 m_Velocity = 0;
             } else {
-                float v = m_Velocity * std::pow(m_DecelerationRate, dt);
+                float v = m_Velocity * sb::Pow(m_DecelerationRate, dt);
                 if (std::fabs(v) < 0.001f) v = 0;
                 m_Velocity = v;
                 if (m_Snap.Enable && std::fabs(v) < m_Snap.VelocityThreshold)

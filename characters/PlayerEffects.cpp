@@ -34,8 +34,8 @@ void FaceMainCamera(sb::Transform& t) {
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat == 0 && d.y == 0) return;
     // Yaw about y towards the camera, then pitch about x (positive pitch looks down).
-    const float yaw = std::atan2(d.x, d.z) * sb::kRad2Deg;
-    const float pitch = -std::atan2(d.y, flat) * sb::kRad2Deg;
+    const float yaw = sb::Atan2(d.x, d.z) * sb::kRad2Deg;
+    const float pitch = -sb::Atan2(d.y, flat) * sb::kRad2Deg;
     t.SetRotation(sb::Quaternion::Euler(pitch, yaw, 0));
 }
 

@@ -13,18 +13,18 @@ namespace {
 // The share of a gap closed in `dt` seconds with time constant `seconds` (all of it for 0).
 float Follow(float dt, float seconds, bool snap) {
     if (snap || seconds <= 0) return 1.0f;
-    return 1.0f - std::exp(-dt / seconds);
+    return 1.0f - sb::Exp(-dt / seconds);
 }
 
 float YawOf(Vector3 forward) {
     if (forward.x * forward.x + forward.z * forward.z < 1e-10f) return 0;
-    return std::atan2(forward.x, forward.z) * kRad2Deg;
+    return sb::Atan2(forward.x, forward.z) * kRad2Deg;
 }
 
 // The rotation whose forward axis points along `dir`, with no roll.
 Quaternion LookRotation(Vector3 dir) {
     const Vector3 d = dir.Normalized();
-    const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRad2Deg;
+    const float pitch = -sb::Asin(std::clamp(d.y, -1.0f, 1.0f)) * kRad2Deg;
     return Quaternion::Euler(pitch, YawOf(d), 0);
 }
 

@@ -48,7 +48,7 @@ std::shared_ptr<Mesh> MakeSphere() {
         const float phi = kPi * static_cast<float>(r) / kRings;
         for (int s = 0; s <= kSegments; ++s) {
             const float th = 2.0f * kPi * static_cast<float>(s) / kSegments;
-            const Vector3 n{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
+            const Vector3 n{sb::Sin(phi) * sb::Cos(th), sb::Cos(phi), sb::Sin(phi) * sb::Sin(th)};
             v.push_back({n * 0.5f, n, {static_cast<float>(s) / kSegments, 1.0f - static_cast<float>(r) / kRings}});
         }
     }
@@ -83,7 +83,7 @@ std::shared_ptr<Mesh> MakeRound(const char* name, float topRadius) {
     for (int s = 0; s < kSegments; ++s) {
         const float a0 = 2.0f * kPi * static_cast<float>(s) / kSegments;
         const float a1 = 2.0f * kPi * static_cast<float>(s + 1) / kSegments;
-        const Vector3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
+        const Vector3 d0{sb::Cos(a0), 0, sb::Sin(a0)}, d1{sb::Cos(a1), 0, sb::Sin(a1)};
         const Vector3 n0 = Vector3{d0.x, slope, d0.z}.Normalized(), n1 = Vector3{d1.x, slope, d1.z}.Normalized();
         const Vector3 b0 = d0 * rb + Vector3{0, -0.5f, 0}, b1 = d1 * rb + Vector3{0, -0.5f, 0};
         const Vector3 t0 = d0 * rt + Vector3{0, 0.5f, 0}, t1 = d1 * rt + Vector3{0, 0.5f, 0};

@@ -56,9 +56,9 @@ Vector3 Random::OnUnitSphere() {
     const float z = Range(-1.0f, 1.0f);
     const float a = Range(0.0f, 2.0f * kPi);
     const float r = std::sqrt(std::fmax(0.0f, 1.0f - z * z));
-    return {r * std::cos(a), r * std::sin(a), z};
+    return {r * sb::Cos(a), r * sb::Sin(a), z};
 }
 
-Vector3 Random::InsideUnitSphere() { return OnUnitSphere() * std::cbrt(Value()); }
+Vector3 Random::InsideUnitSphere() { return OnUnitSphere() * sb::Cbrt(Value()); }
 
 }  // namespace sb

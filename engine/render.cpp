@@ -25,7 +25,7 @@ Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fovY, float aspect, float n, float f) {
-    const float t = 1.0f / std::tan(fovY * kDeg2Rad * 0.5f);
+    const float t = 1.0f / sb::Tan(fovY * kDeg2Rad * 0.5f);
     Matrix4x4 r;
     std::fill(r.m, r.m + 16, 0.0f);
     r.at(0, 0) = t / (aspect > 0 ? aspect : 1.0f);

@@ -145,11 +145,11 @@ float EaseValue(Ease ease, float t, float s) {
             return 0.5f * u * u * u + 1;
         }
         case Ease::InSine:
-            return 1 - std::cos(t * kPi * 0.5f);
+            return 1 - sb::Cos(t * kPi * 0.5f);
         case Ease::OutSine:
-            return std::sin(t * kPi * 0.5f);
+            return sb::Sin(t * kPi * 0.5f);
         case Ease::InOutSine:
-            return -0.5f * (std::cos(kPi * t) - 1);
+            return -0.5f * (sb::Cos(kPi * t) - 1);
         case Ease::InBack:
             return t * t * ((s + 1) * t - s);
         case Ease::OutBack: {
@@ -563,7 +563,7 @@ void AdvanceShake(TweenSlot& s, int k) {
         if (side.SqrLength() < 1e-6f) side = Vector3::Cross(back, Vector3::Right());
         side = side.Normalized();
         const float angle = (RandomUnit(s.rng) * 2 - 1) * s.randomness * kDeg2Rad;
-        const Vector3 d = (back * std::cos(angle) + side * std::sin(angle)).Normalized();
+        const Vector3 d = (back * sb::Cos(angle) + side * sb::Sin(angle)).Normalized();
         Store(s.dir, d);
         const float m = s.fadeOut ? static_cast<float>(s.segments - point) / static_cast<float>(s.segments) : 1.0f;
         Store(s.segTo, Vector3::Scale(d, V3(s.strength)) * m);

@@ -237,7 +237,7 @@ Vector2 UvAt(const UiRect& local, const UiRect& uv, Vector2 p) {
 // leaves the rectangle.
 Vector2 RimPoint(const UiRect& r, float angle) {
     const Vector2 c = r.center();
-    const float dx = std::sin(angle), dy = std::cos(angle);
+    const float dx = sb::Sin(angle), dy = sb::Cos(angle);
     const float hw = r.width * 0.5f, hh = r.height * 0.5f;
     float t = 1e30f;
     if (std::fabs(dx) > 1e-6f) t = std::min(t, hw / std::fabs(dx));
@@ -256,7 +256,7 @@ void Image::PopulateMesh(const UiRect& local, std::vector<UiVertex>& out) const 
         constexpr float kTwoPi = 6.28318530718f;
         const float sweep = kTwoPi * fillAmount_ * (fillClockwise_ ? 1.0f : -1.0f);
         // Samples every few degrees plus the corners, so the rim follows the rectangle exactly.
-        const float corner = std::atan2(local.width * 0.5f, local.height * 0.5f);
+        const float corner = sb::Atan2(local.width * 0.5f, local.height * 0.5f);
         const float corners[4] = {corner, kTwoPi * 0.5f - corner, kTwoPi * 0.5f + corner, kTwoPi - corner};
         const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(fillAmount_) * 48)));
         const Vector2 centre = local.center();
@@ -304,7 +304,7 @@ void Image::PopulateMesh(const UiRect& local, std::vector<UiVertex>& out) const 
     for (int q = 0; q < 4; ++q)
         for (int k = 0; k <= kArc; ++k) {
             const float a = (static_cast<float>(q) + static_cast<float>(k) / kArc) * 1.5707963f;  // clockwise from up
-            const Vector2 p{arcs[q].x + std::sin(a) * radius, arcs[q].y + std::cos(a) * radius};
+            const Vector2 p{arcs[q].x + sb::Sin(a) * radius, arcs[q].y + sb::Cos(a) * radius};
             if (have) {
                 out.push_back({centre, UvAt(rect, uv, centre), c});
                 out.push_back({prev, UvAt(rect, uv, prev), c});

@@ -51,9 +51,9 @@ float ScaleFor(const Canvas& canvas, Vector2 screen) {
             break;
     }
     const float m = std::clamp(canvas.matchWidthOrHeight(), 0.0f, 1.0f);
-    const float lw = std::log2(rw);
-    const float lh = std::log2(rh);
-    return std::exp2(lw + (lh - lw) * m);
+    const float lw = sb::Log2(rw);
+    const float lh = sb::Log2(rh);
+    return sb::Exp2(lw + (lh - lw) * m);
 }
 
 Canvas* CanvasOn(const GameObject& go) { return go.GetComponent<Canvas>(); }
@@ -126,7 +126,7 @@ UiNode ChildNode(const UiNode& parent, const Transform& t, const RectTransform* 
     if (q.x != 0 || q.y != 0 || q.z != 0) {
         // Only the turn about the screen's axis shows on a flat canvas.
         const float angle = q.EulerAngles().z * 3.14159265358979f / 180.0f;
-        const float cs = std::cos(angle), sn = std::sin(angle);
+        const float cs = sb::Cos(angle), sn = sb::Sin(angle);
         local = {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, at.x, at.y};
     }
     UiNode n;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/portable_math.h"
+
 namespace sb {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -125,8 +127,8 @@ struct Quaternion {
     static Quaternion AngleAxis(float degrees, Vector3 axis) {
         const Vector3 n = axis.Normalized();
         const float h = degrees * kDeg2Rad * 0.5f;
-        const float s = std::sin(h);
-        return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+        const float s = sb::Sin(h);
+        return {n.x * s, n.y * s, n.z * s, sb::Cos(h)};
     }
     // Roll about z, then pitch about x, then yaw about y.
     static Quaternion Euler(Vector3 deg) {
@@ -149,7 +151,7 @@ struct Quaternion {
         // atan2 of the relative rotation stays exact near zero, where acos of a dot product does not.
         const Quaternion r = a.Inverse() * b;
         const float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-        return 2.0f * std::atan2(s, std::fabs(r.w)) * kRad2Deg;
+        return 2.0f * sb::Atan2(s, std::fabs(r.w)) * kRad2Deg;
     }
 };
 
@@ -163,16 +165,16 @@ inline Vector3 Quaternion::EulerAngles() const {
         // Gimbal lock: fold roll into yaw.
         const float m20 = 2 * (x * z - w * y);
         const float m00 = 1 - 2 * (y * y + z * z);
-        yaw = std::atan2(-m20, m00) * kRad2Deg;
+        yaw = sb::Atan2(-m20, m00) * kRad2Deg;
         roll = 0;
     } else {
-        pitch = std::asin(sp) * kRad2Deg;
+        pitch = sb::Asin(sp) * kRad2Deg;
         const float m02 = 2 * (x * z + w * y);
         const float m22 = 1 - 2 * (x * x + y * y);
         const float m10 = 2 * (x * y + w * z);
         const float m11 = 1 - 2 * (x * x + z * z);
-        yaw = std::atan2(m02, m22) * kRad2Deg;
-        roll = std::atan2(m10, m11) * kRad2Deg;
+        yaw = sb::Atan2(m02, m22) * kRad2Deg;
+        roll = sb::Atan2(m10, m11) * kRad2Deg;
     }
     auto wrap = [](float a) {
         a = std::fmod(a, 360.0f);
@@ -193,9 +195,9 @@ inline Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
         return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
             .Normalized();
     }
-    const float th = std::acos(d);
-    const float s = std::sin(th);
-    const float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
+    const float th = sb::Acos(d);
+    const float s = sb::Sin(th);
+    const float wa = sb::Sin((1 - t) * th) / s, wb = sb::Sin(t * th) / s;
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
