@@ -75,7 +75,9 @@ constexpr int32_t kMaxScreen = 16384;
 constexpr std::size_t kMaxPointersPerFrame = 256;
 constexpr int64_t kMaxCoordinate = int64_t{kMaxScreen} * 16 * 4;  // four screens beyond the origin
 
-uint32_t Crc32(std::string_view bytes) {
+}  // namespace
+
+uint32_t RunRecordChecksum(std::string_view bytes) {
     static const struct Table {
         uint32_t v[256];
         Table() {
@@ -90,6 +92,8 @@ uint32_t Crc32(std::string_view bytes) {
     for (const char ch : bytes) c = table.v[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
@@ -260,7 +264,7 @@ std::string WriteRunRecord(const RunRecord& r) {
         w.Var(static_cast<uint64_t>(run.result.frames));
         w.U8(run.result.continued ? 1 : 0);
     }
-    w.Fixed(Crc32(w.out), 4);
+    w.Fixed(RunRecordChecksum(w.out), 4);
     return w.out;
 }
 
@@ -283,7 +287,8 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error, 
                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 3])) << 8 |
                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 2])) << 16 |
                             static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 1])) << 24;
-    if (Crc32(bytes.substr(0, bytes.size() - 4)) != stored) return refuse("damaged or cut short (checksum)");
+    if (RunRecordChecksum(bytes.substr(0, bytes.size() - 4)) != stored)
+        return refuse("damaged or cut short (checksum)");
 
     out.gameVersion = r.Str(64, "the game version");
     out.contentHash = r.Fixed(8);

@@ -86,6 +86,9 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error,
 // The record's bytes.
 std::string WriteRunRecord(const RunRecord& record);
 
+// The CRC-32 (IEEE) a record ends with, over every byte before it.
+uint32_t RunRecordChecksum(std::string_view bytes);
+
 // Reads a record file: a regular file of at most `maxBytes`; false with one line in `error`.
 bool ReadRunRecordFile(const std::string& path, std::string& bytes, std::string& error,
                        std::size_t maxBytes = RunRecordLimits{}.maxBytes);

@@ -434,6 +434,8 @@ bool Session::StepReplay(double realDeltaTime) {
         if (covered + dt > replayOwed_ + 1e-9) break;
         covered += dt;
         ++n;
+        // The frame a screenshot was asked of is drawn: it ends this batch.
+        if (static_cast<long>(replayFrame_ + n) == options_.screenshotFrame) break;
     }
     replayOwed_ -= covered;
     if (replayOwed_ > 0.25) replayOwed_ = 0.25;  // a stall is not made up for at once

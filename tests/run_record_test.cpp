@@ -13,6 +13,7 @@
 #include "app/replay.h"
 #include "app/run_record.h"
 #include "app/session.h"
+#include "engine/input_feed.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -248,6 +249,50 @@ TEST(Replay, AChangedClaimOrFrameIsFoundWhereItHappened) {
     badPrefs.prefsJson = "[1]";
     EXPECT_TRUE(sb::VerifyRun(badPrefs).refused);
     EXPECT_TRUE(sb::VerifyRun(r, {r.frames() - 1}).refused) << "beyond the frame limit";
+    sb::Log::SetQuiet(false);
+}
+
+// Watching (no window here: the session is driven as the window's loop drives it): whatever the
+// player taps and presses is ignored, the run comes out as recorded; the back key leaves.
+TEST(Replay, AWatchedReplayIgnoresThePlayerAndTheBackKeyLeaves) {
+    sb::Log::SetQuiet(true);
+    const RunRecord r = Recorded(3, 1);
+    ASSERT_EQ(r.runs.size(), 1u);
+    sb::Options o;  // windowed: the loop feeds input before each step
+    o.replaySpeed = 3;
+    {
+        sb::Session session(o, &r);
+        std::string error;
+        ASSERT_TRUE(session.Init(error)) << error;
+        long steps = 0;
+        for (bool more = true; more && steps < 100000; ++steps) {
+            sb::InputFeed feed(session.world().input());
+            feed.BeginFrame();
+            feed.FeedTap({static_cast<float>(steps % 500), 700});  // a player tapping all over the screen
+            feed.FeedKey(sb::Key::Space, steps % 2 == 0);
+            more = session.Step(1.0 / 60);
+        }
+        EXPECT_TRUE(session.replayDone());
+        ASSERT_EQ(session.record().runs.size(), 1u);
+        EXPECT_TRUE(session.record().runs[0].result == r.runs[0].result);
+        EXPECT_EQ(session.record().runs[0].endFrame, r.runs[0].endFrame);
+        EXPECT_EQ(session.record().checkpoints, r.checkpoints);
+        // Three recorded frames a step at three times the speed, give or take the last.
+        EXPECT_NEAR(static_cast<double>(steps), r.frames() / 3.0 + 120, 4.0) << "steps";
+        session.Finish();
+    }
+    sb::Session session(o, &r);
+    std::string error;
+    ASSERT_TRUE(session.Init(error)) << error;
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(session.Step(1.0 / 60));
+    sb::InputFeed feed(session.world().input());
+    feed.BeginFrame();
+    feed.FeedKey(sb::Key::Escape, true);
+    feed.FeedKey(sb::Key::Escape, false);
+    EXPECT_FALSE(session.Step(1.0 / 60));
+    EXPECT_TRUE(session.replayLeft());
+    EXPECT_FALSE(session.replayDone());
+    session.Finish();
     sb::Log::SetQuiet(false);
 }
 

@@ -48,3 +48,12 @@ target_link_options(
   "SHELL:--pre-js ${SB_WEB_DIR}/pre.js"
   ${SB_WEB_PRELOAD})
 set_property(TARGET switchback_web APPEND PROPERTY LINK_DEPENDS ${SB_WEB_DIR}/shell.html ${SB_WEB_DIR}/pre.js)
+
+# The same simulation as a Node.js program (the game's own main, headless only, files through
+# Node's): the cross-build check replays desktop records with it and records runs for the desktop.
+add_executable(switchback_node app/main.cpp)
+target_link_libraries(switchback_node PRIVATE sb_game)
+set_target_properties(switchback_node PROPERTIES SUFFIX ".js")
+target_link_options(switchback_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+                    -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1
+                    -sSINGLE_FILE=1)  # the module inside the script: Node.js 18+ would fetch() its file and fail
