@@ -90,12 +90,11 @@ std::string Decimal(double v) {
 
 // The services' settings as a replay applies them again.
 std::vector<std::pair<std::string, std::string>> ServiceSettings(const sdk::SdkConfig& c) {
-    static const char* const kFetch[] = {"ok", "fail", "throttled", "slow"};
     return {{"ads-fill", Decimal(c.ads.fill)},
             {"ads-fail", Decimal(c.ads.fail)},
             {"ads-latency", Decimal(c.ads.latency)},
             {"services", c.services ? "on" : "off"},
-            {"fetch", kFetch[static_cast<int>(c.fetch)]}};
+            {"fetch", sdk::FetchOutcomeName(c.fetch)}};
 }
 
 // The process-wide flags of the screens start as in a fresh process: a second session in one

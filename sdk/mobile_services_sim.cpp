@@ -126,6 +126,14 @@ public:
                         info_.throttledEndTimeMs = now + 60 * 60 * 1000;
                         *result = TaskOutcome::Faulted;
                         break;
+                    case FetchOutcome::Pending:  // the task ends before the fetch's status does
+                        *result = TaskOutcome::Completed;
+                        break;
+                    case FetchOutcome::Invalid:
+                        info_.lastFetchStatus = FetchStatus::Failure;
+                        info_.lastFetchFailureReason = FetchFailureReason::Invalid;
+                        *result = TaskOutcome::Faulted;
+                        break;
                 }
             },
             [done = std::move(done), result] {

@@ -1,6 +1,6 @@
 // The simulated mobile services: the dependency check, push messaging (a registration token,
 // the messages of a push file, the permission request) and remote configuration (defaults, a
-// fetch that succeeds, fails, is throttled or is slow, activation).
+// fetch that succeeds, fails, is throttled, is slow, stays pending or fails as invalid, activation).
 //
 // Each task's work is done on the client's worker thread once its time has come, and its
 // completion is delivered on the main thread at the frame boundary where it fell due; times are

@@ -15,7 +15,28 @@ std::string Bad(const std::string& name, const std::string& value, const char* e
     return "bad value for " + name + ": \"" + value + "\" (expected " + expected + ")";
 }
 
+constexpr FetchOutcome kFetchOutcomes[] = {FetchOutcome::Ok,   FetchOutcome::Fail,    FetchOutcome::Throttled,
+                                           FetchOutcome::Slow, FetchOutcome::Pending, FetchOutcome::Invalid};
+
 }  // namespace
+
+const char* FetchOutcomeName(FetchOutcome outcome) {
+    switch (outcome) {
+        case FetchOutcome::Ok:
+            return "ok";
+        case FetchOutcome::Fail:
+            return "fail";
+        case FetchOutcome::Throttled:
+            return "throttled";
+        case FetchOutcome::Slow:
+            return "slow";
+        case FetchOutcome::Pending:
+            return "pending";
+        case FetchOutcome::Invalid:
+            return "invalid";
+    }
+    return "ok";
+}
 
 bool ApplySetting(SdkConfig& c, const std::string& name, const std::string& value, std::string& error,
                   bool commandLine) {
@@ -40,16 +61,14 @@ bool ApplySetting(SdkConfig& c, const std::string& name, const std::string& valu
         }
         c.services = value == "on";
     } else if (name == "fetch") {
-        if (value == "ok")
-            c.fetch = FetchOutcome::Ok;
-        else if (value == "fail")
-            c.fetch = FetchOutcome::Fail;
-        else if (value == "throttled")
-            c.fetch = FetchOutcome::Throttled;
-        else if (value == "slow")
-            c.fetch = FetchOutcome::Slow;
-        else {
-            error = Bad(label, value, "ok, fail, throttled or slow");
+        bool known = false;
+        for (const FetchOutcome o : kFetchOutcomes)
+            if (value == FetchOutcomeName(o)) {
+                c.fetch = o;
+                known = true;
+            }
+        if (!known) {
+            error = Bad(label, value, "ok, fail, throttled, slow, pending or invalid");
             return false;
         }
     } else if (name == "push") {

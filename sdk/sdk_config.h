@@ -12,7 +12,11 @@
 
 namespace sb::sdk {
 
-enum class FetchOutcome { Ok, Fail, Throttled, Slow };
+// How the simulated remote-configuration fetch ends: Pending completes the task while the last
+// fetch still reads as pending; Invalid fails it for the reason Invalid.
+enum class FetchOutcome { Ok, Fail, Throttled, Slow, Pending, Invalid };
+// The name of an outcome as --fetch and settings.json spell it.
+const char* FetchOutcomeName(FetchOutcome outcome);
 
 // One line of a push file: a message, a registration token or both, with the seconds after
 // messaging starts at which they arrive.

@@ -93,12 +93,14 @@ TEST(BootLoader, ActivationWaitsForTheLoadTheServicesAndTheMinimumTime) {
 TEST(BootLoader, LogsEachFetchOutcomeAndTheEndOfEverySetUp) {
     struct Case {
         sb::sdk::FetchOutcome fetch;
-        const char* prefix;  // of the fetch line
+        const char* prefix;  // of the fetch line; none for a failure without a line
     };
     using F = sb::sdk::FetchOutcome;
-    for (const Case c : {Case{F::Ok, "I GRemoteConfig - Remote data loaded and ready (last fetch time 20"},
-                         Case{F::Fail, "E GRemoteConfig - Fetch failed for unknown reason"},
-                         Case{F::Throttled, "E GRemoteConfig - Fetch throttled until 20"}}) {
+    for (const Case c :
+         {Case{F::Ok, "I GRemoteConfig - Remote data loaded and ready (last fetch time 20"},
+          Case{F::Fail, "E GRemoteConfig - Fetch failed for unknown reason"},
+          Case{F::Throttled, "E GRemoteConfig - Fetch throttled until 20"},
+          Case{F::Pending, "W GRemoteConfig - Latest Fetch call still pending."}, Case{F::Invalid, nullptr}}) {
         sb::sdk::ServicesConfig config;
         config.fetch = c.fetch;
         Boot boot(config, 0);
@@ -106,11 +108,13 @@ TEST(BootLoader, LogsEachFetchOutcomeAndTheEndOfEverySetUp) {
         std::vector<std::string> lines;
         for (const std::string& l : boot.log)
             if (l.find("GLoading") != std::string::npos || l.find("GRemoteConfig") != std::string::npos)
-                lines.push_back(l.rfind(c.prefix, 0) == 0 ? c.prefix : l);
-        EXPECT_EQ(lines,
-                  (std::vector<std::string>{"I GLoading - Resolving mobile services dependencies succeeded: Available",
-                                            "I GLoading - Push messaging set-up finished", c.prefix,
-                                            "I GLoading - Remote configuration set-up finished"}));
+                lines.push_back(c.prefix && l.rfind(c.prefix, 0) == 0 ? c.prefix : l);
+        std::vector<std::string> expected{"I GLoading - Resolving mobile services dependencies succeeded: Available",
+                                          "I GLoading - Push messaging set-up finished",
+                                          "I GLoading - Remote configuration set-up finished"};
+        if (c.prefix) expected.insert(expected.begin() + 2, c.prefix);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(boot.services->remoteConfig().info().lastFetchStatus == sb::FetchStatus::Success, c.fetch == F::Ok);
     }
     sb::sdk::ServicesConfig unavailable;
     unavailable.available = false;

@@ -35,6 +35,46 @@ TEST(SdkConfig, TheCommandLineWinsOverTheSettingsFile) {
     EXPECT_FALSE(c.services);
 }
 
+// Each fetch outcome by its name, through the whole program: the boot loader's row for it in the
+// log (a pending fetch warns; one failed as invalid has no line of its own), and a normal exit.
+TEST(SdkConfig, EveryFetchOutcomeRunsByItsName) {
+    struct Case {
+        sb::sdk::FetchOutcome outcome;
+        const char* line;  // the fetch's line, or none
+    };
+    using F = sb::sdk::FetchOutcome;
+    for (const Case c :
+         {Case{F::Ok, "[info] GRemoteConfig - Remote data loaded"},
+          Case{F::Fail, "[error] GRemoteConfig - Fetch failed"},
+          Case{F::Throttled, "[error] GRemoteConfig - Fetch throttled"},
+          Case{F::Pending, "[warning] GRemoteConfig - Latest Fetch call still pending."}, Case{F::Invalid, nullptr}}) {
+        const char* name = sb::sdk::FetchOutcomeName(c.outcome);
+        SCOPED_TRACE(name);
+        sb::sdk::SdkConfig cfg;
+        std::string error;
+        ASSERT_TRUE(sb::sdk::ApplySetting(cfg, "fetch", name, error, true)) << error;
+        EXPECT_EQ(cfg.fetch, c.outcome);
+        const std::string dir = TempDir();
+        const std::string err = dir + "/stderr.txt";
+        const std::string cmd = std::string(SB_BINARY) + " --headless --frames 90 --data-dir " + dir + " --fetch " +
+                                name + " >/dev/null 2>" + err;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        EXPECT_NE(s.find("[info] GLoading - Remote configuration set-up finished"), std::string::npos) << s;
+        if (c.line) {
+            EXPECT_NE(s.find(c.line), std::string::npos) << s;
+        } else {
+            EXPECT_EQ(s.find("GRemoteConfig"), std::string::npos) << s;
+        }
+    }
+    EXPECT_STREQ(sb::sdk::FetchOutcomeName(F::Slow), "slow");
+}
+
 TEST(SdkConfig, BadValuesAreNamed) {
     struct Case {
         const char* name;
