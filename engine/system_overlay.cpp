@@ -6,6 +6,7 @@
 namespace sb {
 
 void SystemOverlay::Rect(UiRect r, Color c, float radius) {
+    if (!Drawn()) return;
     UiDrawCommand& cmd = list_.Add();
     cmd.kind = UiDrawCommand::Kind::Rect;
     cmd.rect = r;
@@ -14,6 +15,7 @@ void SystemOverlay::Rect(UiRect r, Color c, float radius) {
 }
 
 void SystemOverlay::Label(UiRect r, std::string_view text, float size, Color c, UiAlign align, UiFont font) {
+    if (!Drawn()) return;
     UiDrawCommand& cmd = list_.Add();
     cmd.kind = UiDrawCommand::Kind::Text;
     cmd.rect = r;

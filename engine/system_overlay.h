@@ -22,7 +22,7 @@ class SystemOverlay final : public EngineSystem {
 public:
     using Action = InplaceFunction<void(), 32>;
 
-    explicit SystemOverlay(World&) {}
+    explicit SystemOverlay(World& world) : world_(world) {}
     static SystemOverlay& Of(World& world) { return InternalsOf(world).System<SystemOverlay>(); }
     // Before every other input-phase system: the game's UI must not see what a view took.
     int order() const override { return -200; }
@@ -51,7 +51,11 @@ private:
         Action onClick;
     };
     const Ctl* Hit(Vector2 p) const;
+    // The picture is kept only where something draws it (as the UI's draw list); the controls
+    // always are.
+    bool Drawn() const { return InternalsOf(world_).uiDrawListWanted; }
 
+    World& world_;
     UiDrawList list_;
     std::vector<Ctl> controls_;
     std::size_t controlCount_ = 0;

@@ -240,6 +240,7 @@ struct GamesWorld {
         sb::ApplicationInfo info;
         info.dataPath = dir;
         world = std::make_unique<sb::World>(info);
+        InternalsOf(*world).uiDrawListWanted = true;  // the leaderboard screen's picture is read
         games = std::make_unique<sb::sdk::SimGameServices>(*world, dir + "/leaderboard.db");
         int64_t t = 1766500000;
         games->clock = [t]() mutable { return t += 60; };
