@@ -3,7 +3,6 @@
 // with the camera's WorldToScreenPoint. The window shows the first view's backdrop before the first
 // frame is drawn.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -48,19 +47,10 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-capture-XXXXXX";
-    sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
-    info.screenWidth = 200;
-    info.screenHeight = 100;
-    sb::World world(info);
-
-    sb::GameObject& camGo = world.CreateObject("Camera");
-    camGo.SetTag("MainCamera");
-    camGo.transform().SetPosition({0, 0, -10});
-    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
+    sbtest::GlWorld scene(200, 100, "sb-capture-");
+    sb::World& world = scene.world;
+    sb::Camera& cam = scene.camera;
+    cam.transform().SetPosition({0, 0, -10});
     cam.backgroundColor = sb::Color::Hex(0x00ff00);
     // An unlit red cube placed by the CPU projection at pixel (150, 30): up and to the right.
     auto red = std::make_shared<sb::Material>("Red", sb::MaterialKind::Unlit);
@@ -82,15 +72,9 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
     grab.rect = {50, 25, 120, 60};
 
-    sb::DesktopHost host;
-    const sb::DesktopConfig config = sbtest::TestWindow(200, 100);
     std::string error;
-    ASSERT_TRUE(host.Open(world, config, error)) << error;
-    for (int i = 0; i < 3 && !grab.done; ++i)
-        host.RunFrame([&world](double dt) {
-            world.Frame(dt);
-            return true;
-        });
+    ASSERT_TRUE(scene.Open(error)) << error;
+    scene.FramesUntil(grab.done, 3);
     ASSERT_TRUE(grab.done);
     InternalsOf(world).uiDrawList = nullptr;
 
@@ -109,8 +93,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     EXPECT_TRUE(Near(At(grab.placed, 2, 3), blue));
     EXPECT_TRUE(Near(At(grab.placed, 5, 6), blue));
     EXPECT_TRUE(Near(At(grab.placed, 1, 3), (Rgb{0, 0, 0}))) << "outside the copy: untouched";
-    host.Close();
-    sb::Log::SetQuiet(false);
+    scene.Close();
 #endif
 }
 
@@ -118,11 +101,8 @@ TEST(DesktopLaunch, TheWindowShowsTheFirstViewsBackdropBeforeItsFirstFrame) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-launch-XXXXXX";
     sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.dataPath = sbtest::UseOffscreenGl("sb-launch-");
     for (const bool withCamera : {true, false}) {
         SCOPED_TRACE(withCamera ? "a view that clears to a colour" : "no view");
         std::string lines;

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "services/GFPSCounter.h"
 #include "services/GVersionLogger.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ TEST(Diagnostics, TheCounterMovesATenthOfTheWayAndSettlesOnTheFrameRate) {
 
 TEST(Diagnostics, TheDebugSwitchTurnsThemOnInTheLoadingAndTheGameScene) {
     sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-diag-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = sb::test::TempDir("sb-diag-");
     for (const bool on : {false, true}) {
         sb::Options o;
         o.headless = true;

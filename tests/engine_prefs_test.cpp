@@ -24,6 +24,7 @@
 
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ struct PrefsTest : ::testing::Test {
     std::vector<Line> lines;
 
     PrefsTest() {
-        char tmpl[] = "/tmp/sb-prefs-XXXXXX";
-        root = mkdtemp(tmpl);
+        root = sb::test::TempDir("sb-prefs-");
         dir = root + "/data";
         fs::create_directory(dir);
         file = dir + "/prefs.json";

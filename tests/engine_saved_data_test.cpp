@@ -16,6 +16,7 @@
 #include "platform/engine/render.h"
 #include "platform/prefs.h"
 #include "sdk/leaderboard_store.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ struct SavedDataTest : ::testing::Test {
     std::vector<std::string> seen;  // the store's text at each announcement
 
     SavedDataTest() {
-        char tmpl[] = "/tmp/sb-saved-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = sb::test::TempDir("sb-saved-");
         sb::Log::SetQuiet(true);
         sb::SetSavedDataListener([this] { seen.push_back(ReadAll(dir + "/prefs.json")); });
     }

@@ -67,9 +67,7 @@ TEST(GlProgramCache, AProgramIsKeptThenLoadedAndADamagedOneIsCompiledAgain) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    const std::string data = sb::test::TempDir("sb-programs");
+    const std::string data = sbtest::UseOffscreenGl("sb-programs");
     const std::string folder = data + "/gl-programs";
     constexpr uint32_t kBlue = 0x0000ff;
 

@@ -4,11 +4,16 @@
 // and no suppression can name them.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
+#include "platform/engine.h"
 #include "platform/engine/render.h"
 #include "platform/routine.h"
+#include "tests/temp_dir.h"
 #if SB_HAVE_DESKTOP
 #include "engine/sdl/desktop.h"
 #endif
@@ -65,5 +70,65 @@ inline sb::DesktopConfig TestWindow(int width, int height) {
     config.audio = false;
     return config;
 }
+
+// Real GL for this test process: SDL's offscreen driver (no display needed), the log quiet, and a
+// fresh data folder /tmp/<folderPrefix>XXXXXX, which is returned.
+inline std::string UseOffscreenGl(const char* folderPrefix) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    return sb::test::TempDir(folderPrefix);
+}
+
+// A world of a size on real GL: a fresh data folder, a main camera at the origin (black backdrop
+// until the test sets one), and a test window of the same size once Open is called. The window
+// closes and the log speaks again when the fixture goes, also after a failed assertion.
+class GlWorld {
+public:
+    GlWorld(int width, int height, const char* folderPrefix)
+        : world(Info(width, height, UseOffscreenGl(folderPrefix))),
+          camera(MainCamera(world)),
+          width_(width),
+          height_(height) {}
+    ~GlWorld() { Close(); }
+    GlWorld(const GlWorld&) = delete;
+    GlWorld& operator=(const GlWorld&) = delete;
+
+    bool Open(std::string& error) { return host.Open(world, TestWindow(width_, height_), error); }
+    // One frame of the window, the world stepped by the window's frame time.
+    void Frame() {
+        host.RunFrame([this](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    }
+    // Frames until `done` is set, at most `most` of them.
+    void FramesUntil(const bool& done, int most) {
+        for (int i = 0; i < most && !done; ++i) Frame();
+    }
+    void Close() {
+        host.Close();
+        sb::Log::SetQuiet(false);
+    }
+
+    sb::World world;
+    sb::Camera& camera;
+    sb::DesktopHost host;
+
+private:
+    int width_, height_;
+
+    static sb::ApplicationInfo Info(int width, int height, const std::string& dataPath) {
+        sb::ApplicationInfo info;
+        info.dataPath = dataPath;
+        info.screenWidth = width;
+        info.screenHeight = height;
+        return info;
+    }
+    static sb::Camera& MainCamera(sb::World& world) {
+        sb::GameObject& go = world.CreateObject("Camera");
+        go.SetTag("MainCamera");
+        return go.AddComponent<sb::Camera>();
+    }
+};
 #endif
 }  // namespace sbtest

@@ -89,10 +89,7 @@ void RunAndCompare(bool autoplay, const std::vector<Shot>& shots) {
     (void)shots;
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-pictures-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = sbtest::UseOffscreenGl("sb-pictures-");
     sb::Options o;
     o.dataDir = dir;
     o.seed = 7;

@@ -26,6 +26,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "services/GAudioManager.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ TEST_F(MixerTest, AMissingDriverFallsBackToSilenceAndSaysSoOnce) {
 TEST_F(MixerTest, NothingToPlayOnMeansNoDevice) {
     struct stat st {};
     if (::stat("/dev/snd", &st) == 0) GTEST_SKIP() << "this machine has sound cards";
-    char tmpl[] = "/tmp/sb-no-sound-XXXXXX";
-    const std::string runtime = mkdtemp(tmpl);
+    const std::string runtime = sb::test::TempDir("sb-no-sound-");
     const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = oldRuntime ? oldRuntime : "";
     ::unsetenv("SDL_AUDIODRIVER");
@@ -127,8 +127,7 @@ void SoundedFrames(const std::vector<int16_t>& s, int threshold, long& first, lo
 }
 
 TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
-    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = sb::test::TempDir("sb-mixer-");
     const std::string file = dir + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -184,8 +183,7 @@ TEST_F(MixerTest, TheFileDriverReceivesTheWholeClipAtItsFinalGain) {
 // Muting and unmuting change the master volume at once; the mixer spreads the step over a few
 // milliseconds, so the output never jumps from full to silence within a sample (a tick).
 TEST_F(MixerTest, MutingAndUnmutingRampTheOutputOverAFewMilliseconds) {
-    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = sb::test::TempDir("sb-mixer-");
     const std::string file = dir + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -242,8 +240,7 @@ TEST_F(MixerTest, MutingAndUnmutingRampTheOutputOverAFewMilliseconds) {
 // A clip already in the output's layout (16-bit at 44.1 kHz, stereo) keeps only 16-bit samples
 // once a device has it, and is played from them, also by a device opened after the first closed.
 TEST_F(MixerTest, AClipInTheOutputsLayoutKeepsOnlyItsSixteenBitSamples) {
-    char tmpl[] = "/tmp/sb-mixer-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = sb::test::TempDir("sb-mixer-");
     const std::string file = dir + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
@@ -292,8 +289,7 @@ TEST_F(MixerTest, AClipInTheOutputsLayoutKeepsOnlyItsSixteenBitSamples) {
 }
 
 TEST_F(MixerTest, TheGamesOutputIsSilentWhenMutedAndHeardWhenNot) {
-    char tmpl[] = "/tmp/sb-game-audio-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = sb::test::TempDir("sb-game-audio-");
     const std::string file = dir + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

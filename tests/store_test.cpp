@@ -23,6 +23,7 @@
 #include "run/Player.h"
 #include "screens/GStateManager.h"
 #include "sdk/ads_network.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -232,8 +233,7 @@ TEST(Store, WithoutAVideoTheFreeGemsButtonWaits) {
 }
 
 TEST(Store, AnOwnedSkinIsChosenForTheNextRunAndKeptAcrossARestart) {
-    char tmpl[] = "/tmp/sb_store_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = sb::test::TempDir("sb_store_");
     {
         StoreWorld w([&](sb::Prefs& p) {
             p.Open(dir);

@@ -11,10 +11,11 @@
 
 namespace sb::test {
 
-// A new empty folder /tmp/<prefix>XXXXXX; /tmp itself should none be made.
+// A new empty folder /tmp/<prefix>XXXXXX; should none be made, the test fails and gets /tmp itself.
 inline std::string TempDir(const char* prefix) {
     std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
     const char* d = mkdtemp(tmpl.data());
+    if (!d) ADD_FAILURE() << "no temporary folder " << tmpl;
     return d ? d : "/tmp";
 }
 

@@ -3,7 +3,6 @@
 // same picture as the combined program did, with quads of different modes still in list order,
 // and solid quads (drawn without blending) only where a blended quad would show the same.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,18 +38,9 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-ui-programs-XXXXXX";
-    sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
-    info.screenWidth = kW;
-    info.screenHeight = kH;
-    sb::World world(info);
-    sb::GameObject& camGo = world.CreateObject("Camera");
-    camGo.SetTag("MainCamera");
-    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
-    cam.backgroundColor = sb::Color::Hex(0x204060);
+    sbtest::GlWorld scene(kW, kH, "sb-ui-programs-");
+    sb::World& world = scene.world;
+    scene.camera.backgroundColor = sb::Color::Hex(0x204060);
 
     // A picture with see-through texels: red left half, half-transparent green right half.
     sb::Texture2D picture(8, 8, sb::TextureFormat::RGBA32);
@@ -103,31 +93,23 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     grab.rect = {0, 0, kW, kH};
     grab.everyFrame = true;
 
-    sb::DesktopHost host;
-    const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);
     std::string error;
-    ASSERT_TRUE(host.Open(world, config, error)) << error;
-    const auto frame = [&] {
-        host.RunFrame([&world](double dt) {
-            world.Frame(dt);
-            return true;
-        });
-    };
+    ASSERT_TRUE(scene.Open(error)) << error;
+    const sb::DesktopHost& host = scene.host;
     ASSERT_EQ(host.uiProgramsLinked(), 1) << "nothing drawn yet: the combined program only";
-    frame();
+    scene.Frame();
     ASSERT_TRUE(grab.done);
     const sb::Texture2D combined = grab.shot;
     // The first frame drew with the combined program, and a process that ends after it made no
     // other; each later frame makes one more before it draws.
     EXPECT_EQ(host.uiProgramsLinked(), 1);
-    for (int i = 0; i < 4; ++i) frame();
+    for (int i = 0; i < 4; ++i) scene.Frame();
     EXPECT_EQ(host.uiProgramsLinked(), 5);
     const sb::Texture2D perMode = grab.shot;
-    frame();
+    scene.Frame();
     EXPECT_EQ(host.uiProgramsLinked(), 5);
     InternalsOf(world).uiDrawList = nullptr;
-    host.Close();
-    sb::Log::SetQuiet(false);
+    scene.Close();
 
     // What each picture must show where the quads are.
     struct Spot {

@@ -3,7 +3,6 @@
 // side, with and without the fog plane over them, and vertex colours that vary over a triangle
 // still blended across it (only a colour that is the same at every corner goes uninterpolated).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -28,18 +27,10 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";
 #else
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    sb::Log::SetQuiet(true);
-    char dir[] = "/tmp/sb-world-variants-XXXXXX";
-    sb::ApplicationInfo info;
-    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
-    info.screenWidth = kW;
-    info.screenHeight = kH;
-    sb::World world(info);
-    sb::GameObject& camGo = world.CreateObject("Camera");
-    camGo.SetTag("MainCamera");
-    camGo.transform().SetPosition({0, 0, -10});
-    sb::Camera& cam = camGo.AddComponent<sb::Camera>();
+    sbtest::GlWorld scene(kW, kH, "sb-world-variants-");
+    sb::World& world = scene.world;
+    sb::Camera& cam = scene.camera;
+    cam.transform().SetPosition({0, 0, -10});
     cam.backgroundColor = sb::Color::Hex(0x000000);
 
     // Cubes across the screen, at the projected pixels: unlit opaque red (drops nothing), unlit
@@ -88,17 +79,10 @@ TEST(WorldVariants, OpaqueSurfacesDropOnlyTheirSeeThroughPixelsAndTakeTheFog) {
     auto& grab = world.CreateObject("Grabber").AddComponent<sbtest::ScreenGrabber>();
     grab.rect = {0, 0, kW, kH};
 
-    sb::DesktopHost host;
-    const sb::DesktopConfig config = sbtest::TestWindow(kW, kH);
     std::string error;
-    ASSERT_TRUE(host.Open(world, config, error)) << error;
-    for (int i = 0; i < 3 && !grab.done; ++i)
-        host.RunFrame([&world](double dt) {
-            world.Frame(dt);
-            return true;
-        });
-    host.Close();
-    sb::Log::SetQuiet(false);
+    ASSERT_TRUE(scene.Open(error)) << error;
+    scene.FramesUntil(grab.done, 3);
+    scene.Close();
     ASSERT_TRUE(grab.done);
 
     const Rgb red = At(grab.shot, 25, 30), clear = At(grab.shot, 75, 30), clearLit = At(grab.shot, 125, 30);
