@@ -1,7 +1,9 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "engine/number_text.h"
@@ -25,6 +27,8 @@ const char* UsageText() {
            "  --screenshot-frame N    the frame to save (default 1)\n"
            "  --window WxH            window size in pixels (default 540x960)\n"
            "  --fullscreen            full-screen window\n"
+           "  --safe-insets T,R,B,L   simulate a notch and a home indicator: the pixels at the top, right,\n"
+           "                          bottom and left edges that buttons and texts keep out of (default 0,0,0,0)\n"
            "  --diagnostics           show the smoothed frame time (top left) and the version (top right)\n"
            "  --demo NAME             a demo scene instead of the game\n"
            "  --trace FILE            write the game's events as JSON lines (see the README)\n"
@@ -124,6 +128,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             o.windowWidth = static_cast<int>(w);
             o.windowHeight = static_cast<int>(h);
+        } else if (a == "--safe-insets") {
+            if (!next(v)) return false;
+            std::string_view rest = v;
+            int* const edges[] = {&o.safeTop, &o.safeRight, &o.safeBottom, &o.safeLeft};
+            for (std::size_t k = 0; k < std::size(edges); ++k) {
+                const std::size_t comma = k + 1 < std::size(edges) ? rest.find(',') : rest.size();
+                int64_t px = 0;
+                if (comma == std::string_view::npos || !ParseInteger(rest.substr(0, comma), 0, 16384, px)) {
+                    error = std::string("bad safe insets: ") + v + " (expected T,R,B,L, each from 0 to 16384 pixels)";
+                    return false;
+                }
+                *edges[k] = static_cast<int>(px);
+                rest = rest.substr(std::min(rest.size(), comma + 1));
+            }
         } else if (a == "--ads-fill" || a == "--ads-fail" || a == "--ads-latency" || a == "--services" ||
                    a == "--fetch" || a == "--push") {
             if (!next(v)) return false;

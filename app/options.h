@@ -25,6 +25,8 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
     bool fullscreen = false;
+    // --safe-insets: a notch and a home indicator simulated on the desktop, in pixels.
+    int safeTop = 0, safeRight = 0, safeBottom = 0, safeLeft = 0;
     bool diagnostics = false;  // the frame-time and version displays
     std::string demo;
     bool help = false;

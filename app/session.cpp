@@ -160,6 +160,7 @@ bool Session::Init(std::string& error) {
     info.dataPath = dir;
     info.screenWidth = options_.windowWidth;
     info.screenHeight = options_.windowHeight;
+    info.safeInsets = {options_.safeTop, options_.safeBottom, options_.safeLeft, options_.safeRight};
     const uint64_t seed = options_.seeded ? options_.seed : 1;
     world_ = std::make_unique<World>(info, seed);
     Log::Info("Switchback " + world_->app().version() + (options_.headless ? " headless" : "") + ", seed " +

@@ -8,8 +8,14 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "engine/system_overlay.h"
+#include "engine/ui_draw.h"
 #include "engine/web/web_host.h"
+#include "engine/world_internals.h"
 #include "platform/prefs.h"
+#include "screens/GButton.h"
+#include "screens/GOverlay.h"
+#include "screens/GStateManager.h"
 
 namespace {
 
@@ -28,15 +34,71 @@ void Frame() {
     });
 }
 
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+
+std::string RectJson(const sb::UiRect& r) {
+    return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height) + "]";
+}
+
+// What is on show, as the layout placed it in drawing-buffer pixels: the safe area, the buttons
+// that can be pressed, the texts drawn and the banner's strip.
+std::string LayoutJson(sb::World& world) {
+    const sb::ScreenRect safe = sb::SafeAreaOf(world);
+    std::string out = "{\"safeArea\":" +
+                      RectJson({static_cast<float>(safe.x), static_cast<float>(safe.y), static_cast<float>(safe.width),
+                                static_cast<float>(safe.height)}) +
+                      ",\"buttons\":[";
+    bool first = true;
+    std::vector<GButton*> buttons;
+    if (const GStateManager* screens = world.FindObjectOfType<GStateManager>()) {
+        for (GState* s : screens->m_States) s->gameObject().GetComponentsInChildren(buttons);
+        for (GOverlay* o : screens->m_Overlays) o->gameObject().GetComponentsInChildren(buttons);
+    }
+    for (GButton* b : buttons) {
+        const auto* rt = b->GetComponent<sb::RectTransform>();
+        if (!rt || !b->isActiveAndEnabled()) continue;
+        out += std::string(first ? "" : ",") + "{\"name\":" + JsonString(b->gameObject().name()) +
+               ",\"rect\":" + RectJson(rt->screenRect()) + "}";
+        first = false;
+    }
+    out += "],\"texts\":[";
+    first = true;
+    if (const sb::UiDrawList* list = InternalsOf(world).uiDrawList) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const sb::UiDrawCommand& d = (*list)[i];
+            if (d.kind != sb::UiDrawCommand::Kind::Text || d.text.empty() || d.color.a <= 0) continue;
+            out += std::string(first ? "" : ",") + "{\"text\":" + JsonString(d.text) + ",\"rect\":" + RectJson(d.rect) +
+                   "}";
+            first = false;
+        }
+    }
+    out += "],\"banner\":";
+    const sb::UiRect* banner = sb::SystemOverlay::Of(world).FindControl("AdBanner");
+    out += banner ? RectJson(*banner) : "null";
+    return out + "}";
+}
+
 }  // namespace
 
-// For the page: the back gesture, the frame figures and the stored preferences.
+// For the page: the back gesture, the frame figures, the layout on show and the stored preferences.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void sb_web_back() {
     if (g_host) g_host->PressBack();
 }
 EMSCRIPTEN_KEEPALIVE const char* sb_web_stats() {
     g_text = g_host ? g_host->StatsJson() : "{}";
+    return g_text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* sb_web_layout() {
+    g_text = g_session ? LayoutJson(g_session->world()) : "{}";
     return g_text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* sb_web_prefs() {

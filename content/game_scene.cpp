@@ -13,6 +13,7 @@
 #include "services/GAdManager.h"
 #include "services/GBackgroundCamera.h"
 #include "services/GFPSCounter.h"
+#include "services/GKeepAwake.h"
 #include "services/GSocialManager.h"
 #include "services/GVersionLogger.h"
 #include "services/GooglePlayerServiceMgr.h"
@@ -124,6 +125,7 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     GameObject& diagnostics = world.CreateObject("Diagnostics");
     diagnostics.AddComponent<GFPSCounter>();
     diagnostics.AddComponent<GVersionLogger>();
+    world.CreateObject("GKeepAwake").AddComponent<GKeepAwake>();
     co_yield 0.7f;
 
     GameObject& maps = world.CreateObject("Maps");

@@ -100,6 +100,12 @@ GameObject& Stretched(World& w, Transform& parent, std::string_view name) {
     return go;
 }
 
+GameObject& SafeContent(World& w, Transform& parent) {
+    GameObject& go = Stretched(w, parent, "Content");
+    go.GetComponent<RectTransform>()->SetFitsSafeArea(true);
+    return go;
+}
+
 Image& Panel(World& w, Transform& parent, std::string_view name, Color color, float cornerRadius) {
     GameObject& go = Stretched(w, parent, name);
     Image& img = go.AddComponent<Image>();

@@ -39,6 +39,8 @@ RectTransform& Place(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vecto
                      Vector2 pivot = {0.5f, 0.5f});
 // A child that fills its parent.
 GameObject& Stretched(World& w, Transform& parent, std::string_view name);
+// The child "Content" that fills the part of its parent inside the screen's safe area.
+GameObject& SafeContent(World& w, Transform& parent);
 Image& Panel(World& w, Transform& parent, std::string_view name, Color color, float cornerRadius = 0);
 Text& Label(World& w, Transform& parent, std::string_view name, std::string_view text, float size,
             Color color = Palette::kInk, UiFont font = UiFont::Body);
@@ -47,10 +49,13 @@ GButton& Button(World& w, Transform& parent, std::string_view name, std::string_
                 Vector2 size, GButton::eTransition kind, Color color, Color shadowColor);
 
 // A screen object: the component T, an animator in real time with `controller`, a canvas and a
-// canvas group on the object, a child "Content" holding a background panel. Added to the manager.
+// canvas group on the object, a background panel over the whole screen and a child "Content"
+// inside the screen's safe area, where the screen's controls go. Added to the manager. A screen
+// that `blocksPresses` has its background even when it is clear, so that presses that reach no
+// control stop there (the notch's strip included) instead of falling through to the play area.
 template <class T>
 T& Screen(World& w, GStateManager& manager, std::string_view name, Color background,
-          const AnimatorControllerPtr& controller) {
+          const AnimatorControllerPtr& controller, bool blocksPresses = false) {
     GameObject& go = w.CreateObject(name);
     T& state = go.template AddComponent<T>();
     Animator& anim = go.AddComponent<Animator>();
@@ -58,14 +63,15 @@ T& Screen(World& w, GStateManager& manager, std::string_view name, Color backgro
     anim.SetUpdateMode(AnimatorUpdateMode::UnscaledTime);
     AddCanvas(go);
     go.AddComponent<CanvasGroup>();
-    GameObject& content = Stretched(w, go.transform(), "Content");
-    if (background.a > 0) Panel(w, content.transform(), "Background", background);
+    if (background.a > 0 || blocksPresses) Panel(w, go.transform(), "Background", background);
+    SafeContent(w, go.transform());
     manager.m_States.push_back(&state);
     return state;
 }
 
 // An overlay object: component T, an animator with the overlay states, a canvas over the screens
-// (sort order 100) and a canvas group; its panel goes under the child "Content".
+// (sort order 100) and a canvas group; its panel goes under the child "Content", inside the
+// screen's safe area.
 template <class T>
 T& Overlay(World& w, GStateManager& manager, std::string_view name, bool showByDefault) {
     GameObject& go = w.CreateObject(name);
@@ -76,7 +82,7 @@ T& Overlay(World& w, GStateManager& manager, std::string_view name, bool showByD
     anim.SetUpdateMode(AnimatorUpdateMode::UnscaledTime);
     AddCanvas(go, 100);
     go.AddComponent<CanvasGroup>();
-    Stretched(w, go.transform(), "Content");
+    SafeContent(w, go.transform());
     manager.m_Overlays.push_back(&overlay);
     return overlay;
 }

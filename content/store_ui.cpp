@@ -126,14 +126,13 @@ void BuildStage(World& w, GameObject& stage, Light& gameLight) {
 }  // namespace
 
 Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
-    Store& store = ui::Screen<Store>(w, manager, "Store", Color{0, 0, 0, 0}, ui::ScreenController());
+    // Presses that reach no control stop on the clear background instead of falling through to
+    // the play area.
+    Store& store = ui::Screen<Store>(w, manager, "Store", Color{0, 0, 0, 0}, ui::ScreenController(), true);
     Transform& content = *store.transform().Find("Content");
     store.m_GameLight = &gameLight;
     // The menu's music goes on in the store, as it does under the menu's popups.
     store.bgm = {eGStateBGMType::Nothing, 0};
-
-    // Presses that reach no control stop here instead of falling through to the play area.
-    ui::Panel(w, content, "Blocker", Color{0, 0, 0, 0});
 
     GameObject& stage = w.CreateObject("StoreStage");
     BuildStage(w, stage, gameLight);

@@ -132,7 +132,30 @@ float dpi() {
     World* w = World::CurrentOrNull();
     return w ? w->app().info().screenDpi : 0;
 }
+ScreenRect safeArea() {
+    World* w = World::CurrentOrNull();
+    return w ? SafeAreaOf(*w) : ScreenRect{};
+}
+bool keepAwake() {
+    World* w = World::CurrentOrNull();
+    return w && w->app().keepAwake();
+}
+void SetKeepAwake(bool on) {
+    if (World* w = World::CurrentOrNull()) w->app().SetKeepAwake(on);
+}
 }  // namespace Screen
+
+ScreenRect SafeAreaOf(World& world) {
+    const ApplicationInfo& info = world.app().info();
+    const int width = std::max(0, info.screenWidth), height = std::max(0, info.screenHeight);
+    // Insets that do not fit (negative, or meeting each other) leave at least one pixel's column
+    // or row in the middle, never a rectangle outside the screen.
+    const int left = std::clamp(info.safeInsets.left, 0, std::max(0, width - 1));
+    const int right = std::clamp(info.safeInsets.right, 0, std::max(0, width - 1 - left));
+    const int top = std::clamp(info.safeInsets.top, 0, std::max(0, height - 1));
+    const int bottom = std::clamp(info.safeInsets.bottom, 0, std::max(0, height - 1 - top));
+    return {left, top, width - left - right, height - top - bottom};
+}
 
 void RenderPose(World& world, const Transform& t, float alpha, Vector3& pos, Quaternion& rot) {
     if (world.physics().InterpolatedPose(t, alpha, pos, rot)) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui_layout.h"
+#include "platform/engine/render.h"
 #include "platform/engine/world.h"
 
 namespace sb {
@@ -99,6 +100,22 @@ void Scan(const GameObject& go, ObjectParts& p) {
     }
 }
 
+UiRect InsideSafeArea(const UiNode& parent, World& world) {
+    const ScreenRect safe = SafeAreaOf(world);
+    const Vector2 screen = ScreenSize(world);
+    if (safe.x <= 0 && safe.y <= 0 && static_cast<float>(safe.width) >= screen.x &&
+        static_cast<float>(safe.height) >= screen.y)
+        return parent.rect;
+    Affine2 toLocal;
+    if (!parent.toScreen.Invert(toLocal)) return parent.rect;
+    const UiRect s = ScreenBounds(toLocal, {static_cast<float>(safe.x), static_cast<float>(safe.y),
+                                            static_cast<float>(safe.width), static_cast<float>(safe.height)});
+    const UiRect& p = parent.rect;
+    const float x0 = std::max(p.x, s.x), y0 = std::max(p.y, s.y);
+    const float x1 = std::max(x0, std::min(p.xMax(), s.xMax())), y1 = std::max(y0, std::min(p.yMax(), s.yMax()));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 UiNode ChildNode(const UiNode& parent, const GameObject& child) {
     return ChildNode(parent, child.transform(), child.GetComponent<RectTransform>());
 }
@@ -112,7 +129,8 @@ UiNode ChildNode(const UiNode& parent, const Transform& t, const RectTransform* 
         sizeDelta = rt->sizeDelta();
         pos = rt->anchoredPosition();
     }
-    const UiRect& pr = parent.rect;
+    UiRect pr = parent.rect;
+    if (rt && rt->fitsSafeArea()) pr = InsideSafeArea(parent, rt->gameObject().world());
     const Vector2 a0{pr.x + amin.x * pr.width, pr.y + amin.y * pr.height};
     const Vector2 a1{pr.x + amax.x * pr.width, pr.y + amax.y * pr.height};
     const Vector2 span = a1 - a0;

@@ -63,6 +63,8 @@ UiNode RootNode(const Canvas& canvas, Vector2 screen);
 // A child's node inside its parent's node, from its RectTransform (or filling the parent).
 UiNode ChildNode(const UiNode& parent, const GameObject& child);
 UiNode ChildNode(const UiNode& parent, const Transform& child, const RectTransform* rect);
+// The part of the parent's rectangle (its local space) inside the screen's safe area.
+UiRect InsideSafeArea(const UiNode& parent, World& world);
 // The enabled canvas groups on `go` applied to the state inherited from above.
 UiGroupState ApplyGroups(UiGroupState inherited, const GameObject& go);
 // The node (and, when asked, the group state) of any object below a canvas, laid out now. False

@@ -125,6 +125,11 @@ public:
     void SetOffsetMax(Vector2 v);
     // Anchors at the parent's corners with these insets (left, bottom, right, top) in canvas units.
     void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+    // The anchors measure the part of the parent's rectangle inside the screen's safe area
+    // (`Screen::safeArea`) instead of the whole of it: a screen's content stretched this way
+    // keeps out of a notch and a home indicator while its background still fills the screen.
+    bool fitsSafeArea() const { return fitsSafeArea_; }
+    void SetFitsSafeArea(bool on) { fitsSafeArea_ = on; }
 
     // The rectangle in local space (canvas units, y up, origin at the pivot), laid out now.
     UiRect rect() const;
@@ -141,6 +146,7 @@ private:
     Vector2 pivot_{0.5f, 0.5f};
     Vector2 sizeDelta_{100, 100};
     Vector2 anchoredPosition_{0, 0};
+    bool fitsSafeArea_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

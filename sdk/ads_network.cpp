@@ -340,7 +340,8 @@ void Tag(SystemOverlay& o, float x, float y, float s) {
 void AdsNetwork::Draw(SystemOverlay& o, World& world) {
     const int w = world.app().screenWidth(), h = world.app().screenHeight();
     for (const auto& r : records_)
-        if (r->kind == kBanner && r->banner && r->wanted && r->state == State::Loaded) DrawBanner(o, *r, w, h);
+        if (r->kind == kBanner && r->banner && r->wanted && r->state == State::Loaded)
+            DrawBanner(o, *r, w, SafeAreaOf(world));
     if (Record* r = Find(showing_)) {
         if (r->kind == kInterstitial)
             DrawInterstitial(o, *r, w, h);
@@ -349,12 +350,15 @@ void AdsNetwork::Draw(SystemOverlay& o, World& world) {
     }
 }
 
-void AdsNetwork::DrawBanner(SystemOverlay& o, Record& r, int w, int h) {
+void AdsNetwork::DrawBanner(SystemOverlay& o, Record& r, int w, const ScreenRect& safe) {
+    // The strip sits at the edge of the safe area, clear of a notch or a home indicator, centred
+    // in its width.
     const float s = static_cast<float>(w) / 540.0f;
     const float bh = static_cast<float>(r.size.height > 0 ? r.size.height : AdaptiveBannerSize(w).height);
-    const float bw = static_cast<float>(r.size.width > 0 ? std::min(r.size.width, w) : w);
-    const float x = (static_cast<float>(w) - bw) * 0.5f;
-    const float y = r.position == AdPosition::Bottom ? static_cast<float>(h) - bh : 0;
+    const float bw = static_cast<float>(r.size.width > 0 ? std::min(r.size.width, safe.width) : safe.width);
+    const float x = static_cast<float>(safe.x) + (static_cast<float>(safe.width) - bw) * 0.5f;
+    const float y =
+        r.position == AdPosition::Bottom ? static_cast<float>(safe.y + safe.height) - bh : static_cast<float>(safe.y);
     const UiRect strip{x, y, bw, bh};
     o.Rect(strip, kCard);
     o.Rect({x, r.position == AdPosition::Bottom ? y : y + bh - 2 * s, bw, 2 * s}, kTag);

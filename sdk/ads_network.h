@@ -88,7 +88,7 @@ private:
     void Queue(Record& r, Due what, double delay = 0, int error = 0);
     void Deliver(Record& r, const Pending& p);
     void Draw(SystemOverlay& o, World& world);
-    void DrawBanner(SystemOverlay& o, Record& r, int w, int h);
+    void DrawBanner(SystemOverlay& o, Record& r, int w, const ScreenRect& safe);
     void DrawInterstitial(SystemOverlay& o, Record& r, int w, int h);
     void DrawVideo(SystemOverlay& o, Record& r, int w, int h);
     void Trace(const Record& r, std::string_view what);

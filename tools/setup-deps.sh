@@ -6,7 +6,7 @@ pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
       nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-league-spartan fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0
-      xvfb xauth xdotool imagemagick
+      xvfb xauth xdotool imagemagick python3-fonttools
       emscripten dpkg-dev tcl chromium nodejs
       clang clang-tidy clang-format)
 missing=()

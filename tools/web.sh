@@ -87,6 +87,20 @@ build_sqlite() {
   cp "$cache/build/sqlite/sqlite3.h" "$cache/prefix/include/sqlite/"
 }
 
+build_small_sqlite() {
+  # The leaderboard's store once more, for the page: compiled for size (it runs when a run ends,
+  # never inside a frame) without the parts the game never calls, beside the library above so that
+  # a cache built before keeps working as it is.
+  local lib="$cache/prefix/lib/libsqlite3-small.a" src="$cache/build/sqlite/sqlite3.c"
+  if [ -f "$lib" ] || [ ! -f "$src" ]; then return 0; fi
+  log "building sqlite for size"
+  emcc -Os -w -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 -DSQLITE_OMIT_DEPRECATED \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_DEFAULT_MEMSTATUS=0 \
+    -c "$src" -o "$cache/build/sqlite/sqlite3-small.o"
+  emar rcs "$lib.tmp" "$cache/build/sqlite/sqlite3-small.o"
+  mv "$lib.tmp" "$lib"
+}
+
 build_libraries() {
   [ -f "$stamp" ] && return 0
   log "building the WebAssembly libraries into $cache (once)"
@@ -113,6 +127,7 @@ copy_headers() {
 
 build_page() {
   build_libraries
+  build_small_sqlite
   copy_headers
   log "building the page"
   emcmake cmake -S "$root" -B "$root/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -24,8 +24,13 @@ add_library(sb_stb STATIC engine/web/stb_implementation.cpp)
 target_include_directories(sb_stb SYSTEM PUBLIC "${SB_WEB_PREFIX}/include/stb-headers")
 add_library(PkgConfig::STB ALIAS sb_stb)
 
-if(EXISTS "${SB_WEB_PREFIX}/lib/libsqlite3.a")
+# SQLite compiled for size where tools/web.sh made it, else the library built with the others.
+set(SB_WEB_SQLITE "${SB_WEB_PREFIX}/lib/libsqlite3-small.a")
+if(NOT EXISTS "${SB_WEB_SQLITE}")
+  set(SB_WEB_SQLITE "${SB_WEB_PREFIX}/lib/libsqlite3.a")
+endif()
+if(EXISTS "${SB_WEB_SQLITE}")
   add_library(SQLite::SQLite3 STATIC IMPORTED)
-  set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${SB_WEB_PREFIX}/lib/libsqlite3.a"
+  set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${SB_WEB_SQLITE}"
                                                    INTERFACE_INCLUDE_DIRECTORIES "${SB_WEB_PREFIX}/include/sqlite")
 endif()

@@ -13,21 +13,43 @@ target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static)
 
 add_executable(switchback_web app/web_main.cpp)
 target_link_libraries(switchback_web PRIVATE sb_game sb_web)
+# The game's own code and the simulated SDKs are compiled for size: their work per frame is small
+# beside the engine's, the renderers' and Bullet's, which keep -O2, so the page is smaller at no
+# cost in frame time.
+target_compile_options(sb_game PRIVATE -Os)
+target_compile_options(sb_sdk PRIVATE -Os)
 set(SB_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 set_target_properties(switchback_web PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
                                                                                  "${SB_WEB_PAGE_DIR}")
 # The fonts keep the paths the font library looks for: the body face, the display face of titles and
 # numbers (the page always carries it, so the desktop's fallback to a wider bold is never needed) and
-# the icon font.
+# the icon font, each cut down at build time to the glyphs the game can draw (the texts of the
+# sources, the icons, ASCII and Latin-1 whole).
 set(SB_WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf
                  /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf)
+set(SB_WEB_FONT_DIR "${CMAKE_BINARY_DIR}/fonts")
 set(SB_WEB_PRELOAD)
+set(SB_WEB_SUBSET_FONTS)
 foreach(font ${SB_WEB_FONTS})
   if(NOT EXISTS ${font})
     message(FATAL_ERROR "Font ${font} missing: run tools/setup-deps.sh")
   endif()
-  list(APPEND SB_WEB_PRELOAD "SHELL:--preload-file ${font}@${font}")
+  get_filename_component(font_name ${font} NAME)
+  list(APPEND SB_WEB_SUBSET_FONTS "${SB_WEB_FONT_DIR}/${font_name}")
+  list(APPEND SB_WEB_PRELOAD "SHELL:--preload-file ${SB_WEB_FONT_DIR}/${font_name}@${font}")
 endforeach()
+file(GLOB_RECURSE SB_WEB_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.cpp ${CMAKE_SOURCE_DIR}/content/*.h
+     ${CMAKE_SOURCE_DIR}/screens/*.cpp ${CMAKE_SOURCE_DIR}/characters/*.cpp ${CMAKE_SOURCE_DIR}/services/*.cpp
+     ${CMAKE_SOURCE_DIR}/run/*.cpp ${CMAKE_SOURCE_DIR}/sdk/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp)
+# Debian's Python, which has python3-fonttools.
+find_program(SB_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(
+  OUTPUT ${SB_WEB_SUBSET_FONTS}
+  COMMAND ${SB_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web/subset_fonts.py ${CMAKE_SOURCE_DIR} ${SB_WEB_FONT_DIR} ${SB_WEB_FONTS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/subset_fonts.py ${SB_WEB_TEXT_SOURCES}
+  COMMENT "Cutting the fonts down to the game's glyphs")
+add_custom_target(sb_web_fonts DEPENDS ${SB_WEB_SUBSET_FONTS})
+add_dependencies(switchback_web sb_web_fonts)
 set(SB_WEB_DIR "${CMAKE_SOURCE_DIR}/engine/web")
 # JavaScript helpers SDL2's web code calls without declaring them (a file: the names start with $).
 set(SB_WEB_FUNCS "${CMAKE_BINARY_DIR}/library_funcs.json")
@@ -40,14 +62,30 @@ target_link_options(
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864
   -lidbfs.js
-  "SHELL:-sEXPORTED_FUNCTIONS=_main,_sb_web_back,_sb_web_stats,_sb_web_prefs"
+  "SHELL:-sEXPORTED_FUNCTIONS=_main,_sb_web_back,_sb_web_stats,_sb_web_prefs,_sb_web_layout"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString"
   "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${SB_WEB_FUNCS}"
   -sMINIFY_HTML=0
   "SHELL:--shell-file ${SB_WEB_DIR}/shell.html"
   "SHELL:--pre-js ${SB_WEB_DIR}/pre.js"
   ${SB_WEB_PRELOAD})
-set_property(TARGET switchback_web APPEND PROPERTY LINK_DEPENDS ${SB_WEB_DIR}/shell.html ${SB_WEB_DIR}/pre.js)
+# The manifest, the icons and the service worker with this build's version.
+add_custom_command(
+  TARGET switchback_web
+  POST_BUILD
+  COMMAND ${SB_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web/finish_page.py ${SB_WEB_PAGE_DIR} ${SB_WEB_DIR}
+  COMMENT "Adding the manifest, the icons and the offline worker")
+set_property(
+  TARGET switchback_web
+  APPEND
+  PROPERTY LINK_DEPENDS
+           ${SB_WEB_DIR}/shell.html
+           ${SB_WEB_DIR}/pre.js
+           ${SB_WEB_SUBSET_FONTS}
+           ${SB_WEB_DIR}/sw.js
+           ${SB_WEB_DIR}/manifest.webmanifest
+           ${CMAKE_SOURCE_DIR}/tools/web/make_icons.py
+           ${CMAKE_SOURCE_DIR}/tools/web/finish_page.py)
 
 # The same simulation as a Node.js program (the game's own main, headless only, files through
 # Node's): the cross-build check replays desktop records with it and records runs for the desktop.

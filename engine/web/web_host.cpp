@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/sdl/overlay_draw.h"
 #include "engine/sdl/sdl_events.h"
 #include "engine/world_internals.h"
+#include "platform/haptics.h"
 
 namespace sb {
 
@@ -94,6 +96,24 @@ public:
     }
 };
 
+// Haptic patterns as the browser's vibration, where the browser has it (phones' browsers mostly
+// do; the game's "Vibrate" setting has been applied before Play is called).
+class WebHaptics final : public Haptics {
+public:
+    Haptics* previous = nullptr;
+
+    void Play(HapticType type) override {
+        EM_ASM(
+            {
+                if (Module.sbVibrate) Module.sbVibrate($0);
+            },
+            type == HapticType::LightImpact ? 12 : 25);
+    }
+    bool supported() const override {
+        return EM_ASM_INT({ return typeof navigator.vibrate == 'function' ? 1 : 0; }) != 0;
+    }
+};
+
 }  // namespace
 
 struct WebHost::Impl {
@@ -106,7 +126,10 @@ struct WebHost::Impl {
     WebGlBackend backend;
     InputMapper mapper;
     FrameClock clock;
+    WebHaptics vibration;
     bool hidden = false;
+    int insetsVersion = -1;  // of the page's safe-area insets last read
+    bool awake = false;      // what the page was last told about the screen wake lock
     bool backPending = false;
     bool savePending = false;
     long pointerPresses = 0;
@@ -125,6 +148,38 @@ struct WebHost::Impl {
         mapper.SetWindowSize(ww, wh, pw, ph);
         world->app().info().screenWidth = pw;
         world->app().info().screenHeight = ph;
+        ReadInsets();
+    }
+
+    // The page's safe-area insets over the canvas (CSS pixels, as the browser reports them from
+    // its notch and home indicator) in drawing-buffer pixels.
+    void ReadInsets() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (ww <= 0 || wh <= 0) return;
+        insetsVersion = EM_ASM_INT({ return Module.sbInsetsVersion | 0; });
+        const double sx = static_cast<double>(backend.width) / ww, sy = static_cast<double>(backend.height) / wh;
+        auto edge = [](int i, double scale) {
+            const double css = EM_ASM_DOUBLE({ return Module.sbSafeInsets ? Module.sbSafeInsets[$0] : 0; }, i);
+            return static_cast<int>(std::ceil(css * scale - 0.01));
+        };
+        ApplicationInfo::Insets& in = world->app().info().safeInsets;
+        in.top = edge(0, sy);
+        in.right = edge(1, sx);
+        in.bottom = edge(2, sy);
+        in.left = edge(3, sx);
+    }
+
+    // Holds the screen wake lock while the game asks for it and the page is in front.
+    void UpdateWakeLock() {
+        const bool want = world->app().keepAwake() && !hidden;
+        if (want == awake) return;
+        awake = want;
+        EM_ASM(
+            {
+                if (Module.sbKeepAwake) Module.sbKeepAwake($0 != 0);
+            },
+            want ? 1 : 0);
     }
 
     void SetHidden(bool h) {
@@ -133,6 +188,7 @@ struct WebHost::Impl {
         clock.SetPaused(h, PageMs() / 1000.0);
         // Every sound holds while the page is hidden; what the game paused stays paused.
         world->audio().SetApplicationFocus(!h);
+        UpdateWakeLock();
     }
 
     void Feed(const DeviceEvent& de) {
@@ -147,6 +203,13 @@ struct WebHost::Impl {
 
     void Shutdown() {
         SetSavedDataListener(nullptr);
+        if (&haptics() == &vibration) InstallHaptics(vibration.previous);
+        if (awake) {
+            awake = false;
+            EM_ASM({
+                if (Module.sbKeepAwake) Module.sbKeepAwake(false);
+            });
+        }
         if (world) {
             if (InternalsOf(*world).backend == &backend) {
                 InternalsOf(*world).backend = nullptr;
@@ -232,6 +295,7 @@ bool WebHost::Open(World& world, bool audio, std::string& error) {
         if (device) world.audio().SetDevice(std::move(device));
     }
     SetSavedDataListener([&d] { d.savePending = true; });
+    d.vibration.previous = InstallHaptics(&d.vibration);
     d.clock.Start(PageMs() / 1000.0);
     return true;
 }
@@ -276,6 +340,7 @@ bool WebHost::RunFrame(const FrameFn& step) {
         de.kind = DeviceEvent::Kind::KeyUp;
         d.Feed(de);
     }
+    if (EM_ASM_INT({ return Module.sbInsetsVersion | 0; }) != d.insetsVersion) d.ReadInsets();
     bool more = true;
     if (!d.hidden) {
         const double dt = d.clock.Tick(PageMs() / 1000.0);
@@ -283,6 +348,7 @@ bool WebHost::RunFrame(const FrameFn& step) {
         more = step(dt);
         d.stepMs[d.steps++ % Impl::kSteps] = PageMs() - t0;
     }
+    d.UpdateWakeLock();
     // Everything saved this frame goes to the browser's database now, so a reload or a closed
     // tab keeps it.
     if (d.savePending) {

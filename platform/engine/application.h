@@ -16,6 +16,12 @@ struct ApplicationInfo {
     int screenWidth = 540;
     int screenHeight = 960;
     float screenDpi = 160;  // dots per inch
+    // How far a notch, rounded corners or a home indicator reach into the screen from each edge,
+    // in pixels; none on a plain window.
+    struct Insets {
+        int top = 0, bottom = 0, left = 0, right = 0;
+    };
+    Insets safeInsets{};
 };
 
 class Application {
@@ -31,6 +37,10 @@ public:
     void OpenURL(std::string_view url);
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
+    // Whether the game asks for the screen to stay on (`Screen::SetKeepAwake`).
+    bool keepAwake() const { return keepAwake_; }
+    void SetKeepAwake(bool on) { keepAwake_ = on; }
+
     ApplicationInfo& info() { return info_; }
     using UrlOpener = InplaceFunction<void(std::string_view)>;
     void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
@@ -38,6 +48,7 @@ public:
 private:
     ApplicationInfo info_;
     bool quitRequested_ = false;
+    bool keepAwake_ = false;
     std::vector<std::string> openedUrls_;
     UrlOpener opener_;
 };

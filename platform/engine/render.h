@@ -29,7 +29,16 @@ namespace Screen {
 int width();
 int height();
 float dpi();  // dots per inch
+// The part of the screen that no notch, rounded corner or home indicator covers (the whole
+// screen where nothing does): where buttons and texts belong, while the world fills the screen.
+ScreenRect safeArea();
+// Whether the screen should stay on without touches (during a run); the platform keeps it on
+// while the game is in front, and lets it dim as usual otherwise.
+bool keepAwake();
+void SetKeepAwake(bool on);
 }  // namespace Screen
+// The safe area of `world`'s screen.
+ScreenRect SafeAreaOf(World& world);
 
 enum class TextureFormat : uint8_t { RGB24, RGBA32 };
 

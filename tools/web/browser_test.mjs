@@ -3,12 +3,20 @@
 // resumes on touches, taps start a run and turn (each counted once), the screen shows the track,
 // the best score and the leaderboard survive a reload, a corrupt store starts from defaults, the
 // canvas follows the viewport, sharing and links open as they should, the back key and gesture
-// reach the game without trapping the player, and the console shows no errors. Prints the page's
-// transferred size, the times to the first frame and to the first interactive screen, and the
-// frame time. Skips, saying why, only when the browser cannot start.
+// reach the game without trapping the player, and the console shows no errors. As an installed
+// app: Chromium finds it installable (manifest and icons), it starts and plays offline from its
+// offline copy (the leaderboard's API never answered from it), a new build runs from the next
+// launch, a notch and a home indicator (emulated insets) have no button or text in them, haptics
+// reach the vibration under the "Vibrate" setting, the wake lock is held during a run only, and
+// a log past its limit moves aside. Prints the page's transferred size (and the server's bytes
+// with the offline copy), the times to the first frame and to the first interactive screen, and
+// the frame time. Skips, saying why, only when the browser cannot start.
 //   node tools/web/browser_test.mjs PAGE_DIR [SCREENSHOT_DIR]
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodePng } from './png.mjs';
 import { startServer } from './serve.mjs';
@@ -31,10 +39,14 @@ function check(name, ok, detail = '') {
 
 // Console lines that are errors: the page's own, uncaught exceptions, and WebGL's complaints
 // (which Chromium reports as warnings but which mean a draw was refused).
+// While the test has switched the network off or asks the leaderboard's API itself, the browser's
+// own lines about those requests are expected; the page's own errors still count.
 const errors = [];
+let networkOff = false;
 function watch(page) {
   page.on('console', (m) => {
     const text = m.text();
+    if (networkOff && m.type() === 'error' && /^Failed to load resource/.test(text)) return;
     if (m.type() === 'error' || /GL_INVALID|^WebGL:/.test(text)) errors.push(`${m.type()}: ${text}`);
     if (process.env.SB_WEB_VERBOSE) console.log(`  console.${m.type()}: ${text}`);
   });
@@ -96,19 +108,62 @@ function describeTrack(png) {
   return { background, others, covered };
 }
 
+// What the layout placed on show (drawing-buffer pixels): the safe area, the buttons by name, the
+// drawn texts and the banner's strip.
+const layout = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._sb_web_layout())));
+// Buttons and texts that reach into an inset: a strip of the notch or the home indicator (a text
+// box wider than the screen at an edge without an inset, its glyphs centred, does not count).
+function inInsets(l, width, height) {
+  const [sx, sy, sw, sh] = l.safeArea;
+  const into = ([x, y, w, h]) => (sy > 0 && y < sy - 0.5) || (sy + sh < height && y + h > sy + sh + 0.5) ||
+                                 (sx > 0 && x < sx - 0.5) || (sx + sw < width && x + w > sx + sw + 0.5);
+  return [...l.buttons.filter((b) => into(b.rect)).map((b) => `button ${b.name}`),
+          ...l.texts.filter((t) => into(t.rect)).map((t) => `text "${t.text}"`),
+          ...(l.banner && into(l.banner) ? ['the banner'] : [])];
+}
+// A tap at the centre of the named button (layout pixels over the device pixel ratio).
+async function tapButton(page, name, dpr = 3) {
+  const b = (await layout(page)).buttons.find((x) => x.name === name);
+  if (!b) throw new Error(`no button ${name} on show`);
+  await page.touchscreen.tap((b.rect[0] + b.rect[2] / 2) / dpr, (b.rect[1] + b.rect[3] / 2) / dpr);
+}
+const workerCaches = (page) => page.evaluate(async () => {
+  await navigator.serviceWorker.ready;
+  return caches.keys();
+});
+// Runs `fn` in the page every 100 ms until it resolves to something true (waitForFunction takes a
+// promise for a true value); throws after `ms`.
+async function pollPage(page, fn, arg, ms, what) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await page.waitForTimeout(100);
+  }
+}
+// Waits until the page's offline copy is stored (the worker active, its store holding the page).
+const waitOfflineCopy = (page) => pollPage(page, async () => {
+  const reg = await navigator.serviceWorker.getRegistration();
+  if (!reg || !reg.active || reg.installing || reg.waiting) return false;
+  const keys = await caches.keys();
+  return keys.length === 1 && (await (await caches.open(keys[0])).keys()).length >= 5;
+}, null, 30000, 'the offline copy');
+const kToolsDir = dirname(fileURLToPath(import.meta.url));
+
+const kBrowserArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+                      '--autoplay-policy=user-gesture-required'];
 let browser;
 try {
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=user-gesture-required'],
-  });
+  browser = await chromium.launch({ executablePath: browserPath, args: kBrowserArgs });
 } catch (e) {
   console.log(`web browser test skipped: the browser does not start (${browserPath}): ${e.message.split('\n')[0]}`);
   process.exit(0);
 }
 
-const server = await startServer(pageDir);
+// The page is served from a copy, which the update check below changes as a new build would.
+const servedDir = mkdtempSync(join(tmpdir(), 'switchback-page-'));
+cpSync(pageDir, servedDir, { recursive: true });
+const server = await startServer(servedDir);
 const url = `http://127.0.0.1:${server.address().port}/`;
 mkdirSync(shotDir, { recursive: true });
 const figures = {};
@@ -134,6 +189,15 @@ try {
       performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
         .reduce((sum, e) => sum + (e.transferSize || 0), 0));
     figures.transferBytes = transfer;
+    // The offline copy is made after the first frame, from the browser's cache (revalidated):
+    // the first visit's bytes are the page's and the worker's together.
+    try {
+      await waitOfflineCopy(page);
+      figures.firstVisitBytes = server.bodyBytes;
+      figures.firstVisitRequests = server.requests.length;
+    } catch (e) {
+      check('the page keeps an offline copy after the first visit', false, e.message.split('\n')[0]);
+    }
     ok = check('the page loads and reaches its first interactive screen',
                s.frames > 0 && s.width === 1170 && s.height === 2532,
                `first frame ${firstMs[0].first.toFixed(0)} ms, the ${s.scene} screen ` +
@@ -319,11 +383,227 @@ try {
             e.message.split('\n')[0]);
     }
     await tab.close();
+
+    // 11. Offline: with the network off, a reload starts the game from the worker's store (nothing
+    // reaches the server) and a run plays to its end; the leaderboard server's API is never
+    // answered from the store (it fails offline, and reaches the server online).
+    try {
+      await waitOfflineCopy(page);
+      networkOff = true;
+      await context.setOffline(true);
+      const asked = server.requests.length;
+      const t = await load(page, url, true);
+      const fromNetwork = await page.evaluate(() =>
+        performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+          .reduce((sum, e) => sum + (e.transferSize || 0), 0));
+      await page.touchscreen.tap(kTap.x, kTap.y);  // starts the run
+      await page.touchscreen.tap(kTap.x, kTap.y);  // turns at once, on the straight start
+      await page.waitForFunction(
+        () => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())).BEST > 0, null, { timeout: 60000 });
+      const best = (await prefs(page)).BEST;
+      const apiOffline = await page.evaluate(() => fetch('v1/leaderboard').then((r) => `answered ${r.status}`,
+                                                                                 () => 'failed'));
+      const reached = server.requests.length - asked;
+      await context.setOffline(false);
+      const apiOnline = await page.evaluate(() => fetch('v1/leaderboard').then((r) => `answered ${r.status}`,
+                                                                                () => 'failed'));
+      const apiAtServer = server.requests.slice(asked).filter((r) => r.startsWith('/v1/')).length;
+      networkOff = false;
+      figures.offlineBytes = fromNetwork;
+      check('offline, a reload starts the game from its offline copy and a run plays',
+            reached === 0 && fromNetwork === 0 && best > 0 && apiOffline === 'failed' && apiAtServer === 1,
+            `first interactive screen ${t.interactive.toFixed(0)} ms after navigation, ${reached} requests ` +
+            `reached the server, ${fromNetwork} bytes from the network; the run scored ${best}; the ` +
+            `leaderboard API ${apiOffline} offline, ${apiOnline} online (${apiAtServer} at the server)`);
+    } catch (e) {
+      await context.setOffline(false);
+      networkOff = false;
+      check('offline, a reload starts the game from its offline copy and a run plays', false,
+            e.message.split('\n')[0]);
+    }
+
+    // 12. A new build served later: the launch that finds it still runs the version it started
+    // with, and the next launch runs the new one.
+    try {
+      const html = readFileSync(join(servedDir, 'index.html'), 'utf8')
+        .replace('<head>', '<head>\n<meta name="sb-test-build" content="2">');
+      writeFileSync(join(servedDir, 'index.html'), html);
+      const finish = spawnSync('/usr/bin/python3', [join(kToolsDir, 'finish_page.py'), servedDir,
+                                                    join(kToolsDir, '..', '..', 'engine', 'web')], { encoding: 'utf8' });
+      if (finish.status !== 0) throw new Error(`finish_page.py: ${finish.stderr}`);
+      const version = /VERSION = '([0-9a-f]+)'/.exec(readFileSync(join(servedDir, 'sw.js'), 'utf8'))[1];
+      const build = () => page.evaluate(() => {
+        const m = document.querySelector('meta[name=sb-test-build]');
+        return m ? m.content : '1';
+      });
+      await load(page, url, true);
+      const first = await build();
+      await pollPage(page, async (v) => {
+        const keys = await caches.keys();
+        return keys.length === 1 && keys[0] === 'switchback-' + v;
+      }, version, 30000, 'the new build in the store');
+      const during = await build();
+      await load(page, url, true);
+      const next = await build();
+      check('a new build served later is taken on the next launch, not during one',
+            first === '1' && during === '1' && next === '2',
+            `build ${first} on the launch that found build 2 (still ${during} once it was stored), ` +
+            `build ${next} on the next launch; the store holds ${JSON.stringify(await workerCaches(page))}`);
+    } catch (e) {
+      check('a new build served later is taken on the next launch, not during one', false, e.message.split('\n')[0]);
+    }
+  }
+
+  // 13. A phone with a notch and a home indicator (safe-area insets emulated), its vibration
+  // watched: no button or text inside the insets on the menu, its popups, the run's top bar and
+  // the pause popup, nor the banner; a haptic tap reaches the vibration with "Vibrate" 1 and not
+  // with 0; the screen wake lock is held during the run, let go while the page is hidden (which
+  // stops the run's time) and on pause.
+  {
+    // A profile of its own, not a private window (where Chromium would install nothing).
+    const profile = mkdtempSync(join(tmpdir(), 'switchback-profile-'));
+    const phone = await chromium.launchPersistentContext(profile, {
+      executablePath: browserPath, args: kBrowserArgs,
+      viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    });
+    await phone.grantPermissions(['screen-wake-lock']).catch(() => {});
+    await phone.addInitScript(() => {
+      window.sbVibrations = [];
+      const vibrate = typeof navigator.vibrate === 'function' ? navigator.vibrate.bind(navigator) : null;
+      navigator.vibrate = (pattern) => {
+        window.sbVibrations.push(pattern);
+        return vibrate ? vibrate(pattern) : true;
+      };
+    });
+    const p = await phone.newPage();
+    watch(p);
+    const insets = { top: 47, bottom: 34, left: 0, right: 0 };  // CSS pixels: 141 and 102 device pixels
+    try {
+      const cdp = await phone.newCDPSession(p);
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      await load(p, url);
+      await p.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._sb_web_layout())).safeArea[1] > 0,
+                              null, { timeout: 10000 });
+      await p.waitForTimeout(600);  // the menu's show animation
+      // Installable: Chromium's installability check finds nothing missing, the manifest parses
+      // with the fields a phone's home screen reads, and its icons load at their sizes.
+      try {
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        const manifest = await cdp.send('Page.getAppManifest');
+        const m = JSON.parse(manifest.data || '{}');
+        const icons = await p.evaluate((list) => Promise.all(list.map((i) => new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve(`${i.src} ${img.naturalWidth}x${img.naturalHeight} ${i.purpose}`);
+          img.onerror = () => resolve(`${i.src} failed`);
+          img.src = i.src;
+        }))), m.icons || []);
+        const want = ['icon-192.png 192x192 any', 'icon-512.png 512x512 any', 'icon-maskable-512.png 512x512 maskable'];
+        check('Chromium finds the page installable, its manifest parses and its icons load',
+              installabilityErrors.length === 0 && manifest.errors.length === 0 && m.display === 'standalone' &&
+                m.orientation === 'portrait' && m.short_name && m.background_color === '#2f6f8f' &&
+                want.every((w) => icons.includes(w)),
+              `installability errors ${JSON.stringify(installabilityErrors.map((e) => e.errorId))}, manifest ` +
+              `errors ${manifest.errors.length}: "${m.name}", ${m.display}, ${m.orientation}, ` +
+              `background ${m.background_color}; icons ${icons.join(', ')}`);
+      } catch (e) {
+        check('Chromium finds the page installable, its manifest parses and its icons load', false,
+              e.message.split('\n')[0]);
+      }
+
+      const seen = [];
+      const look = async (where, shot) => {
+        const l = await layout(p);
+        seen.push({ where, bad: inInsets(l, 1170, 2532), l });
+        if (shot) writeFileSync(join(shotDir, shot), await p.screenshot());
+      };
+      await look('menu', 'web-safe-area-menu.png');
+      for (const name of ['ButtonSetting', 'ButtonCredit']) {
+        await tapButton(p, name);
+        await p.waitForTimeout(500);
+        await look(name.replace('Button', '').toLowerCase() + ' popup');
+        await p.keyboard.press('Escape');
+        await p.waitForTimeout(500);
+      }
+      const before = await p.evaluate(() => window.sbVibrations.length);
+      await p.touchscreen.tap(kTap.x, kTap.y);  // starts the run: a light haptic tap
+      await p.waitForTimeout(700);
+      const vibrated = (await p.evaluate(() => window.sbVibrations.length)) - before;
+      await look('run', 'web-safe-area-run.png');
+      const held = await p.evaluate(() => Module.sbWakeLockHeld());
+      // Hidden (another app in front, the phone locked): the run's time stands still, the lock goes.
+      const hide = (hidden) => p.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await hide(true);
+      await p.waitForTimeout(100);
+      const f0 = (await stats(p)).frames;
+      await p.waitForTimeout(400);
+      const f1 = (await stats(p)).frames;
+      const heldHidden = await p.evaluate(() => Module.sbWakeLockHeld());
+      await hide(false);
+      await p.waitForTimeout(300);
+      const f2 = (await stats(p)).frames;
+      const heldBack = await p.evaluate(() => Module.sbWakeLockHeld());
+      await p.keyboard.press('Escape');  // the pause popup
+      await p.waitForTimeout(600);
+      await look('pause popup', 'web-safe-area-pause.png');
+      const heldPaused = await p.evaluate(() => Module.sbWakeLockHeld());
+      const l = seen[0].l;
+      const bad = seen.filter((s) => s.bad.length);
+      check('with a notch and a home indicator, no button or text lies inside them',
+            l.safeArea[1] === 141 && l.safeArea[3] === 2532 - 141 - 102 && bad.length === 0 && l.banner !== null,
+            `safe area ${JSON.stringify(l.safeArea)} of 1170x2532; ` +
+            seen.map((s) => `${s.where}: ${s.l.buttons.length} buttons, ${s.l.texts.length} texts` +
+                            (s.bad.length ? ` (inside the insets: ${s.bad.join(', ')})` : '')).join('; ') +
+            `; banner ${JSON.stringify(l.banner)}; screenshots web-safe-area-*.png in ${shotDir}`);
+      check('the screen wake lock is held during a run and let go while hidden and on pause',
+            held && !heldHidden && heldBack && !heldPaused && f1 === f0 && f2 > f1,
+            `held during the run ${held}, while hidden ${heldHidden} (frames ${f0} -> ${f1} in 0.4 s), ` +
+            `back in front ${heldBack} (frames -> ${f2}), on pause ${heldPaused}`);
+
+      // "Vibrate" 0: the same tap does not reach the vibration. (The same reload finds a log past
+      // its limit, which moves aside, so the database keeps at most two logs' worth.)
+      const kBigLog = 1100000;
+      await p.evaluate((n) => {
+        FS.writeFile('/data/prefs.json', '{"Vibrate": 0}');
+        FS.writeFile('/data/switchback.log', 'x'.repeat(n - 1) + '\n');
+        Module.sbSyncData();
+      }, kBigLog);
+      await waitStored(p);
+      await load(p, url, true);
+      const logs = await p.evaluate(() => ['/data/switchback.log', '/data/switchback.log.1'].map((f) => {
+        try {
+          return FS.stat(f).size;
+        } catch (e) {
+          return -1;
+        }
+      }));
+      check('a log past its limit moves aside when the page starts, and a new one begins',
+            logs[1] === kBigLog && logs[0] >= 0 && logs[0] < 64 * 1024,
+            `after the reload: switchback.log ${logs[0]} bytes, switchback.log.1 ${logs[1]} bytes`);
+      await p.waitForTimeout(300);
+      const off = await p.evaluate(() => window.sbVibrations.length);
+      await p.touchscreen.tap(kTap.x, kTap.y);
+      await p.waitForTimeout(700);
+      const offAfter = await p.evaluate(() => window.sbVibrations.length);
+      check('a haptic tap reaches navigator.vibrate with "Vibrate" 1 and not with 0',
+            vibrated >= 1 && offAfter === off,
+            `starting a run vibrated ${vibrated} time(s) with "Vibrate" 1, ${offAfter - off} with 0`);
+      await cdp.detach();
+    } catch (e) {
+      if (process.env.SB_WEB_VERBOSE) console.log(e.stack);
+      check('with a notch and a home indicator, no button or text lies inside them', false, e.message.split('\n')[0]);
+    }
+    await phone.close();
+    rmSync(profile, { recursive: true, force: true });
   }
   check('the console shows no errors', errors.length === 0, errors.slice(0, 5).join(' | '));
 } finally {
   await browser.close();
   server.close();
+  rmSync(servedDir, { recursive: true, force: true });
 }
 
 if (figures.transferBytes !== undefined) {
@@ -332,6 +612,10 @@ if (figures.transferBytes !== undefined) {
     return `${v.map((t) => t.toFixed(0)).join(', ')} ms (median ${v.length ? v[v.length >> 1].toFixed(0) : '-'})`;
   };
   console.log(`web figures: ${(figures.transferBytes / 1e6).toFixed(2)} MB transferred (gzip); ` +
+              (figures.firstVisitBytes !== undefined
+                ? `first visit with the offline copy ${(figures.firstVisitBytes / 1e6).toFixed(3)} MB of bodies from ` +
+                  `the server in ${figures.firstVisitRequests} requests; ` : '') +
+              (figures.offlineBytes !== undefined ? `offline start ${figures.offlineBytes} bytes from the network; ` : '') +
               `after navigation: first frame ${times('first')}, first interactive screen ${times('interactive')}; ` +
               (figures.frame ? `frame interval median ${figures.frame.medianMs.toFixed(1)} ms, ` +
                                `90th percentile ${figures.frame.p90Ms.toFixed(1)} ms; ` : '') +

@@ -1,4 +1,7 @@
-// Serves the web build on the loopback address, gzipped as a web host would send it.
+// Serves the web build on the loopback address, gzipped as a web host would send it, with an
+// entity tag per file version so that a revalidation of an unchanged file costs a 304 and no body.
+// For the tests the server keeps the paths asked for (`server.requests`) and the bytes of the
+// bodies it sent (`server.bodyBytes`).
 //   node tools/web/serve.mjs DIR [PORT]
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -12,13 +15,16 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Starts serving `dir`; resolves to the server once it listens (port 0 picks a free one).
 export function startServer(dir, port = 0) {
   const root = normalize(dir) + sep;
   const gzipped = new Map();  // path -> gzipped bytes of the file as it was last read
+  const requests = [];
   const server = createServer(async (req, res) => {
+    requests.push(req.url);
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
       return;
@@ -44,10 +50,16 @@ export function startServer(dir, port = 0) {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
+    const etag = `"${info.mtimeMs.toString(36)}-${info.size.toString(36)}"`;
     const headers = {
       'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
+      ETag: etag,
     };
+    if (req.headers['if-none-match'] === etag) {
+      res.writeHead(304, headers).end();
+      return;
+    }
     if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
       const version = `${info.mtimeMs}:${info.size}`;
       let z = gzipped.get(file);
@@ -59,9 +71,12 @@ export function startServer(dir, port = 0) {
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;
+    if (req.method === 'GET') server.bodyBytes += body.length;
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
   });
+  server.requests = requests;
+  server.bodyBytes = 0;  // bytes of the bodies sent, as they went out (gzipped where asked)
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));
