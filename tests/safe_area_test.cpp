@@ -152,7 +152,7 @@ TEST(SafeArea, ContentFitsTheSafeAreaWhileTheBackgroundFillsTheScreen) {
 
 // Every button and every drawn text of what is on show lies inside the safe area; named ones
 // are reported.
-std::vector<std::string> OutsideSafeArea(sb::World& world) {
+std::vector<std::string> OutsideSafeArea(sb::World& world, std::size_t& texts) {
     const sb::ScreenRect safe = sb::SafeAreaOf(world);
     const int w = world.app().screenWidth(), h = world.app().screenHeight();
     std::vector<std::string> out;
@@ -170,6 +170,7 @@ std::vector<std::string> OutsideSafeArea(sb::World& world) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const sb::UiDrawCommand& c = list[i];
         if (c.kind != sb::UiDrawCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
+        ++texts;
         if (InAnInset(c.rect, safe, w, h))
             out.push_back("text \"" + c.text + "\" at " +
                           testing::PrintToString(std::vector<float>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}));
@@ -181,11 +182,14 @@ struct NotchedRoad : roadtest::RoadWorld {
     NotchedRoad() {
         world.reset();  // one world at a time
         world = std::make_unique<sb::World>(Phone({141, 102, 0, 0}), 3);
+        InternalsOf(*world).uiDrawListWanted = true;  // headless frames draw nothing otherwise
         sb::content::Register(*world);
     }
     void ExpectAllInside(const char* where) {
         Frame(40);  // the show animations end
-        const std::vector<std::string> outside = OutsideSafeArea(*world);
+        std::size_t texts = 0;
+        const std::vector<std::string> outside = OutsideSafeArea(*world, texts);
+        EXPECT_GT(texts, 0u) << where << ": the screen's texts are drawn";
         EXPECT_TRUE(outside.empty()) << where << ": " << testing::PrintToString(outside);
     }
 };
