@@ -48,6 +48,7 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
     m_SaveToDisk = false;
     std::shared_ptr<sb::Texture2D> full = Fresh(m_FullScreenshotTexture);
     full->Resize(w, h, sb::TextureFormat::RGB24);
+    full->SetMipChain(true);
     const sb::ScreenRect kept{crop.x, crop.y, std::max(crop.side, 0), std::max(crop.side, 0)};
     sb::CaptureScreen(world(), sb::ScreenRect{0, 0, w, h}, *full, &kept);
     full->Apply();
@@ -57,6 +58,7 @@ sb::Routine GSocialManager::IESaveScreenShot(Action callback) {
     std::shared_ptr<sb::Texture2D> square = Fresh(m_ScreenshotTexture);
     const int side = std::max(crop.side, 0);
     square->Resize(side, side, sb::TextureFormat::RGB24);
+    square->SetMipChain(true);  // both are shown scaled down: the end screen's and the share's preview
     const sb::Texture2D& src = *m_FullScreenshotTexture;
     const int top = h - crop.y - side;
     if (side > 0 && src.width() == w && src.height() == h && crop.x >= 0 && top >= 0 && crop.x + side <= w &&

@@ -4,6 +4,7 @@
 // frame is drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,81 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     EXPECT_TRUE(Near(At(grab.placed, 5, 6), blue));
     EXPECT_TRUE(Near(At(grab.placed, 1, 3), (Rgb{0, 0, 0}))) << "outside the copy: untouched";
     scene.Close();
+#endif
+}
+
+// A texture of black and white noise drawn at an eighth of its size: with its mip chain the picture
+// is an even grey; without one, each pixel samples a few texels and the noise shows through.
+TEST(DesktopCapture, ATextureWithAMipChainIsShownSmallerWithoutAliasing) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-mips-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = 128;
+    info.screenHeight = 64;
+    sb::World world(info);
+    sb::GameObject& camGo = world.CreateObject("Camera");
+    camGo.SetTag("MainCamera");
+    camGo.AddComponent<sb::Camera>().backgroundColor = sb::Color::Hex(0x000000);
+
+    sb::Texture2D chained(512, 512), plain(512, 512);
+    uint32_t seed = 12345;
+    for (std::size_t i = 0; i < chained.pixels().size(); i += 3) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint8_t v = (seed >> 24) & 1 ? 255 : 0;
+        for (int c = 0; c < 3; ++c) chained.pixels()[i + c] = plain.pixels()[i + c] = v;
+    }
+    chained.SetMipChain(true);
+    chained.Apply();
+    plain.Apply();
+    sb::UiDrawList ui;
+    for (int k = 0; k < 2; ++k) {
+        sb::UiDrawCommand& image = ui.Add();
+        image.kind = sb::UiDrawCommand::Kind::Image;
+        image.rect = {static_cast<float>(k * 64), 0, 64, 64};
+        image.texture = k == 0 ? &chained : &plain;
+    }
+    InternalsOf(world).uiDrawList = &ui;
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    grab.rect = {0, 0, 128, 64};
+
+    sb::DesktopHost host;
+    std::string error;
+    ASSERT_TRUE(host.Open(world, sbtest::TestWindow(128, 64), error)) << error;
+    for (int i = 0; i < 3 && !grab.done; ++i)
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    ASSERT_TRUE(grab.done);
+    InternalsOf(world).uiDrawList = nullptr;
+    host.Close();
+    sb::Log::SetQuiet(false);
+
+    // Mean and spread of the grey over each half (its border pixels left out).
+    auto spread = [&](int x0, double& mean) {
+        double sum = 0, sq = 0;
+        int n = 0;
+        for (int y = 2; y < 62; ++y)
+            for (int x = x0 + 2; x < x0 + 62; ++x) {
+                const double v = At(grab.shot, x, y).r;
+                sum += v;
+                sq += v * v;
+                ++n;
+            }
+        mean = sum / n;
+        return std::sqrt(sq / n - mean * mean);
+    };
+    double chainedMean = 0, plainMean = 0;
+    const double chainedSpread = spread(0, chainedMean), plainSpread = spread(64, plainMean);
+    EXPECT_NEAR(chainedMean, 127, 12);
+    EXPECT_NEAR(plainMean, 127, 12);
+    EXPECT_LT(chainedSpread, 16) << "an even grey";
+    EXPECT_GT(plainSpread, 40) << "the noise shows through without a chain";
 #endif
 }
 

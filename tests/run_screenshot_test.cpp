@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/backend.h"
+#include "engine/world_internals.h"
 #include "platform/share.h"
 #include "services/GSocialManager.h"
 
@@ -82,6 +84,61 @@ TEST(RunScreenshot, OneCaptureAtATimeAndWaitersRunAfterIt) {
     // Headless the picture is the camera's clear colour.
     EXPECT_EQ(s.social->screenshotTexture()->pixels()[0], 255);
     EXPECT_EQ(s.social->screenshotTexture()->pixels()[1], 0);
+}
+
+// A screen whose every pixel names its place: red and green the row from the top (low and high
+// byte), blue the column.
+struct PlacedPixels final : sb::Backend {
+    bool ReadScreen(sb::World&, const sb::ScreenRect& r, sb::Texture2D& out) override {
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                uint8_t* p = &out.pixels()[(static_cast<std::size_t>(y) * out.width() + x) * 3];
+                const int row = r.y + y, column = r.x + x;
+                p[0] = static_cast<uint8_t>(row & 255);
+                p[1] = static_cast<uint8_t>(row >> 8);
+                p[2] = static_cast<uint8_t>(column & 255);
+            }
+        return true;
+    }
+};
+
+// The square is cut from the right rows and columns of the full picture: each of its pixels is
+// the screen's pixel at (crop x + column, top margin + row), for a tall and a wide screen.
+TEST(RunScreenshot, TheSquareHoldsTheScreensPixelsAtTheCropsPlace) {
+    struct Case {
+        int w, h;
+        int left, top;  // where the square starts on the screen, from its top-left corner
+        int side;
+    };
+    for (const Case c : {Case{540, 960, 0, 240, 540}, Case{768, 800, 84, 200, 600}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        sb::ApplicationInfo info;
+        info.screenWidth = c.w;
+        info.screenHeight = c.h;
+        sb::World world(info);
+        PlacedPixels screen;
+        InternalsOf(world).backend = &screen;
+        GSocialManager& social = world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
+        world.Frame(1.0 / 60);
+        social.SaveScreenShot(nullptr);
+        world.Frame(1.0 / 60);
+        InternalsOf(world).backend = nullptr;
+        const sb::Texture2D& square = *social.screenshotTexture();
+        ASSERT_EQ(square.width(), c.side);
+        ASSERT_EQ(square.height(), c.side);
+        EXPECT_TRUE(square.mipChain() && social.fullScreenshotTexture()->mipChain()) << "both shown scaled down";
+        int wrong = 0;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x) {
+                const uint8_t* p = &square.pixels()[(static_cast<std::size_t>(y) * c.side + x) * 3];
+                const int row = p[0] | p[1] << 8;
+                if (row != c.top + y || p[2] != ((c.left + x) & 255)) {
+                    if (++wrong == 1)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") shows row " << row << " column " << int(p[2]);
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(RunScreenshot, APictureSomeoneStillShowsIsNotOverwrittenByTheNextCapture) {

@@ -175,9 +175,12 @@ GLuint TextureCache::Get(const Texture2D& t) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         const bool rgb = t.format() == TextureFormat::RGB24;
         const std::size_t need = static_cast<std::size_t>(t.width()) * t.height() * t.bytesPerPixel();
-        if (t.width() > 0 && t.height() > 0 && t.pixels().size() >= need)
+        if (t.width() > 0 && t.height() > 0 && t.pixels().size() >= need) {
             glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, t.width(), t.height(), 0, rgb ? GL_RGB : GL_RGBA,
                          GL_UNSIGNED_BYTE, t.pixels().data());
+            if (t.mipChain()) glGenerateMipmap(GL_TEXTURE_2D);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.mipChain() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     }
     return e.id;
 }

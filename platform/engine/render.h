@@ -55,6 +55,10 @@ public:
     std::vector<uint8_t>& pixels() { return pixels_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     void MarkChanged() { ++version_; }
+    // Drawn from a chain of halved copies where it is shown smaller than its size (no aliasing in
+    // a scaled-down preview); the renderer makes the chain at each upload.
+    bool mipChain() const { return mipChain_; }
+    void SetMipChain(bool on) { mipChain_ = on; }
     // Marks the pixels changed after ReadPixels or direct edits, so the renderer uploads them.
     void Apply() { MarkChanged(); }
     uint32_t version() const { return version_; }
@@ -72,6 +76,7 @@ private:
     TextureFormat format_ = TextureFormat::RGB24;
     std::vector<uint8_t> pixels_;
     uint32_t version_ = 0;
+    bool mipChain_ = false;
 };
 
 // Reads `rect` of the world's rendered screen into `out`, resized to an RGB24 texture of the
