@@ -75,6 +75,7 @@ struct DesktopHost::Impl {
             if (config.audio) world->audio().SetDevice(nullptr);
         }
         if (context) SDL_GL_MakeCurrent(window, context);
+        if (context) backend.ReleaseGl();
         renderers.Stop();
         for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
         pads.clear();

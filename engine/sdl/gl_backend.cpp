@@ -30,4 +30,9 @@ void GlBackend::Present(World& w) {
     ui->FrameShown();
 }
 
+void GlBackend::ReleaseGl() {
+    if (lastFrame_) glDeleteSync(lastFrame_);
+    lastFrame_ = nullptr;
+}
+
 }  // namespace sb

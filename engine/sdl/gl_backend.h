@@ -32,6 +32,8 @@ public:
     void DrawGui(World& w, const Gui& gui) override;
     bool ReadScreen(World& w, const ScreenRect& r, Texture2D& out) override;
     void Present(World& w) override;
+    // Frees what the backend holds in the GL context (its context current).
+    void ReleaseGl();
 
 private:
     // Saves the screenshot asked for on the command line when this is its frame.
