@@ -40,7 +40,9 @@ const char* UsageText() {
            "  --fetch ok|fail|throttled|slow|pending|invalid  remote-configuration fetch outcome; slow takes\n"
            "                        5 s; pending ends the task with the fetch still pending (default ok)\n"
            "  --push FILE             push messages to deliver, one JSON object per line\n"
-           "                          (these six may also sit in settings.json in the data folder)\n"
+           "  --leaderboard URL       the online leaderboard server (http:// or https://); without it the\n"
+           "                          simulated board on this device\n"
+           "                          (these seven may also sit in settings.json in the data folder)\n"
            "  --record FILE           write every finished run of this program as a run record\n"
            "  --replay FILE           re-simulate a run record: with --headless print a JSON verdict per\n"
            "                          run (exit 0 all match, 1 a mismatch, 2 a bad record); else watch it\n"
@@ -143,7 +145,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 rest = rest.substr(std::min(rest.size(), comma + 1));
             }
         } else if (a == "--ads-fill" || a == "--ads-fail" || a == "--ads-latency" || a == "--services" ||
-                   a == "--fetch" || a == "--push") {
+                   a == "--fetch" || a == "--push" || a == "--leaderboard") {
             if (!next(v)) return false;
             o.sdk.emplace_back(a.substr(2), v);
         } else {

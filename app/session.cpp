@@ -16,6 +16,7 @@
 #include "engine/out_of_memory.h"
 #include "engine/saved_data.h"
 #include "engine/world_internals.h"
+#include "online/online_game_services.h"
 #include "platform/prefs.h"
 #include "screens/GTracker.h"
 #include "sdk/simulated.h"
@@ -62,6 +63,7 @@ Session::Session(Options options, const RunRecord* replay) : options_(std::move(
 Session::~Session() {
     if (trace_) trace_->Close();
     world_.reset();
+    online_.reset();
     sdk_.reset();
     Log::SetFile("");
 }
@@ -167,6 +169,19 @@ bool Session::Init(std::string& error) {
               std::to_string(seed) + ", data folder " + dir);
     sdkConfig.ads.seed = seed;  // the network draws its own numbers: the game's stay as they were
     sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig, !options_.headless);
+    if (!sdkConfig.leaderboard.empty()) {
+        online::OnlineConfig config;
+        config.server = sdkConfig.leaderboard;
+        config.dataFolder = dir;
+        online_ = std::make_unique<online::OnlineGameServices>(*world_, config, online::MakeHttpTransport());
+        // A score goes with the record of the session up to the end of the run that made it.
+        online_->recordOf = [this](int64_t score, std::string& out) {
+            if (lastRun_.empty() || lastRunScore_ != score) return false;
+            out = lastRun_;
+            return true;
+        };
+        InstallGameServices(online_.get());
+    }
     content::Register(*world_);
     if (!options_.overrides.empty())
         world_->SetSceneBuiltHook([this](World& w, Scene&) { ApplyOverrides(w, options_.overrides); });
@@ -348,6 +363,10 @@ void Session::AfterFrame() {
 // A finished run: the last run's record, the best run's when it scored more, and --record's file.
 void Session::RunEnded() {
     const std::string bytes = WriteRunRecord(record_);
+    if (online_) {
+        lastRun_ = bytes;
+        lastRunScore_ = record_.runs.back().result.score;
+    }
     const std::string dir = DataFolder(options_);
     std::string error;
     if (!SaveFileWhole(dir + "/" + kLastRunFile, bytes, error)) Log::Warning("Run records: " + error);
@@ -451,6 +470,9 @@ bool Session::StepReplay(double realDeltaTime) {
 
 int Session::Finish() {
     SetActivity("finishing");
+    // Scores of the last runs go out before the program ends, for a few seconds at most; what is
+    // not answered by then stays kept for the next start.
+    if (online_) online_->Drain(kExitDrainSeconds);
     if (!replay_ && !options_.recordFile.empty() && !recordWritten_) {
         // No run ended: the record still holds the session, for a fault report.
         std::string error;

@@ -18,6 +18,9 @@ namespace sb::sdk {
 class Simulated;
 struct SdkConfig;
 }  // namespace sb::sdk
+namespace sb::online {
+class OnlineGameServices;
+}
 
 namespace sb {
 
@@ -40,6 +43,8 @@ public:
 
     // The fixed frame time of the headless backend.
     static constexpr double kHeadlessFrame = 1.0 / 60.0;
+    // How long the end of the program waits for the leaderboard server to answer kept scores.
+    static constexpr double kExitDrainSeconds = 5;
 
     // Runs one frame; false once the session should end (frame limit, quit, runs done).
     bool Step(double realDeltaTime);
@@ -71,7 +76,8 @@ public:
 private:
     Options options_;
     std::unique_ptr<World> world_;
-    std::unique_ptr<sdk::Simulated> sdk_;  // after the world: its scenes hold the clients' objects
+    std::unique_ptr<sdk::Simulated> sdk_;                 // after the world: its scenes hold the clients' objects
+    std::unique_ptr<online::OnlineGameServices> online_;  // --leaderboard: instead of the simulated board
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<TraceFile> trace_;
@@ -90,6 +96,8 @@ private:
     int runsSeen_ = 0;
     int bestRecorded_ = -1;  // score of the run in the best-run file; -1 until it was read
     bool recordWritten_ = false;
+    std::string lastRun_;  // with --leaderboard: the record up to the last finished run, and its score
+    int64_t lastRunScore_ = -1;
     // Replaying.
     const RunRecord* replay_ = nullptr;
     uint32_t replayFrame_ = 0;

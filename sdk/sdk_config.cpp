@@ -1,5 +1,6 @@
 #include "sdk/sdk_config.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/data_file.h"
@@ -77,10 +78,59 @@ bool ApplySetting(SdkConfig& c, const std::string& name, const std::string& valu
             return false;
         }
         c.pushFile = value;
+    } else if (name == "leaderboard") {
+        if (!ParseServerAddress(value, c.leaderboard)) {
+            error = Bad(label, value, "an http:// or https:// address of a leaderboard server");
+            return false;
+        }
     } else {
         error = "unknown setting " + label;
         return false;
     }
+    return true;
+}
+
+bool ParseServerAddress(const std::string& text, std::string& out) {
+    std::size_t at = 0;
+    if (text.rfind("http://", 0) == 0)
+        at = 7;
+    else if (text.rfind("https://", 0) == 0)
+        at = 8;
+    else
+        return false;
+    if (text.size() > 256) return false;
+    const std::size_t pathAt = std::min(text.find('/', at), text.size());
+    const std::string authority = text.substr(at, pathAt - at);
+    std::string host = authority, port;
+    if (!authority.empty() && authority[0] == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        host = authority.substr(0, close + 1);
+        if (host.size() < 3 || host.find_first_not_of("0123456789abcdefABCDEF:.", 1) != host.size() - 1) return false;
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty() && (rest[0] != ':' || rest.size() == 1)) return false;
+        if (!rest.empty()) port = rest.substr(1);
+    } else {
+        const std::size_t colon = authority.find(':');
+        if (colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (host.empty() ||
+            host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                std::string::npos)
+            return false;
+    }
+    double p = 0;
+    if (!port.empty() && !ParseDecimal(port, 1, 65535, p)) return false;
+    if (!port.empty() && port.find_first_not_of("0123456789") != std::string::npos) return false;
+    std::string path = text.substr(pathAt);
+    if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-._~") !=
+        std::string::npos)
+        return false;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    out = text.substr(0, pathAt) + path;
     return true;
 }
 

@@ -46,7 +46,14 @@ struct SdkConfig {
     FetchOutcome fetch = FetchOutcome::Ok;
     std::string pushFile;             // push messages to deliver, one JSON object per line
     std::vector<ScheduledPush> push;  // read from it
+    // The online leaderboard server ("https://host[:port][/path]"); empty keeps the simulated board.
+    std::string leaderboard;
 };
+
+// A leaderboard server's address: http or https, a host of letters, digits, '.', '-' (or an IPv6
+// address in brackets), an optional port from 1 to 65535 and an optional path of safe characters;
+// no user, query or fragment. `out` gets it without a trailing '/'.
+bool ParseServerAddress(const std::string& text, std::string& out);
 
 // The settings file's name inside the data folder.
 constexpr const char* kSettingsFile = "settings.json";

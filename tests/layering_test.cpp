@@ -44,6 +44,8 @@ enum Kind : unsigned {
     // reach across subjects), so each has a bit of its own only to pin the directions that no
     // source takes and none should.
     kGame = kRun | kCharacters | kScreens | kServices,
+    kOnline = 1u << 23,  // online/: the online leaderboard client
+    kCurl = 1u << 24,    // libcurl
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -62,6 +64,7 @@ Kind Classify(const std::string& path, bool quoted) {
         if (StartsWith(path, "content/")) return kContent;
         if (StartsWith(path, "app/")) return kApp;
         if (StartsWith(path, "sdk/")) return kSdk;
+        if (StartsWith(path, "online/")) return kOnline;
         if (StartsWith(path, "tests/") || StartsWith(path, "bench/")) return kTestCode;
         return kOther;
     }
@@ -72,6 +75,7 @@ Kind Classify(const std::string& path, bool quoted) {
     if (StartsWith(path, "SDL") || StartsWith(path, "epoxy/") || StartsWith(path, "GL")) return kSdl;
     if (StartsWith(path, "sqlite")) return kSqlite;
     if (StartsWith(path, "emscripten")) return kEmscripten;
+    if (StartsWith(path, "curl/")) return kCurl;
     if (StartsWith(path, "gtest/") || StartsWith(path, "gmock/") || StartsWith(path, "benchmark/")) return kTestLib;
     if (StartsWith(path, "sys/") || path == "unistd.h" || path == "fcntl.h" || path == "dirent.h") return kPosix;
     if (StartsWith(path, "experimental/") || path.find('/') == std::string::npos) return kStd;
@@ -92,6 +96,8 @@ const Rule kRules[] = {
     // The web backend draws with the desktop's renderers and compiles the stb implementations.
     {"engine/web", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kSdl | kEmscripten | kStb},
     {"sdk", kStd | kPosix | kPlatform | kEngine | kSdk | kJson | kSqlite},
+    // The online client joins the SDKs' frame; HTTP through libcurl or the browser's fetch.
+    {"online", kStd | kPosix | kPlatform | kEngine | kSdk | kOnline | kJson | kCurl | kEmscripten},
     // The run knows nothing of the screens that show it: they read the run, never the reverse.
     {"run", kGameUses & ~kScreens},
     {"characters", kGameUses},
@@ -99,7 +105,7 @@ const Rule kRules[] = {
     {"services", kGameUses},
     {"content", kGameUses | kContent},
     {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kEmscripten | kGame | kContent | kApp |
-                kSdk | kJson},
+                kSdk | kOnline | kJson},
     {"tests", ~0u & ~kOther},
     {"bench", ~0u & ~kOther},
 };
@@ -184,6 +190,13 @@ TEST(Layering, TheRulesRejectWhatTheyMust) {
         {"#include \"engine/web/web_host.h\"", engine, false},
         {"#include \"engine/web/web_host.h\"", sdl, false},
         {"#include \"somewhere/else.h\"", RuleFor("app")->allowed, false},
+        {"#include <curl/curl.h>", RuleFor("online")->allowed, true},
+        {"#include <curl/curl.h>", RuleFor("sdk")->allowed, false},
+        {"#include <curl/curl.h>", game, false},
+        {"#include \"online/http.h\"", RuleFor("sdk")->allowed, false},
+        {"#include \"online/http.h\"", game, false},
+        {"#include \"sdk/frame_pump.h\"", RuleFor("online")->allowed, true},
+        {"#include \"run/GameManager.h\"", RuleFor("online")->allowed, false},
         {"// #include \"engine/x.h\" in a comment", game, true},
         {"#include \"screens/GStateManager.h\"", game, false},
         {"#include \"services/GAudioManager.h\"", game, true},

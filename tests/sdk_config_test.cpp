@@ -92,6 +92,32 @@ TEST(SdkConfig, BadValuesAreNamed) {
     }
 }
 
+TEST(SdkConfig, ALeaderboardServerIsAPlainWebAddressOrRefused) {
+    struct Case {
+        const char* text;
+        const char* kept;  // none: refused
+    };
+    for (const Case c :
+         {Case{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+          Case{"https://scores.example.org/", "https://scores.example.org"},
+          Case{"https://scores.example.org/game/v/", "https://scores.example.org/game/v"},
+          Case{"http://[::1]:9000", "http://[::1]:9000"}, Case{"ftp://host", nullptr}, Case{"http://", nullptr},
+          Case{"http://host:0", nullptr}, Case{"http://host:65536", nullptr}, Case{"http://host:80x", nullptr},
+          Case{"http://host:", nullptr}, Case{"http://user:pw@host", nullptr}, Case{"http://host/a?x=1", nullptr},
+          Case{"http://host/a#top", nullptr}, Case{"http://host/a b", nullptr}, Case{"http://ho\rst", nullptr},
+          Case{"http://[::1", nullptr}, Case{"host:8080", nullptr}}) {
+        sb::sdk::SdkConfig cfg;
+        std::string error;
+        const bool ok = sb::sdk::ApplySetting(cfg, "leaderboard", c.text, error, false);
+        EXPECT_EQ(ok, c.kept != nullptr) << c.text;
+        if (c.kept) {
+            EXPECT_EQ(cfg.leaderboard, c.kept) << c.text;
+        } else {
+            EXPECT_NE(error.find("\"leaderboard\""), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(SdkConfig, ABadSettingsFileOrValueEndsTheProgramWithOneLineAndCode2) {
     struct Case {
         const char* file;  // settings.json, or none
@@ -100,7 +126,9 @@ TEST(SdkConfig, ABadSettingsFileOrValueEndsTheProgramWithOneLineAndCode2) {
     };
     for (const Case c : {Case{nullptr, "--ads-fill 2", "--ads-fill"}, Case{"{not json", "", "settings.json"},
                          Case{R"({"ads-fail": "often"})", "", "\"ads-fail\""},
-                         Case{nullptr, "--push /nonexistent/push.jsonl", "push file"}}) {
+                         Case{nullptr, "--push /nonexistent/push.jsonl", "push file"},
+                         Case{R"({"leaderboard": "gopher://old"})", "", "\"leaderboard\""},
+                         Case{nullptr, "--leaderboard localhost:1", "--leaderboard"}}) {
         const std::string dir = TempDir();
         if (c.file) Write(dir + "/settings.json", c.file);
         const std::string err = dir + "/stderr.txt";
