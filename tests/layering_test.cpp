@@ -18,7 +18,7 @@ namespace {
 // Where an included header lives: a layer of the tree, a library, or the standard library.
 enum Kind : unsigned {
     kStd = 1u << 0,
-    kPosix = 1u << 1,  // sys/, unistd.h, fcntl.h, dirent.h
+    kPosix = 1u << 1,  // sys/, arpa/, netinet/, unistd.h, fcntl.h, dirent.h
     kPlatform = 1u << 2,
     kEngine = 1u << 3,  // engine/ outside engine/sdl/
     kSdlBackend = 1u << 4,
@@ -77,7 +77,9 @@ Kind Classify(const std::string& path, bool quoted) {
     if (StartsWith(path, "emscripten")) return kEmscripten;
     if (StartsWith(path, "curl/")) return kCurl;
     if (StartsWith(path, "gtest/") || StartsWith(path, "gmock/") || StartsWith(path, "benchmark/")) return kTestLib;
-    if (StartsWith(path, "sys/") || path == "unistd.h" || path == "fcntl.h" || path == "dirent.h") return kPosix;
+    if (StartsWith(path, "sys/") || StartsWith(path, "arpa/") || StartsWith(path, "netinet/") || path == "unistd.h" ||
+        path == "fcntl.h" || path == "dirent.h")
+        return kPosix;
     if (StartsWith(path, "experimental/") || path.find('/') == std::string::npos) return kStd;
     return kOther;
 }
