@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
-      nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+      nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-league-spartan fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0
       xvfb xauth xdotool imagemagick python3-fonttools
       emscripten dpkg-dev tcl chromium nodejs
