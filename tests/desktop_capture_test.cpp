@@ -173,6 +173,61 @@ TEST(DesktopCapture, ATextureWithAMipChainIsShownSmallerWithoutAliasing) {
 #endif
 }
 
+// A world text (the tutorial's words on the first cubes) reads whole: a cube in front of it does
+// not cut it.
+TEST(DesktopCapture, AWorldTextBehindACubeIsDrawnOverIt) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sb::Log::SetQuiet(true);
+    char dir[] = "/tmp/sb-text-XXXXXX";
+    sb::ApplicationInfo info;
+    info.dataPath = mkdtemp(dir) ? dir : "/tmp";
+    info.screenWidth = 200;
+    info.screenHeight = 100;
+    sb::World world(info);
+    sb::GameObject& camGo = world.CreateObject("Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({0, 0, -10});
+    camGo.AddComponent<sb::Camera>().backgroundColor = sb::Color::Hex(0x00ff00);
+    sb::GameObject& hint = world.CreateObject("Hint");
+    sb::TextMesh& text = hint.AddComponent<sb::TextMesh>();
+    text.SetText("HHHH");
+    text.characterSize = 1.5f;
+    text.color = sb::Color::White();
+    auto red = std::make_shared<sb::Material>("Red", sb::MaterialKind::Unlit);
+    red->SetColor(sb::Color::Hex(0xff0000));
+    sb::GameObject& cube = world.CreateObject("Cube");
+    cube.transform().SetPosition({0, 0, -3});
+    cube.transform().SetLocalScale({20, 20, 1});  // covers the whole view in front of the text
+    cube.AddComponent<sb::MeshRenderer>(sb::Mesh::Cube(), red);
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    grab.rect = {0, 0, 200, 100};
+
+    sb::DesktopHost host;
+    std::string error;
+    ASSERT_TRUE(host.Open(world, sbtest::TestWindow(200, 100), error)) << error;
+    for (int i = 0; i < 3 && !grab.done; ++i)
+        host.RunFrame([&world](double dt) {
+            world.Frame(dt);
+            return true;
+        });
+    ASSERT_TRUE(grab.done);
+    host.Close();
+    sb::Log::SetQuiet(false);
+    int white = 0, redPixels = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Rgb p = At(grab.shot, x, y);
+            white += Near(p, {255, 255, 255}, 8);
+            redPixels += Near(p, {255, 0, 0}, 8);
+        }
+    EXPECT_GT(redPixels, 200 * 100 / 2) << "the cube fills the view";
+    EXPECT_GT(white, 60) << "the letters show over it";
+#endif
+}
+
 TEST(DesktopLaunch, TheWindowShowsTheFirstViewsBackdropBeforeItsFirstFrame) {
 #if !SB_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend";

@@ -645,7 +645,11 @@ void WorldRenderer::Render(World& world, float alpha, int screenW, int screenH) 
         if (!fogByClear) DrawFogFill();
         DrawBatches(transparentBatches_);
         glDisable(GL_CULL_FACE);  // text reads from both sides
+        // World texts are hints to read (the tutorial's words on the first cubes): drawn over
+        // the scene, so that the cube in front of one never cuts it in half.
+        glDisable(GL_DEPTH_TEST);
         DrawTexts(world, *cam, alpha);
+        glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         if (drawCalls_ != drawsBefore) solidValid_ = false;
