@@ -297,7 +297,13 @@ TEST(Hostile, SignalsEndARunWithItsReportAndTraceWhole) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (c.window) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            if (c.window) {
+                setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                // The GL driver's allocations outlive the modules it unloads (see tests/gl_window.h).
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            }
             std::freopen("/dev/null", "w", stderr);
             ::execl(SB_BINARY, SB_BINARY, c.window ? "--autoplay" : "--headless", "--autoplay", "--runs", "1000000",
                     "--data-dir", s.data.c_str(), "--report", report.c_str(), "--trace", trace.c_str(), nullptr);
