@@ -84,7 +84,7 @@ TEST(Hostile, EachReaderRefusesWhatItCannotTakeInOneLine) {
     };
     auto set = [](const char* value) { return [value](const Sandbox&) { return std::string("--set ") + value; }; };
     auto fifo = [](const Sandbox& s, const std::string& name) {
-        const std::string p = s.fixtures + "/" + name;
+        std::string p = s.fixtures + "/" + name;
         ::mkfifo(p.c_str(), 0644);
         return p;
     };
@@ -93,7 +93,7 @@ TEST(Hostile, EachReaderRefusesWhatItCannotTakeInOneLine) {
         return s.fixtures + "/" + name;
     };
     auto big = [](const Sandbox& s, const std::string& name, std::size_t bytes, char fill) {
-        const std::string p = s.fixtures + "/" + name;
+        std::string p = s.fixtures + "/" + name;
         Write(p, std::string(bytes, fill));
         return p;
     };
@@ -103,7 +103,7 @@ TEST(Hostile, EachReaderRefusesWhatItCannotTakeInOneLine) {
         Write(s.fixtures + "/" + name, bytes);
         return s.fixtures + "/" + name;
     };
-    auto settings = [](std::function<void(const std::string&)> make) {
+    auto settings = [](void (*make)(const std::string&)) {
         return [make](const Sandbox& s) {
             make(s.data + "/settings.json");
             return std::string();
@@ -194,7 +194,7 @@ TEST(Hostile, LinksAtTheGamesOwnNamesAreReplacedNeverWrittenThrough) {
     std::vector<std::pair<std::string, std::string>> victims;  // path, bytes
     int n = 0;
     auto victim = [&] {
-        const std::string p = s.fixtures + "/victim" + std::to_string(n++);
+        std::string p = s.fixtures + "/victim" + std::to_string(n++);
         Write(p, "belongs to someone else " + std::to_string(n));
         victims.emplace_back(p, Read(p));
         return p;
