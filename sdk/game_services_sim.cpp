@@ -26,7 +26,7 @@ SimGameServices::~SimGameServices() {
     if (&gameServices() == this) InstallGameServices(nullptr);
     if (waiting_.empty()) return;
     // The last chance for scores still waiting: a short wait for the lock is no frame's time now.
-    store_.SetBusyTimeout(500);
+    store_.SetBusyTimeout(100);
     Flush();
     if (waiting_.empty() || path_.empty()) return;
     // Kept beside the database for the next start. Writing a score twice changes nothing (a
