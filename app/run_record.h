@@ -56,7 +56,7 @@ struct RunRecord {
     std::string gameVersion;
     uint64_t contentHash = 0;  // of the sources that shape a run (app/run_record.cpp)
     uint64_t seed = 1;
-    int64_t wallClockStart = 0;  // seconds since 1970 when the session started (the game's clock)
+    int64_t wallClockStart = 0;  // the local date and time at the start, read as UTC (ApplicationInfo)
     int32_t screenWidth = 540, screenHeight = 960;
     float screenDpi = 160;
     std::string prefsJson;               // the preferences store at the start, as one JSON object

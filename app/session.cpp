@@ -99,6 +99,15 @@ std::vector<std::pair<std::string, std::string>> ServiceSettings(const sdk::SdkC
             {"fetch", sdk::FetchOutcomeName(c.fetch)}};
 }
 
+// The local date and time now, read as if it were UTC.
+int64_t LocalClockNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const int64_t local = static_cast<int64_t>(timegm(&tm));
+    return local > 0 ? local : 1;
+}
+
 // The process-wide flags of the screens start as in a fresh process: a second session in one
 // process (a replay after another) sees what the first one would have seen.
 void ResetProcessState() {
@@ -163,6 +172,7 @@ bool Session::Init(std::string& error) {
     info.screenWidth = options_.windowWidth;
     info.screenHeight = options_.windowHeight;
     info.safeInsets = {options_.safeTop, options_.safeBottom, options_.safeLeft, options_.safeRight};
+    info.localClockStart = LocalClockNow();
     const uint64_t seed = options_.seeded ? options_.seed : 1;
     world_ = std::make_unique<World>(info, seed);
     Log::Info("Switchback " + world_->app().version() + (options_.headless ? " headless" : "") + ", seed " +
@@ -209,7 +219,7 @@ void Session::InitRecord(const sdk::SdkConfig& config) {
     record_.gameVersion = info.version;
     record_.contentHash = BuildContentHash();
     record_.seed = world_->seed();
-    record_.wallClockStart = static_cast<int64_t>(std::time(nullptr));
+    record_.wallClockStart = info.localClockStart;
     record_.screenWidth = lastWidth_ = info.screenWidth;
     record_.screenHeight = lastHeight_ = info.screenHeight;
     record_.screenDpi = info.screenDpi;
@@ -246,6 +256,7 @@ bool Session::InitReplay(sdk::SdkConfig& sdkConfig, std::string& error) {
     info.screenWidth = lastWidth_ = r.screenWidth;
     info.screenHeight = lastHeight_ = r.screenHeight;
     info.screenDpi = r.screenDpi;
+    info.localClockStart = r.wallClockStart;
     world_ = std::make_unique<World>(info, r.seed);  // no data folder: memory only
     for (auto it = prefs.begin(); it != prefs.end(); ++it) {
         if (it->is_string())

@@ -11,7 +11,21 @@ void GPromoManager::OnCreated() {
     UpdateLink();
 }
 
-std::time_t GPromoManager::Now() const { return clock ? clock() : std::time(nullptr); }
+// The game's clock: the session's local start time, put back into this machine's time zone the
+// way stored times are read (mktime), plus the game's real time since the start. Stored times and
+// this clock then stand in the same relation in every time zone, so a replay sees what the run saw.
+std::time_t GPromoManager::Now() const {
+    if (clock) return clock();
+    sb::World& w = world();
+    const int64_t start = w.app().info().localClockStart;
+    if (start == 0) return std::time(nullptr);
+    const std::time_t local = static_cast<std::time_t>(start);
+    std::tm tm{};
+    gmtime_r(&local, &tm);
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    return (t == static_cast<std::time_t>(-1) ? local : t) + static_cast<std::time_t>(w.time().realtimeSinceStartup);
+}
 
 std::string GPromoManager::FormatTime(std::time_t t) {
     std::tm tm{};

@@ -3,6 +3,7 @@
 // visit buttons, and the menu elements that show by condition.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -176,6 +177,42 @@ TEST(DisableMenuElement, ShowsByTheEndScreenFlagAndTheNewUserFlag) {
         EXPECT_EQ(e.gameObject().activeSelf(), c.shown) << "case " << (&c - cases);
     }
     GTracker::reachEndscreen = false;
+    sb::Log::SetQuiet(false);
+}
+
+// Without a fake clock the promotion reads the session's local start clock plus the game's time:
+// a stored lock has the same time left in every time zone, so a replay elsewhere sees the run's.
+TEST(PromoClock, TheTimeLeftIsTheSameInEveryTimeZone) {
+    sb::Log::SetQuiet(true);
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    std::vector<double> left;
+    for (const char* zone : {"UTC0", "JST-9", "PST8PDT,M3.2.0,M11.1.0"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        sb::ApplicationInfo info;
+        std::tm start{};
+        start.tm_year = 127;  // 2027-01-03 10:00:00 on the player's clock
+        start.tm_mon = 0;
+        start.tm_mday = 3;
+        start.tm_hour = 10;
+        info.localClockStart = timegm(&start);
+        sb::World world(info, 1);
+        world.prefs().SetString(GPromoManager::NEXT_VISIT_PREFS, "2027-01-03 10:30:00");
+        world.BeginBuild();
+        GPromoManager& p = world.CreateObject("GPromoManager").AddComponent<GPromoManager>();
+        world.EndBuild();
+        for (int i = 0; i < 600; ++i) world.Frame(0.1);  // a minute of the game's time
+        left.push_back(p.GetRemainSeconds());
+    }
+    if (before)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_NEAR(left[0], 29 * 60, 1);
+    EXPECT_EQ(left[1], left[0]);
+    EXPECT_EQ(left[2], left[0]);
     sb::Log::SetQuiet(false);
 }
 

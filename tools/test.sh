@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised and the sanitizer builds and runs every test in
 # both (the format check among them), builds the clang preset (-Wshadow) and runs clang-tidy, then
-# builds the web page and plays it in a headless browser.
+# builds the web page and plays it in a headless browser; last, records of every build replay on
+# the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -21,3 +22,5 @@ cmake --build --preset clang -j "$jobs"
 JOBS="$jobs" bash tools/tidy.sh build/clang
 # The web build, played in headless Chromium as a phone.
 JOBS=$jobs bash tools/web.sh test
+# Run records made by each build replay to the same runs on the others (a sample; about a minute).
+bash tools/replay_check.sh

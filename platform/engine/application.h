@@ -1,6 +1,7 @@
 // The application and its platform: identifier, version, data folder, screen size, quit and URLs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ struct ApplicationInfo {
         int top = 0, bottom = 0, left = 0, right = 0;
     };
     Insets safeInsets{};
+    // The local date and time when the session started, read as if it were UTC (seconds since
+    // 1970); 0: none was given, the game reads the system clock. A run record carries it, so a
+    // replay in another time zone or on another day sees the clock the run saw.
+    int64_t localClockStart = 0;
 };
 
 class Application {

@@ -1,6 +1,7 @@
 // Plays the web build in headless Chromium as a phone (touch, 390x844 at 3 device pixels per
 // point) and checks what a player would see: the page reaches its first interactive screen, sound
 // resumes on touches, taps start a run and turn (each counted once), the screen shows the track,
+// the run's record is kept (and saved for the desktop builds to replay),
 // the best score and the leaderboard survive a reload, a corrupt store starts from defaults, the
 // canvas follows the viewport, sharing and links open as they should, the back key and gesture
 // reach the game without trapping the player, and the console shows no errors. As an installed
@@ -279,6 +280,16 @@ try {
       await page.waitForFunction(
         () => JSON.parse(Module.UTF8ToString(Module._sb_web_prefs())).BEST > 0, null, { timeout: 60000 });
       best = (await prefs(page)).BEST;
+      // The end screen follows the continue offer's countdown: the run's record is kept in the
+      // data folder then, and goes to the shots folder for the desktop builds to replay.
+      try {
+        await page.waitForFunction(() => FS.analyzePath('/data/last-run.sbrun').exists, null, { timeout: 30000 });
+        const run = Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/data/last-run.sbrun'))));
+        writeFileSync(join(shotDir, 'page-run.sbrun'), run);
+        check('the page records its run', run.length > 16, `${run.length} bytes in ${join(shotDir, 'page-run.sbrun')}`);
+      } catch (e) {
+        check('the page records its run', false, e.message.split('\n')[0]);
+      }
       await page.waitForTimeout(500);  // the score's report to the leaderboard follows the run's end
       await waitStored(page);
       const boardAfterRun = await leaderboard(page);
