@@ -70,12 +70,18 @@ uint16_t FrameTicks::Next(double realSeconds) {
     const double real = std::isfinite(realSeconds) && realSeconds > 0 ? realSeconds * RunRecord::kTicksPerSecond : 0;
     const double want = owed_ + real;
     double ticks = last_;
-    if (std::fabs(want - ticks) > 1.5) ticks = std::floor(want + 0.5);
+    // Past the tolerance one tick closer (a small step records in one byte); far off (a stall, a
+    // new rate) the whole way at once.
+    const double off = want - ticks;
+    if (std::fabs(off) > 4.0)
+        ticks = std::floor(want + 0.5);
+    else if (std::fabs(off) > 2.0)
+        ticks += off > 0 ? 1 : -1;
     if (ticks < 0) ticks = 0;
     if (ticks > RunRecord::kTicksPerSecond) ticks = RunRecord::kTicksPerSecond;
     owed_ = want - ticks;
     // Real time the record cannot hold (a frame beyond a second) is let go rather than owed.
-    if (owed_ > 1.5) owed_ = 1.5;
+    if (owed_ > 4.0) owed_ = 4.0;
     last_ = static_cast<uint16_t>(ticks);
     return last_;
 }

@@ -62,8 +62,9 @@ int VerdictExitCode(const Verification& v);
 uint32_t StateChecksum(World& world);
 
 // Frame times as whole ticks of 1/720 s. A window's frame times jitter; the quantizer keeps the
-// tick count of the frame before while the simulated clock stays within 1.5 ticks (2 ms) of the
-// real one, so steady frames record as one run of equal ticks and the clocks never drift apart.
+// tick count of the frame before while the simulated clock stays within 2 ticks (2.8 ms) of the
+// real one, then moves one tick towards it (the whole way when it is more than 4 ticks off), so
+// steady frames record as long runs of equal ticks and the two clocks never drift apart.
 class FrameTicks {
 public:
     uint16_t Next(double realSeconds);

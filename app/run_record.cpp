@@ -71,6 +71,7 @@ constexpr uint32_t kKeyMask = (1u << static_cast<int>(Key::Count)) - 1;
 constexpr uint32_t kTapKeys = (1u << static_cast<int>(Key::Space)) | (1u << static_cast<int>(Key::Enter)) |
                               (1u << static_cast<int>(Key::GamepadA));
 constexpr uint32_t kMaxTicks = RunRecord::kTicksPerSecond;  // a frame of at most one second
+constexpr uint8_t kLongTicks = 0x80;                        // a run of frame times in full
 constexpr int32_t kMaxScreen = 16384;
 constexpr std::size_t kMaxPointersPerFrame = 256;
 constexpr int64_t kMaxCoordinate = int64_t{kMaxScreen} * 16 * 4;  // four screens beyond the origin
@@ -206,30 +207,44 @@ std::string WriteRunRecord(const RunRecord& r) {
         w.Str(name);
         w.Str(value);
     }
-    // Frame times: runs of equal ticks.
+    // Frame times: runs of equal ticks. A run up to 32 frames long whose ticks are within two of
+    // the run before is one byte; any other run is a marker byte, its ticks and its length.
     w.Var(r.frameTicks.size());
+    int prevTicks = -1;
     for (std::size_t i = 0; i < r.frameTicks.size();) {
         std::size_t n = 1;
         while (i + n < r.frameTicks.size() && r.frameTicks[i + n] == r.frameTicks[i]) ++n;
-        w.Var(r.frameTicks[i]);
-        w.Var(n);
+        const int step = prevTicks < 0 ? 99 : r.frameTicks[i] - prevTicks;
+        if (n <= 32 && step >= -2 && step <= 2 && step != 0) {
+            const int code = step < 0 ? step + 2 : step + 1;  // -2 -1 +1 +2 as 0 1 2 3
+            w.U8(static_cast<uint8_t>(code << 5 | (n - 1)));
+        } else {
+            w.U8(kLongTicks);
+            w.Var(r.frameTicks[i]);
+            w.Var(n);
+        }
+        prevTicks = r.frameTicks[i];
         i += n;
     }
     // Inputs: frame deltas, then what the frame held; pointer positions as steps from the last one.
     w.Var(r.inputs.size());
-    uint32_t lastFrame = 0;
+    uint32_t lastFrame = 0, prevHeld = 0;
     int64_t px = 0, py = 0;
     for (std::size_t k = 0; k < r.inputs.size(); ++k) {
         const FrameInput& in = r.inputs[k];
         w.Var(k == 0 ? in.frame : in.frame - lastFrame);
         lastFrame = in.frame;
         const bool screen = in.screenWidth > 0;
-        const uint8_t flags = 1 | (in.pointers.empty() ? 0 : 2) | (screen ? 4 : 0);
+        const bool keys = in.held != prevHeld || in.down != 0 || in.up != 0 || in.keyTaps != 0;
+        prevHeld = in.held;
+        const uint8_t flags = (keys ? 1 : 0) | (in.pointers.empty() ? 0 : 2) | (screen ? 4 : 0);
         w.U8(flags);
-        w.Var(in.held);
-        w.Var(in.down);
-        w.Var(in.up);
-        w.Var(in.keyTaps);
+        if (keys) {
+            w.Var(in.held);
+            w.Var(in.down);
+            w.Var(in.up);
+            w.Var(in.keyTaps);
+        }
         if (!in.pointers.empty()) {
             w.Var(in.pointers.size());
             for (const RecordedPointer& p : in.pointers) {
@@ -315,10 +330,26 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error, 
     // before anything is reserved for it.
     if (r.ok() && frames > 0 && r.left() < 2) return refuse("the record is cut short");
     out.frameTicks.reserve(static_cast<std::size_t>(frames));
+    int prevTicks = -1;
     while (r.ok() && out.frameTicks.size() < frames) {
-        const auto ticks = static_cast<uint16_t>(r.Var(0, kMaxTicks, "frame time"));
-        const uint64_t n = r.Var(1, frames - out.frameTicks.size(), "run of frame times");
-        if (r.ok()) out.frameTicks.insert(out.frameTicks.end(), static_cast<std::size_t>(n), ticks);
+        const uint8_t token = r.U8();
+        int ticks = 0;
+        uint64_t n = 0;
+        if (token == kLongTicks) {
+            ticks = static_cast<int>(r.Var(0, kMaxTicks, "frame time"));
+            n = r.Var(1, frames - out.frameTicks.size(), "run of frame times");
+        } else if (token < 0x80 && prevTicks >= 0) {
+            const int code = token >> 5;
+            ticks = prevTicks + (code < 2 ? code - 2 : code - 1);
+            n = (token & 31u) + 1;
+            if (r.ok() && (ticks < 0 || ticks > static_cast<int>(kMaxTicks) || n > frames - out.frameTicks.size()))
+                return refuse("bad run of frame times");
+        } else if (r.ok()) {
+            return refuse("bad run of frame times");
+        }
+        if (!r.ok()) break;
+        prevTicks = ticks;
+        out.frameTicks.insert(out.frameTicks.end(), static_cast<std::size_t>(n), static_cast<uint16_t>(ticks));
     }
 
     const uint64_t inputs = r.Var(0, frames, "number of input frames");
@@ -332,11 +363,14 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error, 
         in.frame = static_cast<uint32_t>(frame);
         const uint8_t flags = r.U8();
         if (r.ok() && (flags & ~7u) != 0) return refuse("bad input flags at frame " + std::to_string(frame));
-        if (r.ok() && !(flags & 1)) return refuse("input without keys at frame " + std::to_string(frame));
-        in.held = static_cast<uint32_t>(r.Var(0, kKeyMask, "held keys"));
-        in.down = static_cast<uint32_t>(r.Var(0, kKeyMask, "pressed keys"));
-        in.up = static_cast<uint32_t>(r.Var(0, kKeyMask, "released keys"));
-        in.keyTaps = static_cast<uint8_t>(r.Var(0, 64, "key taps"));
+        if (r.ok() && flags == 0) return refuse("an empty input entry at frame " + std::to_string(frame));
+        in.held = prevHeld;
+        if (flags & 1) {
+            in.held = static_cast<uint32_t>(r.Var(0, kKeyMask, "held keys"));
+            in.down = static_cast<uint32_t>(r.Var(0, kKeyMask, "pressed keys"));
+            in.up = static_cast<uint32_t>(r.Var(0, kKeyMask, "released keys"));
+            in.keyTaps = static_cast<uint8_t>(r.Var(0, 64, "key taps"));
+        }
         if (!r.ok()) break;
         // A key goes down only while it was up (or let go within the frame), up only while it was
         // held (or pressed within it), and a change of what is held comes with its press or release.

@@ -17,24 +17,30 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kLn2 = 0.69314718055994530942;
 
-// sin and cos of r in [-pi/4, pi/4] (Taylor series, error below 1e-17).
+// sin and cos of r in [-pi/4, pi/4]: Taylor series to the 19th and 18th power in Horner form,
+// error below 1e-17 (the coefficients are the doubles nearest to 1/n!).
 inline double SinKernel(double r) {
-    const double r2 = r * r;
-    double term = r, sum = r;
-    for (int n = 1; n <= 9; ++n) {
-        term *= -r2 / ((2 * n) * (2 * n + 1));
-        sum += term;
-    }
-    return sum;
+    const double z = r * r;
+    return r + r * z *
+                   (-0.16666666666666666 +
+                    z * (0.008333333333333333 +
+                         z * (-0.0001984126984126984 +
+                              z * (2.7557319223985893e-06 +
+                                   z * (-2.505210838544172e-08 +
+                                        z * (1.6059043836821613e-10 +
+                                             z * (-7.647163731819816e-13 +
+                                                  z * (2.8114572543455206e-15 + z * -8.22063524662433e-18))))))));
 }
 inline double CosKernel(double r) {
-    const double r2 = r * r;
-    double term = 1, sum = 1;
-    for (int n = 1; n <= 9; ++n) {
-        term *= -r2 / ((2 * n - 1) * (2 * n));
-        sum += term;
-    }
-    return sum;
+    const double z = r * r;
+    return 1 +
+           z * (-0.5 + z * (0.041666666666666664 +
+                            z * (-0.001388888888888889 +
+                                 z * (2.48015873015873e-05 +
+                                      z * (-2.755731922398589e-07 +
+                                           z * (2.08767569878681e-09 +
+                                                z * (-1.1470745597729725e-11 +
+                                                     z * (4.779477332387385e-14 + z * -1.5619206968586225e-16))))))));
 }
 
 // x = k * pi/2 + r with |r| <= pi/4 (pi/2 in three parts, so k * part is exact for |k| < 2^20).
@@ -78,23 +84,24 @@ inline double Cos(double x) {
     }
 }
 
+// 1 / (2n + 1) for n = 0..11.
+constexpr double kOddReciprocals[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                        1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
+
 // atan of x in [0, 1].
 inline double AtanUnit(double x) {
-    // atan(x) = pi/4 + atan((x - 1) / (x + 1)) moves x above tan(pi/8) below it, then two halvings
-    // (atan(x) = 2 atan(x / (1 + sqrt(1 + x^2)))) leave |t| < 0.1 for a short series.
+    // atan(x) = pi/4 + atan((x - 1) / (x + 1)) moves x above tan(pi/8) below it, then one halving
+    // (atan(x) = 2 atan(x / (1 + sqrt(1 + x^2)))) leaves |t| < 0.2 for a series of 13 terms.
     double base = 0;
     if (x > 0.41421356237309504880) {
         base = kPi / 4;
         x = (x - 1) / (x + 1);
     }
-    for (int i = 0; i < 2; ++i) x = x / (1 + std::sqrt(1 + x * x));
-    const double x2 = x * x;
-    double term = x, sum = x;
-    for (int n = 1; n <= 9; ++n) {
-        term *= -x2;
-        sum += term / (2 * n + 1);
-    }
-    return base + 4 * sum;
+    x = x / (1 + std::sqrt(1 + x * x));
+    const double z = x * x;
+    double sum = 1.0 / 25;
+    for (int n = 11; n >= 0; --n) sum = kOddReciprocals[n] - z * sum;
+    return base + 2 * x * sum;
 }
 
 inline double Atan2(double y, double x) {
@@ -119,11 +126,24 @@ inline double Exp(double x) {
     constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
     const double k = std::floor(x / kLn2 + 0.5);
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;  // |r| <= ln2 / 2
-    double term = 1, sum = 1;
-    for (int n = 1; n <= 14; ++n) {
-        term *= r / n;
-        sum += term;
-    }
+    // Taylor series to the 14th power in Horner form (the doubles nearest to 1/n!).
+    static constexpr double kC[15] = {1.0,
+                                      1.0,
+                                      0.5,
+                                      0.16666666666666666,
+                                      0.041666666666666664,
+                                      0.008333333333333333,
+                                      0.001388888888888889,
+                                      0.0001984126984126984,
+                                      2.48015873015873e-05,
+                                      2.7557319223985893e-06,
+                                      2.755731922398589e-07,
+                                      2.505210838544172e-08,
+                                      2.08767569878681e-09,
+                                      1.6059043836821613e-10,
+                                      1.1470745597729725e-11};
+    double sum = kC[14];
+    for (int n = 13; n >= 0; --n) sum = kC[n] + r * sum;
     return std::ldexp(sum, static_cast<int>(k));
 }
 
@@ -140,12 +160,9 @@ inline double Log(double x) {
     }
     // ln(m) = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172.
     const double s = (m - 1) / (m + 1), s2 = s * s;
-    double term = s, sum = s;
-    for (int n = 1; n <= 12; ++n) {
-        term *= s2;
-        sum += term / (2 * n + 1);
-    }
-    return 2 * sum + e * kLn2;
+    double sum = 1.0 / 25;
+    for (int n = 11; n >= 0; --n) sum = kOddReciprocals[n] + s2 * sum;
+    return 2 * s * sum + e * kLn2;
 }
 
 inline double Pow(double b, double e) {
