@@ -438,6 +438,36 @@ void Session::ShowDiagnostics() {
     }
 }
 
+namespace {
+
+// A frame of a faster replay that is not shown: drawn only when the game captures the screen in
+// it (the end-of-run picture), never presented.
+class SkippedFrame final : public Backend {
+public:
+    explicit SkippedFrame(Backend* shown) : shown_(shown) {}
+    void Render(World&, float alpha) override {
+        alpha_ = alpha;
+        drawn_ = false;
+    }
+    void DrawGui(World&, const Gui& gui) override { gui_ = &gui; }
+    bool ReadScreen(World& world, const ScreenRect& rect, Texture2D& out) override {
+        if (!drawn_) {
+            shown_->Render(world, alpha_);
+            if (gui_) shown_->DrawGui(world, *gui_);
+            drawn_ = true;
+        }
+        return shown_->ReadScreen(world, rect, out);
+    }
+
+private:
+    Backend* shown_;
+    const Gui* gui_ = nullptr;
+    float alpha_ = 0;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
 bool Session::StepReplay(double realDeltaTime) {
     const RunRecord& r = *replay_;
     if (options_.headless) {
@@ -451,9 +481,12 @@ bool Session::StepReplay(double realDeltaTime) {
         return false;
     }
     if (replayDone()) {
-        // The end screen stays a moment before the window closes.
+        // The record ends as the end screen is entered: the game runs on without input for two
+        // seconds, so the screen comes in before the window closes.
+        if (r.frames() == 0 || replayOwed_ <= -2.0) return false;
         replayOwed_ -= realDeltaTime;
-        return replayOwed_ > -2.0;
+        RunFrame(r.frameTicks.back());
+        return true;
     }
     // As many recorded frames as the real time (times the speed) covers; only the last is drawn.
     replayOwed_ += realDeltaTime * options_.replaySpeed;
@@ -470,8 +503,9 @@ bool Session::StepReplay(double realDeltaTime) {
     replayOwed_ -= covered;
     if (replayOwed_ > 0.25) replayOwed_ = 0.25;  // a stall is not made up for at once
     Backend* backend = InternalsOf(*world_).backend;
+    SkippedFrame skipped(backend);
     for (uint32_t i = 0; i < n; ++i) {
-        InternalsOf(*world_).backend = i + 1 == n ? backend : nullptr;
+        InternalsOf(*world_).backend = i + 1 == n || !backend ? backend : &skipped;
         RunFrame(r.frameTicks[replayFrame_]);
     }
     InternalsOf(*world_).backend = backend;

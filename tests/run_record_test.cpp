@@ -3,6 +3,7 @@
 // runs, and a changed claim or a changed frame is found where it happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -276,7 +277,11 @@ TEST(Replay, AWatchedReplayIgnoresThePlayerAndTheBackKeyLeaves) {
         ASSERT_EQ(session.record().runs.size(), 1u);
         EXPECT_TRUE(session.record().runs[0].result == r.runs[0].result);
         EXPECT_EQ(session.record().runs[0].endFrame, r.runs[0].endFrame);
-        EXPECT_EQ(session.record().checkpoints, r.checkpoints);
+        // After the record's last frame the game runs on a moment without input (the end screen
+        // comes in): the checksums up to there are the recorded ones.
+        const std::vector<uint32_t>& seen = session.record().checkpoints;
+        ASSERT_GE(seen.size(), r.checkpoints.size());
+        EXPECT_TRUE(std::equal(r.checkpoints.begin(), r.checkpoints.end(), seen.begin()));
         // Three recorded frames a step at three times the speed, give or take the last.
         EXPECT_NEAR(static_cast<double>(steps), r.frames() / 3.0 + 120, 4.0) << "steps";
         session.Finish();
