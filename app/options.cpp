@@ -163,14 +163,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     if (!o.screenshotFile.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
     if (!o.replayFile.empty()) {
         // A replay plays the record's own start, input and settings; these would change them.
-        const char* clash = o.autoplay               ? "--autoplay"
-                            : !o.inputScript.empty() ? "--input-script"
-                            : o.seeded               ? "--seed"
-                            : !o.overrides.empty()   ? "--set"
-                            : !o.sdk.empty()         ? "the service options"
-                            : !o.demo.empty()        ? "--demo"
-                            : !o.recordFile.empty()  ? "--record"
-                                                     : nullptr;
+        const char* clash = o.autoplay                                                   ? "--autoplay"
+                            : !o.inputScript.empty()                                     ? "--input-script"
+                            : o.seeded                                                   ? "--seed"
+                            : !o.overrides.empty()                                       ? "--set"
+                            : !o.sdk.empty()                                             ? "the service options"
+                            : !o.demo.empty()                                            ? "--demo"
+                            : !o.recordFile.empty()                                      ? "--record"
+                            : (o.safeTop | o.safeRight | o.safeBottom | o.safeLeft) != 0 ? "--safe-insets"
+                                                                                         : nullptr;
         if (clash) {
             error = std::string("--replay plays the record's own start and input: drop ") + clash;
             return false;

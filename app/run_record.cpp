@@ -196,6 +196,7 @@ std::string WriteRunRecord(const RunRecord& r) {
     w.SVar(r.wallClockStart);
     w.Var(static_cast<uint64_t>(r.screenWidth));
     w.Var(static_cast<uint64_t>(r.screenHeight));
+    for (const int32_t inset : r.safeInsets) w.Var(static_cast<uint64_t>(inset));
     uint32_t dpi = 0;
     std::memcpy(&dpi, &r.screenDpi, 4);
     w.Fixed(dpi, 4);
@@ -259,6 +260,7 @@ std::string WriteRunRecord(const RunRecord& r) {
         if (screen) {
             w.Var(static_cast<uint64_t>(in.screenWidth));
             w.Var(static_cast<uint64_t>(in.screenHeight));
+            for (const int32_t inset : in.safeInsets) w.Var(static_cast<uint64_t>(inset));
         }
     }
     w.Var(r.checkpoints.size());
@@ -311,6 +313,7 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error, 
     out.wallClockStart = r.SVar(0, int64_t{1} << 40, "start time");
     out.screenWidth = static_cast<int32_t>(r.Var(1, kMaxScreen, "screen width"));
     out.screenHeight = static_cast<int32_t>(r.Var(1, kMaxScreen, "screen height"));
+    for (int32_t& inset : out.safeInsets) inset = static_cast<int32_t>(r.Var(0, kMaxScreen, "safe inset"));
     const uint32_t dpi = static_cast<uint32_t>(r.Fixed(4));
     std::memcpy(&out.screenDpi, &dpi, 4);
     if (r.ok() && !(std::isfinite(out.screenDpi) && out.screenDpi > 0 && out.screenDpi < 10000))
@@ -403,6 +406,7 @@ bool ParseRunRecord(std::string_view bytes, RunRecord& out, std::string& error, 
         if (flags & 4) {
             in.screenWidth = static_cast<int32_t>(r.Var(1, kMaxScreen, "screen width"));
             in.screenHeight = static_cast<int32_t>(r.Var(1, kMaxScreen, "screen height"));
+            for (int32_t& inset : in.safeInsets) inset = static_cast<int32_t>(r.Var(0, kMaxScreen, "safe inset"));
         }
         out.inputs.push_back(std::move(in));
     }

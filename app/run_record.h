@@ -45,6 +45,7 @@ struct FrameInput {
     uint8_t keyTaps = 0;
     std::vector<RecordedPointer> pointers;
     int32_t screenWidth = 0, screenHeight = 0;  // 0: as before
+    int32_t safeInsets[4] = {};                 // top, bottom, left, right, with a new screen size
 };
 
 struct RunRecord {
@@ -58,6 +59,7 @@ struct RunRecord {
     uint64_t seed = 1;
     int64_t wallClockStart = 0;  // the local date and time at the start, read as UTC (ApplicationInfo)
     int32_t screenWidth = 540, screenHeight = 960;
+    int32_t safeInsets[4] = {};  // top, bottom, left, right: a notch's or home indicator's pixels
     float screenDpi = 160;
     std::string prefsJson;               // the preferences store at the start, as one JSON object
     std::vector<std::string> overrides;  // --set Component.field=value, in order

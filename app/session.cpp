@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,11 @@ void Session::InitRecord(const sdk::SdkConfig& config) {
     record_.wallClockStart = info.localClockStart;
     record_.screenWidth = lastWidth_ = info.screenWidth;
     record_.screenHeight = lastHeight_ = info.screenHeight;
+    lastInsets_ = info.safeInsets;
+    record_.safeInsets[0] = info.safeInsets.top;
+    record_.safeInsets[1] = info.safeInsets.bottom;
+    record_.safeInsets[2] = info.safeInsets.left;
+    record_.safeInsets[3] = info.safeInsets.right;
     record_.screenDpi = info.screenDpi;
     record_.prefsJson = world_->prefs().ToJson();
     record_.overrides = options_.overrides;
@@ -255,6 +261,7 @@ bool Session::InitReplay(sdk::SdkConfig& sdkConfig, std::string& error) {
     ApplicationInfo info;
     info.screenWidth = lastWidth_ = r.screenWidth;
     info.screenHeight = lastHeight_ = r.screenHeight;
+    info.safeInsets = lastInsets_ = {r.safeInsets[0], r.safeInsets[1], r.safeInsets[2], r.safeInsets[3]};
     info.screenDpi = r.screenDpi;
     info.localClockStart = r.wallClockStart;
     world_ = std::make_unique<World>(info, r.seed);  // no data folder: memory only
@@ -307,10 +314,18 @@ void Session::RecordInput() {
         in.pointers.push_back(p);
     }
     feed.SetPointerState(pointerAfter_, pointerHeldAfter_, events);
-    const int w = world_->app().screenWidth(), h = world_->app().screenHeight();
-    if (w != lastWidth_ || h != lastHeight_) {
-        in.screenWidth = lastWidth_ = w;
-        in.screenHeight = lastHeight_ = h;
+    // The screen's size and safe area shape the layout the pointer events land on.
+    const ApplicationInfo& info = world_->app().info();
+    const ApplicationInfo::Insets& safe = info.safeInsets;
+    if (info.screenWidth != lastWidth_ || info.screenHeight != lastHeight_ || safe.top != lastInsets_.top ||
+        safe.bottom != lastInsets_.bottom || safe.left != lastInsets_.left || safe.right != lastInsets_.right) {
+        in.screenWidth = lastWidth_ = std::max(1, info.screenWidth);
+        in.screenHeight = lastHeight_ = std::max(1, info.screenHeight);
+        lastInsets_ = safe;
+        in.safeInsets[0] = safe.top;
+        in.safeInsets[1] = safe.bottom;
+        in.safeInsets[2] = safe.left;
+        in.safeInsets[3] = safe.right;
     }
     const bool quiet = in.held == lastHeld_ && in.down == 0 && in.up == 0 && in.keyTaps == 0 && in.pointers.empty() &&
                        in.screenWidth == 0;
@@ -337,6 +352,7 @@ void Session::ReplayInput() {
         if (in.screenWidth > 0) {
             lastWidth_ = in.screenWidth;
             lastHeight_ = in.screenHeight;
+            lastInsets_ = {in.safeInsets[0], in.safeInsets[1], in.safeInsets[2], in.safeInsets[3]};
         }
     } else {
         feed.SetKeys({lastHeld_, 0, 0, 0});
@@ -344,6 +360,7 @@ void Session::ReplayInput() {
     feed.SetPointerState(pointerAfter_, pointerHeldAfter_, events);
     world_->app().info().screenWidth = lastWidth_;
     world_->app().info().screenHeight = lastHeight_;
+    world_->app().info().safeInsets = lastInsets_;
 }
 
 void Session::RunFrame(uint16_t ticks) {

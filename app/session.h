@@ -91,6 +91,7 @@ private:
     FrameTicks ticks_;
     uint32_t lastHeld_ = 0;
     int lastWidth_ = 0, lastHeight_ = 0;
+    ApplicationInfo::Insets lastInsets_{};
     Vector2 pointerAfter_;
     bool pointerHeldAfter_ = false;
     int runsSeen_ = 0;

@@ -31,6 +31,8 @@ RunRecord Fixture() {
     r.seed = 42;
     r.wallClockStart = 1'800'000'000;
     r.prefsJson = R"({"BEST":12,"SKIN":"cat"})";
+    r.safeInsets[0] = 40;
+    r.safeInsets[1] = 20;
     r.overrides = {"Player.speed=5"};
     r.services = {{"ads-fill", "0.5"}, {"fetch", "slow"}};
     r.frameTicks.assign(130, 12);
@@ -50,6 +52,8 @@ RunRecord Fixture() {
     resize.frame = 129;
     resize.screenWidth = 1080;
     resize.screenHeight = 1920;
+    resize.safeInsets[0] = 88;
+    resize.safeInsets[3] = 12;
     r.inputs = {space, release, drag, resize};
     r.checkpoints = {0xdeadbeef, 7};
     r.runs = {{60, {21, 1, 0, "fog", 40, false}}, {128, {202, 10, 8, "obstacle", 55, true}}};
@@ -85,6 +89,7 @@ TEST(RunRecord, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(b.seed, a.seed);
     EXPECT_EQ(b.wallClockStart, a.wallClockStart);
     EXPECT_EQ(b.prefsJson, a.prefsJson);
+    EXPECT_TRUE(std::equal(a.safeInsets, a.safeInsets + 4, b.safeInsets));
     EXPECT_EQ(b.overrides, a.overrides);
     EXPECT_EQ(b.services, a.services);
     EXPECT_EQ(b.frameTicks, a.frameTicks);
@@ -96,6 +101,7 @@ TEST(RunRecord, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(b.inputs[i].up, a.inputs[i].up);
         EXPECT_EQ(b.inputs[i].keyTaps, a.inputs[i].keyTaps);
         EXPECT_EQ(b.inputs[i].screenWidth, a.inputs[i].screenWidth);
+        EXPECT_TRUE(std::equal(a.inputs[i].safeInsets, a.inputs[i].safeInsets + 4, b.inputs[i].safeInsets));
         ASSERT_EQ(b.inputs[i].pointers.size(), a.inputs[i].pointers.size());
         for (std::size_t k = 0; k < a.inputs[i].pointers.size(); ++k) {
             const RecordedPointer &p = a.inputs[i].pointers[k], &q = b.inputs[i].pointers[k];
