@@ -13,6 +13,7 @@
 
 #include "app/overrides.h"
 #include "content/content.h"
+#include "demos/demos.h"
 #include "engine/input_feed.h"
 #include "engine/out_of_memory.h"
 #include "engine/saved_data.h"
@@ -194,6 +195,7 @@ bool Session::Init(std::string& error) {
         InstallGameServices(online_.get());
     }
     content::Register(*world_);
+    demos::Register(*world_);
     if (!options_.overrides.empty())
         world_->SetSceneBuiltHook([this](World& w, Scene&) { ApplyOverrides(w, options_.overrides); });
     if (!options_.traceFile.empty()) {
@@ -274,6 +276,7 @@ bool Session::InitReplay(sdk::SdkConfig& sdkConfig, std::string& error) {
     sdkConfig.ads.seed = r.seed;
     sdk_ = std::make_unique<sdk::Simulated>(*world_, sdkConfig, false);
     content::Register(*world_);
+    demos::Register(*world_);
     if (!options_.overrides.empty())
         world_->SetSceneBuiltHook([this](World& w, Scene&) { ApplyOverrides(w, options_.overrides); });
     // The replayed session keeps its own checksums and runs beside the record's.

@@ -17,9 +17,9 @@
 #include "bench/alloc_counter.h"
 #include "content/sound_data.h"
 #include "content/sounds.h"
-#include "content/synth.h"
 #include "engine/audio_device.h"
 #include "platform/engine.h"
+#include "platform/engine/synth.h"
 #include "platform/prefs.h"
 #include "services/GAudioManager.h"
 #if SB_HAVE_DESKTOP
@@ -103,6 +103,7 @@ BENCHMARK(BM_AudioManagerFrame);
 // Rendering every sound of the game once, on one thread (the worker does the same at start).
 void BM_SynthesizeTheGamesSounds(benchmark::State& state) {
     using namespace sb::content;
+    namespace synth = sb::synth;
     double bytes = 0;
     for (auto _ : state) {
         bytes = 0;

@@ -28,6 +28,7 @@
 #include "bench/alloc_counter.h"
 #include "bench/bench_util.h"
 #include "content/content.h"
+#include "demos/demos.h"
 #include "engine/sdl/desktop.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -158,6 +159,7 @@ std::unique_ptr<sb::World> BackendWorld(benchmark::State& state) {
     info.screenHeight = static_cast<int>(state.range(1));
     auto world = std::make_unique<sb::World>(info);
     sb::content::Register(*world);
+    sb::demos::Register(*world);
     world->LoadScene("backend");
     return world;
 }

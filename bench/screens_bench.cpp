@@ -6,6 +6,7 @@
 #include "bench/alloc_counter.h"
 #include "characters/PlayerManager.h"
 #include "content/content.h"
+#include "demos/demos.h"
 #include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -20,6 +21,7 @@ struct Demo {
 
     Demo() {
         sb::content::Register(world);
+        sb::demos::Register(world);
         world.LoadScene("screens");
         Frames(2);
         mgr = world.FindObjectOfType<GStateManager>();

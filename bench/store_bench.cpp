@@ -12,6 +12,7 @@
 #include "content/content.h"
 #include "content/game_content.h"
 #include "content/sounds.h"
+#include "demos/demos.h"
 #include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -32,6 +33,7 @@ struct StoreScene {
     StoreScene() {
         sb::Log::SetQuiet(true);
         sb::content::Register(world);
+        sb::demos::Register(world);
         world.LoadScene("store");
         Frames(2);
         mgr = world.FindObjectOfType<GStateManager>();

@@ -1,26 +1,8 @@
 #include "content/character_models.h"
 
+#include "content/voxel_boxes.h"
+
 namespace sb::content::models {
-
-namespace {
-
-VoxelBox B(float x0, float y0, float z0, float x1, float y1, float z1, Color c) {
-    return {{x0, y0, z0}, {x1, y1, z1}, c};
-}
-// A box centred on (cx, cz) with half-widths hx, hz from y0 to y1.
-VoxelBox Col(float hx, float hz, float y0, float y1, Color c, float cx = 0, float cz = 0) {
-    return {{cx - hx, y0, cz - hz}, {cx + hx, y1, cz + hz}, c};
-}
-// Adds `b` and its mirror image across x = 0.
-void Pair(Boxes& out, VoxelBox b) {
-    out.push_back(b);
-    out.push_back({{-b.max.x, b.min.y, b.min.z}, {-b.min.x, b.max.y, b.max.z}, b.color});
-}
-
-const Color kBlack = Color::Hex(0x1d1d24);
-const Color kWhite = Color::Hex(0xf7f7f2);
-
-}  // namespace
 
 Boxes Robot() {
     const Color steel = Color::Hex(0x9aa7b8), dark = Color::Hex(0x5d6a7c), visor = Color::Hex(0x40e8ff),

@@ -1,10 +1,5 @@
 #include "content/content.h"
 
-#include "content/demo_backend.h"
-#include "content/demo_characters.h"
-#include "content/demo_screens.h"
-#include "content/demo_services.h"
-#include "content/demo_store.h"
 #include "content/game_content.h"
 #include "content/loading_scene.h"
 #include "content/sounds.h"
@@ -12,7 +7,7 @@
 namespace sb::content {
 
 namespace {
-// An empty world that only runs the frame loop (engine checks and demos).
+// An empty world that only runs the frame loop (engine checks).
 void BuildEmpty(World& world, Scene&) { world.CreateObject("Root"); }
 }  // namespace
 
@@ -21,13 +16,8 @@ void Register(World& world) {
     // device needs them.
     Sounds();
     world.RegisterScene("Empty", [](World& w, Scene& s) { BuildEmpty(w, s); });
-    RegisterBackendDemo(world);
     world.RegisterSlicedScene("Game", [](World& w, Scene& s) { return BuildGameSceneSlices(w, s); });
     RegisterLoadingScene(world);
-    RegisterScreensDemo(world);
-    RegisterServicesDemo(world);
-    RegisterCharactersDemo(world);
-    RegisterStoreDemo(world);
 }
 
 const char* FirstScene() { return "Loading"; }

@@ -33,7 +33,7 @@ GameObject& Box(World& w, Transform& parent, std::string_view name, Vector2 anch
 }
 
 Text& Words(World& w, Transform& parent, std::string_view name, std::string_view text, Vector2 anchor, Vector2 position,
-            Vector2 size, float fontSize, Color color, UiFont font, UiAlign align) {
+            Vector2 size, float fontSize, Color color, UiFont font, TextAnchor align) {
     GameObject& go = Box(w, parent, name, anchor, position, size);
     Text& t = go.AddComponent<Text>();
     t.SetText(text);

@@ -45,7 +45,7 @@ GameObject& Box(World& w, Transform& parent, std::string_view name, Vector2 anch
 // A text in a box; `font` Display for titles and numbers.
 Text& Words(World& w, Transform& parent, std::string_view name, std::string_view text, Vector2 anchor, Vector2 position,
             Vector2 size, float fontSize, Color color = Colors::kInk, UiFont font = UiFont::Display,
-            UiAlign align = UiAlign::MiddleCenter);
+            TextAnchor align = TextAnchor::MiddleCenter);
 // A rounded card with a soft shadow under it.
 GameObject& Card(World& w, Transform& parent, std::string_view name, Vector2 position, Vector2 size,
                  Color color = Colors::kCard);

@@ -1,21 +1,11 @@
 #include "content/run_models.h"
 
+#include "content/voxel_boxes.h"
+
 namespace sb::content::models {
 
 namespace {
-
-VoxelBox B(float x0, float y0, float z0, float x1, float y1, float z1, Color c) {
-    return {{x0, y0, z0}, {x1, y1, z1}, c};
-}
-// A box centred on x and z with half-widths hx, hz from y0 to y1.
-VoxelBox Col(float hx, float hz, float y0, float y1, Color c, float cx = 0, float cz = 0) {
-    return {{cx - hx, y0, cz - hz}, {cx + hx, y1, cz + hz}, c};
-}
-
 const Color kBark = Color::Hex(0x7a4e2d);
-const Color kWhite = Color::Hex(0xf7f7f2);
-const Color kBlack = Color::Hex(0x1d1d24);
-
 }  // namespace
 
 Boxes GroundCube(GroundColors c) { return {B(-1, -1, -1, 1, 0.72f, 1, c.side), B(-1, 0.72f, -1, 1, 1, 1, c.top)}; }

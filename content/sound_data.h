@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "content/synth.h"
+#include "platform/engine/synth.h"
 
 namespace sb::content::sounds {
 

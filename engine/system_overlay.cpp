@@ -14,7 +14,7 @@ void SystemOverlay::Rect(UiRect r, Color c, float radius) {
     cmd.radius = radius;
 }
 
-void SystemOverlay::Label(UiRect r, std::string_view text, float size, Color c, UiAlign align, UiFont font) {
+void SystemOverlay::Label(UiRect r, std::string_view text, float size, Color c, TextAnchor align, UiFont font) {
     if (!Drawn()) return;
     UiDrawCommand& cmd = list_.Add();
     cmd.kind = UiDrawCommand::Kind::Text;

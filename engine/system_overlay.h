@@ -31,7 +31,7 @@ public:
     // ---- drawing this frame (screen pixels, origin top left, back to front)
     UiDrawList& draw() { return list_; }
     void Rect(UiRect r, Color c, float radius = 0);
-    void Label(UiRect r, std::string_view text, float size, Color c, UiAlign align = UiAlign::MiddleCenter,
+    void Label(UiRect r, std::string_view text, float size, Color c, TextAnchor align = TextAnchor::MiddleCenter,
                UiFont font = UiFont::Body);
     // A named control: a click (press and release inside it) runs `onClick` at the next frame
     // boundary. Scripted clicks find it by name.

@@ -28,7 +28,7 @@ struct UiDrawCommand {
     std::string text;  // storage reused from frame to frame
     UiFont font = UiFont::Body;
     float fontSize = 24;
-    UiAlign align = UiAlign::MiddleCenter;
+    TextAnchor align = TextAnchor::MiddleCenter;
     // Image / Mesh
     const Texture2D* texture = nullptr;  // none: white
     UiRect uvRect{0, 0, 1, 1};

@@ -40,17 +40,7 @@ namespace sb {
 
 enum class UiFont : uint8_t { Body, Display, Icon };  // regular text, bold numbers, the icon font
 
-enum class UiAlign : uint8_t {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
+// Text alignment is TextAnchor (platform/engine/gui.h), shared with the label pass and world text.
 
 struct UiVertex {
     Vector2 position;  // local canvas units for mesh effects; screen pixels in the draw list
@@ -378,8 +368,8 @@ public:
     void SetFont(UiFont f) { font_ = f; }
     float fontSize() const { return fontSize_; }  // canvas units
     void SetFontSize(float s) { fontSize_ = s; }
-    UiAlign alignment() const { return alignment_; }
-    void SetAlignment(UiAlign a) { alignment_ = a; }
+    TextAnchor alignment() const { return alignment_; }
+    void SetAlignment(TextAnchor a) { alignment_ = a; }
     // Raycasts hit a text's rectangle; most labels turn this off so that clicks reach the button.
     void PopulateMesh(const UiRect& local, std::vector<UiVertex>& out) const override;
 
@@ -387,7 +377,7 @@ private:
     std::string text_;
     UiFont font_ = UiFont::Body;
     float fontSize_ = 40;
-    UiAlign alignment_ = UiAlign::MiddleCenter;
+    TextAnchor alignment_ = TextAnchor::MiddleCenter;
 };
 
 // A hook on a graphic's vertices: every mesh effect on the graphic's object gets the graphic's

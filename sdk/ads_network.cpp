@@ -332,7 +332,7 @@ namespace {
 
 void Tag(SystemOverlay& o, float x, float y, float s) {
     o.Rect({x, y, 86 * s, 26 * s}, kTag, 6 * s);
-    o.Label({x, y, 86 * s, 26 * s}, "TEST AD", 15 * s, kTagInk, UiAlign::MiddleCenter, UiFont::Display);
+    o.Label({x, y, 86 * s, 26 * s}, "TEST AD", 15 * s, kTagInk, TextAnchor::MiddleCenter, UiFont::Display);
 }
 
 }  // namespace
@@ -364,9 +364,9 @@ void AdsNetwork::DrawBanner(SystemOverlay& o, Record& r, int w, const ScreenRect
     o.Rect({x, r.position == AdPosition::Bottom ? y : y + bh - 2 * s, bw, 2 * s}, kTag);
     Tag(o, x + 12 * s, y + (bh - 26 * s) * 0.5f, s);
     o.Label({x + 110 * s, y + bh * 0.12f, bw - 120 * s, bh * 0.46f}, "Test banner ad", 24 * s, kInk,
-            UiAlign::MiddleLeft, UiFont::Display);
+            TextAnchor::MiddleLeft, UiFont::Display);
     o.Label({x + 110 * s, y + bh * 0.54f, bw - 120 * s, bh * 0.34f}, "Simulated ads network: no real ad here", 15 * s,
-            kDim, UiAlign::MiddleLeft);
+            kDim, TextAnchor::MiddleLeft);
     const uint32_t id = r.id;
     o.Control("AdBanner", strip, [this, id] {
         if (Record* b = Find(id)) Trace(*b, "clicked");
@@ -397,13 +397,13 @@ void AdsNetwork::DrawInterstitial(SystemOverlay& o, Record& r, int w, int h) {
                bands[i], 10 * s);
     Tag(o, card.x + 20 * s, card.y + 20 * s, s);
     o.Label({card.x, card.y + card.height * 0.58f, card.width, 60 * s}, "Interstitial test ad", 40 * s, kInk,
-            UiAlign::MiddleCenter, UiFont::Display);
+            TextAnchor::MiddleCenter, UiFont::Display);
     o.Label({card.x, card.y + card.height * 0.58f + 62 * s, card.width, 40 * s},
             "A simulated full-screen ad between runs", 19 * s, kDim);
     const UiRect close{fw - 76 * s, 24 * s, 56 * s, 56 * s};
     if (closable) {
         o.Rect(close, kButton, 28 * s);
-        o.Label(close, kCloseIcon, 28 * s, kInk, UiAlign::MiddleCenter, UiFont::Icon);
+        o.Label(close, kCloseIcon, 28 * s, kInk, TextAnchor::MiddleCenter, UiFont::Icon);
         o.Control("AdInterstitialClose", close, [this, id] {
             if (Record* a = Find(id)) Close(*a);
         });
@@ -411,7 +411,7 @@ void AdsNetwork::DrawInterstitial(SystemOverlay& o, Record& r, int w, int h) {
         char text[32];
         std::snprintf(text, sizeof text, "Close in %d",
                       static_cast<int>(std::ceil(config_.interstitialCloseDelay - elapsed)));
-        o.Label({fw - 200 * s, 24 * s, 180 * s, 56 * s}, text, 20 * s, kDim, UiAlign::MiddleRight);
+        o.Label({fw - 200 * s, 24 * s, 180 * s, 56 * s}, text, 20 * s, kDim, TextAnchor::MiddleRight);
     }
 }
 
@@ -433,7 +433,7 @@ void AdsNetwork::DrawVideo(SystemOverlay& o, Record& r, int w, int h) {
     o.Rect({screen.x + (screen.width - block) * phase, screen.y + (screen.height - block) * 0.5f, block, block},
            {0.98f, 0.62f, 0.2f, 1}, block * 0.2f);
     Tag(o, 20 * s, 28 * s, s);
-    o.Label({0, screen.yMax() + 30 * s, fw, 60 * s}, "Rewarded video test ad", 34 * s, kInk, UiAlign::MiddleCenter,
+    o.Label({0, screen.yMax() + 30 * s, fw, 60 * s}, "Rewarded video test ad", 34 * s, kInk, TextAnchor::MiddleCenter,
             UiFont::Display);
     char text[96];
     if (r.rewarded) {
@@ -449,7 +449,7 @@ void AdsNetwork::DrawVideo(SystemOverlay& o, Record& r, int w, int h) {
     o.Rect({track.x, track.y, track.width * t, track.height}, kBar, 8 * s);
     const UiRect close{fw - 76 * s, 24 * s, 56 * s, 56 * s};
     o.Rect(close, r.rewarded ? kButton : kTrack, 28 * s);
-    o.Label(close, kCloseIcon, 28 * s, kInk, UiAlign::MiddleCenter, UiFont::Icon);
+    o.Label(close, kCloseIcon, 28 * s, kInk, TextAnchor::MiddleCenter, UiFont::Icon);
     o.Control("AdVideoClose", close, [this, id] {
         if (Record* v = Find(id)) Close(*v);
     });

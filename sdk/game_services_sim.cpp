@@ -187,12 +187,13 @@ void SimGameServices::Draw(SystemOverlay& o, int w, int h) {
     o.SetModal([this] { shown_ = false; });
     o.Rect({0, 0, fw, fh}, {0.06f, 0.08f, 0.14f, 1});
     o.Rect({0, 0, fw, 150 * s}, {0.1f, 0.14f, 0.26f, 1});
-    o.Label({28 * s, 30 * s, fw - 120 * s, 56 * s}, "Leaderboard", 44 * s, ink, UiAlign::MiddleLeft, UiFont::Display);
+    o.Label({28 * s, 30 * s, fw - 120 * s, 56 * s}, "Leaderboard", 44 * s, ink, TextAnchor::MiddleLeft,
+            UiFont::Display);
     o.Label({28 * s, 90 * s, fw - 120 * s, 34 * s}, "High score - simulated game services", 19 * s, dim,
-            UiAlign::MiddleLeft);
+            TextAnchor::MiddleLeft);
     const UiRect close{fw - 84 * s, 45 * s, 60 * s, 60 * s};
     o.Rect(close, {0.26f, 0.55f, 0.95f, 1}, 30 * s);
-    o.Label(close, kCloseIcon, 30 * s, ink, UiAlign::MiddleCenter, UiFont::Icon);
+    o.Label(close, kCloseIcon, 30 * s, ink, TextAnchor::MiddleCenter, UiFont::Icon);
     o.Control("LeaderboardClose", close, [this] { shown_ = false; });
     if (rows_.empty()) {
         o.Label({0, fh * 0.4f, fw, 60 * s}, "No scores yet", 30 * s, dim);
@@ -209,22 +210,23 @@ void SimGameServices::Draw(SystemOverlay& o, int w, int h) {
         const UiRect row{20 * s, y, fw - 40 * s, rowH - 8 * s};
         o.Rect(row, mine ? Color{0.36f, 0.3f, 0.1f, 1} : Color{0.12f, 0.15f, 0.24f, 1}, 12 * s);
         std::snprintf(text, sizeof text, "%zu", i + 1);
-        o.Label({row.x + 12 * s, row.y, 50 * s, row.height}, text, 28 * s, mine ? gold : dim, UiAlign::MiddleLeft,
+        o.Label({row.x + 12 * s, row.y, 50 * s, row.height}, text, 28 * s, mine ? gold : dim, TextAnchor::MiddleLeft,
                 UiFont::Display);
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(e.score));
-        o.Label({row.x + 70 * s, row.y, 150 * s, row.height}, text, 34 * s, ink, UiAlign::MiddleLeft, UiFont::Display);
+        o.Label({row.x + 70 * s, row.y, 150 * s, row.height}, text, 34 * s, ink, TextAnchor::MiddleLeft,
+                UiFont::Display);
         const std::time_t t = static_cast<std::time_t>(e.at);
         std::tm local{};
         localtime_r(&t, &local);
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
         o.Label({row.x + 220 * s, row.y, row.width - 232 * s, row.height * 0.5f}, e.player, 20 * s, ink,
-                UiAlign::LowerRight);
+                TextAnchor::LowerRight);
         o.Label({row.x + 220 * s, row.y + row.height * 0.5f, row.width - 232 * s, row.height * 0.5f}, text, 17 * s, dim,
-                UiAlign::UpperRight);
+                TextAnchor::UpperRight);
         if (mine) {
-            o.Label({row.x + 178 * s, row.y, 30 * s, row.height}, kStarIcon, 24 * s, gold, UiAlign::MiddleLeft,
+            o.Label({row.x + 178 * s, row.y, 30 * s, row.height}, kStarIcon, 24 * s, gold, TextAnchor::MiddleLeft,
                     UiFont::Icon);
-            o.Label({row.x + 208 * s, row.y, 120 * s, row.height}, "Your best", 20 * s, gold, UiAlign::MiddleLeft);
+            o.Label({row.x + 208 * s, row.y, 120 * s, row.height}, "Your best", 20 * s, gold, TextAnchor::MiddleLeft);
         }
     }
 }

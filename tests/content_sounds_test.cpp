@@ -10,12 +10,13 @@
 
 #include "content/sound_data.h"
 #include "content/sounds.h"
-#include "content/synth.h"
+#include "platform/engine/synth.h"
 
 namespace {
 
 using sb::content::GameSounds;
 using namespace sb::content;
+namespace synth = sb::synth;
 
 double Db(double x) { return 20 * std::log10(std::max(x, 1e-9)); }
 

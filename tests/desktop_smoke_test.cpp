@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "content/demo_backend.h"
+#include "demos/backend_demo.h"
 
 namespace {
 
@@ -86,9 +86,9 @@ TEST_F(DesktopSmoke, ScreenshotShowsTheDemoScene) {
     EXPECT_GT(colours.size(), 500u);
 
     // The UI panel is drawn over the world in its exact colour, with white text and a yellow icon in it.
-    const float* r = sb::content::kDemoPanel;
+    const float* r = sb::demos::kDemoPanel;
     const unsigned char* panel = pic.at(static_cast<int>(r[0] + r[2] / 2), static_cast<int>(r[1] + 8));
-    const sb::Color want = sb::Color::Hex(sb::content::kDemoPanelColor);
+    const sb::Color want = sb::Color::Hex(sb::demos::kDemoPanelColor);
     EXPECT_NEAR(panel[0], want.r * 255, 1.5);
     EXPECT_NEAR(panel[1], want.g * 255, 1.5);
     EXPECT_NEAR(panel[2], want.b * 255, 1.5);

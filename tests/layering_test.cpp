@@ -2,9 +2,9 @@
 // and the libraries its job needs. platform/ includes nothing of the engine; the game reaches the
 // engine only through platform/; content/ builds with the game and platform/ alone; engine/ knows
 // nothing of the game and no window system; only the backends engine/sdl/ and engine/web/ include
-// SDL or GL, and only the web backend emscripten. A folder takes
-// the rule of the nearest folder above it that has one; a top folder without a rule fails, so a
-// new folder gets its place in the map before it lands.
+// SDL or GL, and only the web backend emscripten; demos/ builds on content/, never the reverse. A
+// folder takes the rule of the nearest folder above it that has one; a top folder without a rule
+// fails, so a new folder gets its place in the map before it lands.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -46,6 +46,7 @@ enum Kind : unsigned {
     kGame = kRun | kCharacters | kScreens | kServices,
     kOnline = 1u << 23,  // online/: the online leaderboard client
     kCurl = 1u << 24,    // libcurl
+    kDemos = 1u << 25,   // demos/: developer scenes on top of the content
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -62,6 +63,7 @@ Kind Classify(const std::string& path, bool quoted) {
         if (StartsWith(path, "screens/")) return kScreens;
         if (StartsWith(path, "services/")) return kServices;
         if (StartsWith(path, "content/")) return kContent;
+        if (StartsWith(path, "demos/")) return kDemos;
         if (StartsWith(path, "app/")) return kApp;
         if (StartsWith(path, "sdk/")) return kSdk;
         if (StartsWith(path, "online/")) return kOnline;
@@ -106,8 +108,10 @@ const Rule kRules[] = {
     {"screens", kGameUses},
     {"services", kGameUses},
     {"content", kGameUses | kContent},
-    {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kEmscripten | kGame | kContent | kApp |
-                kSdk | kOnline | kJson},
+    // The demos build on the game's content; the content never reaches for a demo.
+    {"demos", kGameUses | kContent | kDemos},
+    {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kEmscripten | kGame | kContent | kDemos |
+                kApp | kSdk | kOnline | kJson},
     {"tests", ~0u & ~kOther},
     {"bench", ~0u & ~kOther},
 };
@@ -185,6 +189,10 @@ TEST(Layering, TheRulesRejectWhatTheyMust) {
         {"#include <btBulletDynamicsCommon.h>", engine, true},
         {"#include \"engine/ui_draw.h\"", content, false},
         {"#include \"run/GameManager.h\"", content, true},
+        {"#include \"demos/demos.h\"", content, false},
+        {"#include \"demos/demos.h\"", game, false},
+        {"#include \"content/screens_ui.h\"", RuleFor("demos")->allowed, true},
+        {"#include \"engine/world_internals.h\"", RuleFor("demos")->allowed, false},
         {"#include \"app/session.h\"", sdl, false},
         {"#include <SDL.h>", sdl, true},
         {"#include <emscripten.h>", sdl, false},

@@ -100,9 +100,9 @@ std::string Read(const std::string& path) {
 
 TEST(PortableMath, TheCodeThatShapesARunCallsNoCLibraryTranscendental) {
     const std::string root = SB_SOURCE_DIR;
-    // The sound synthesis, the demo scenes and the promotion's picture shape no run.
-    const std::vector<std::string> exempt = {"content/synth", "content/sound", "content/demo_", "content/promo_",
-                                             "platform/portable_math.h"};
+    // The sound synthesis and the promotion's picture shape no run (nor do the demos, in demos/).
+    const std::vector<std::string> exempt = {"engine/synth", "platform/engine/synth.h", "content/sound",
+                                             "content/promo_", "platform/portable_math.h"};
     const std::regex call(
         R"(std::(sin|cos|tan|asin|acos|atan|atan2|exp|exp2|expm1|log|log2|log10|log1p|pow|sinh|cosh|tanh|hypot|cbrt)f?\s*\()");
     std::vector<std::string> found;

@@ -4,6 +4,7 @@
 #include "characters/PlayerManager.h"
 #include "characters/ScoreOverlay.h"
 #include "content/content.h"
+#include "demos/demos.h"
 #include "engine/input_feed.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -18,6 +19,7 @@ struct DemoTest : ::testing::Test {
 
     DemoTest() {
         sb::content::Register(world);
+        sb::demos::Register(world);
         EXPECT_TRUE(world.LoadScene("screens"));
         Frames(2);
         mgr = world.FindObjectOfType<GStateManager>();

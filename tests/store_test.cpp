@@ -13,6 +13,7 @@
 #include "characters/PlayerManager.h"
 #include "characters/Store.h"
 #include "content/content.h"
+#include "demos/demos.h"
 #include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "platform/engine.h"
@@ -52,6 +53,7 @@ struct StoreWorld {
         }
         setup(world.prefs());
         sb::content::Register(world);
+        sb::demos::Register(world);
         EXPECT_TRUE(world.LoadScene("store"));
         Frames(2);
         mgr = world.FindObjectOfType<GStateManager>();

@@ -327,7 +327,7 @@ TEST(UiDraw, ShadowsTextsAndRoundedRectsReachTheListInPixels) {
     text.SetFormat("{0} gems", 25);
     text.SetFont(sb::UiFont::Display);
     text.SetFontSize(60);
-    text.SetAlignment(sb::UiAlign::MiddleLeft);
+    text.SetAlignment(sb::TextAnchor::MiddleLeft);
     text.SetColor({0, 0, 0, 0.5f});
 
     const auto cmds = Commands(DrawList(w));
@@ -342,7 +342,7 @@ TEST(UiDraw, ShadowsTextsAndRoundedRectsReachTheListInPixels) {
     EXPECT_EQ(cmds[2].kind, UiDrawCommand::Kind::Text);
     EXPECT_EQ(cmds[2].text, "25 gems");
     EXPECT_EQ(cmds[2].font, sb::UiFont::Display);
-    EXPECT_EQ(cmds[2].align, sb::UiAlign::MiddleLeft);
+    EXPECT_EQ(cmds[2].align, sb::TextAnchor::MiddleLeft);
     EXPECT_NEAR(cmds[2].fontSize, 30, 1e-4);
     EXPECT_NEAR(cmds[2].color.a, 0.5f, 1e-5);
 

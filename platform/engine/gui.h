@@ -14,6 +14,7 @@ struct GuiRect {
     float x = 0, y = 0, width = 0, height = 0;  // screen pixels, origin top left
 };
 
+// Which point of a box text sits at: labels, UI texts and world text alike.
 enum class TextAnchor : uint8_t {
     UpperLeft,
     UpperCenter,

@@ -1,4 +1,4 @@
-#include "content/demo_characters.h"
+#include "demos/characters_demo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "content/game_content.h"
 #include "run/Player.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr int kColumns = 5;
 constexpr float kSpacing = 2.4f;
 
 void BuildCharactersDemo(World& world, Scene&) {
-    const RunContent& run = Run();
-    ConfigurePhysics(world);
+    const content::RunContent& run = content::Run();
+    content::ConfigurePhysics(world);
     RenderSettings::Of(world).ambientLight = Color(0.6f, 0.6f, 0.65f);
 
     const int count = static_cast<int>(run.characters.size());
@@ -49,7 +49,7 @@ void BuildCharactersDemo(World& world, Scene&) {
     light.color = Color::Hex(0xfff4e0);
     sun.transform().SetEulerAngles({50, 30, 0});
 
-    const ThemeContent& theme = run.themes.front();
+    const content::ThemeContent& theme = run.themes.front();
     for (int i = 0; i < count; ++i) {
         // Rows run away from the camera; the first skin stands front left.
         const Vector3 at{static_cast<float>(i % kColumns) * kSpacing, 0, static_cast<float>(i / kColumns) * kSpacing};
@@ -68,4 +68,4 @@ void RegisterCharactersDemo(World& world) {
     world.RegisterScene("characters", [](World& w, Scene& s) { BuildCharactersDemo(w, s); });
 }
 
-}  // namespace sb::content
+}  // namespace sb::demos

@@ -1,4 +1,4 @@
-#include "content/demo_screens.h"
+#include "demos/screens_demo.h"
 
 #include <cmath>
 #include <memory>
@@ -12,11 +12,11 @@
 #include "screens/GPopup.h"
 #include "services/GBackgroundCamera.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 namespace {
 
-namespace ui = screens;
+namespace ui = content::screens;
 using Kind = GButton::eTransition;
 
 // A placeholder screen: the back key opens the popup (first screen) or goes back (second).
@@ -38,7 +38,7 @@ template <class F>
 GButton& ActionButton(World& w, Transform& parent, const char* name, const char* label, float y, Kind kind, Color color,
                       Color shadow, F&& action) {
     GButton& b = ui::Button(w, parent, name, label, {0, y}, {680, 140}, kind, color, shadow);
-    settings::AddClickSound(b.gameObject());
+    content::settings::AddClickSound(b.gameObject());
     b.m_OnClick.Add(std::forward<F>(action));
     return b;
 }
@@ -90,8 +90,9 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
                      pm->IncreaseScore(1);
                  });
     // The sound and vibration switches in the top corners.
-    settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
-    settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
+    content::settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
+    content::settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Palette::kCool,
+                                     ui::Palette::kCoolShadow);
     GameObject& hint = w.CreateObject("Keys", &content);
     ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
     ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});
@@ -106,16 +107,16 @@ void BuildScene(World& w) {
     cam.cullingMask = 0;
     bgGo.AddComponent<GBackgroundCamera>().m_TweenTime = 1.5f;
 
-    BuildAudio(w);
+    content::BuildAudio(w);
     PlayerManager& pm = w.CreateObject("PlayerManager").AddComponent<PlayerManager>();
 
     GStateManager& mgr = ui::Manager(w, "Alpha", 0.35f);
     DemoScreen& a = PlaceholderScreen(w, mgr, "Alpha", "SCREEN A", "Beta", Color{0.1f, 0.16f, 0.3f, 0.85f});
     a.color = {eGStateColorType::Fade, Color{0.13f, 0.28f, 0.5f, 1}};
-    a.bgm = {eGStateBGMType::New, music::kMenu};
+    a.bgm = {eGStateBGMType::New, content::music::kMenu};
     DemoScreen& b = PlaceholderScreen(w, mgr, "Beta", "SCREEN B", "Alpha", Color{0.3f, 0.12f, 0.1f, 0.85f});
     b.color = {eGStateColorType::Fade, Color{0.55f, 0.25f, 0.16f, 1}};
-    b.bgm = {eGStateBGMType::New, music::kGame};
+    b.bgm = {eGStateBGMType::New, content::music::kGame};
     b.backTo = "Alpha";
 
     GPopup& popup = ui::Screen<GPopup>(w, mgr, "Popup", Color{0, 0, 0, 0}, ui::PopupController());
@@ -148,4 +149,4 @@ void RegisterScreensDemo(World& world) {
     world.RegisterScene("screens", [](World& w, Scene&) { BuildScene(w); });
 }
 
-}  // namespace sb::content
+}  // namespace sb::demos

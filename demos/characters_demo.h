@@ -4,8 +4,8 @@
 
 #include "platform/engine.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 void RegisterCharactersDemo(World& world);
 
-}  // namespace sb::content
+}  // namespace sb::demos

@@ -4,7 +4,7 @@
 
 #include "platform/engine.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 // Registers the scene as "backend" (`--demo backend`).
 void RegisterBackendDemo(World& world);
@@ -16,4 +16,4 @@ inline constexpr uint32_t kDemoMarkerColor = 0xff5a1f;
 inline constexpr float kDemoPanel[4] = {20, 836, 500, 100};
 inline constexpr uint32_t kDemoPanelColor = 0x1d2b3a;
 
-}  // namespace sb::content
+}  // namespace sb::demos

@@ -1,4 +1,4 @@
-#include "content/demo_backend.h"
+#include "demos/backend_demo.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "platform/ui.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 namespace {
 
@@ -120,7 +120,7 @@ void BuildPanel(World& w, GameObject& overlay) {
     title.SetFont(UiFont::Display);
     title.SetText("SWITCHBACK");
     title.SetFontSize(40);
-    title.SetAlignment(UiAlign::MiddleLeft);
+    title.SetAlignment(TextAnchor::MiddleLeft);
     title.SetColor(Color::White());
     title.SetRaycastTarget(false);
 }
@@ -235,4 +235,4 @@ void RegisterBackendDemo(World& world) {
     world.RegisterScene("backend", [](World& w, Scene& s) { Build(w, s); });
 }
 
-}  // namespace sb::content
+}  // namespace sb::demos

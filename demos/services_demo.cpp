@@ -1,4 +1,4 @@
-#include "content/demo_services.h"
+#include "demos/services_demo.h"
 
 #include <string>
 
@@ -9,11 +9,11 @@
 #include "services/GPGSIds.h"
 #include "services/GooglePlayerServiceMgr.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 namespace {
 
-namespace ui = screens;
+namespace ui = content::screens;
 using Kind = GButton::eTransition;
 
 void BuildScene(World& w) {
@@ -93,4 +93,4 @@ void RegisterServicesDemo(World& world) {
     world.RegisterScene("services", [](World& w, Scene&) { BuildScene(w); });
 }
 
-}  // namespace sb::content
+}  // namespace sb::demos

@@ -4,9 +4,9 @@
 
 #include "platform/engine.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 // Registers the scene as "services" (`--demo services`).
 void RegisterServicesDemo(World& world);
 
-}  // namespace sb::content
+}  // namespace sb::demos

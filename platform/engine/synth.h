@@ -1,4 +1,4 @@
-// A small synthesizer for the sounds the game makes at load time: instruments (partials, FM,
+// A small synthesizer for the sounds made at load time: instruments (partials, FM,
 // filtered noise, pitch glide, envelopes), notes on a beat grid, songs of parts with an echo send,
 // rendered to interleaved float samples. Songs render as seamless loops: whatever rings past the
 // end (releases, echoes) wraps round to the start, so the loop point has no click or gap.
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-namespace sb::content::synth {
+namespace sb::synth {
 
 // Attack (linear), decay towards the sustain level (exponential, time constant `decay`), and a
 // release of `release` seconds after the note's length.
@@ -135,4 +135,4 @@ Measured Measure(const std::vector<float>& samples);
 // scale applied.
 double Normalize(std::vector<float>& samples, const Levels& levels);
 
-}  // namespace sb::content::synth
+}  // namespace sb::synth

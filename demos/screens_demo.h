@@ -4,9 +4,9 @@
 
 #include "platform/engine.h"
 
-namespace sb::content {
+namespace sb::demos {
 
 // Registers the scene as "screens" (`--demo screens`).
 void RegisterScreensDemo(World& world);
 
-}  // namespace sb::content
+}  // namespace sb::demos

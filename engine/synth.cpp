@@ -1,10 +1,10 @@
-#include "content/synth.h"
+#include "platform/engine/synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-namespace sb::content::synth {
+namespace sb::synth {
 
 namespace {
 
@@ -305,4 +305,4 @@ double Normalize(std::vector<float>& samples, const Levels& levels) {
     return scale;
 }
 
-}  // namespace sb::content::synth
+}  // namespace sb::synth
