@@ -1,13 +1,13 @@
 // The game's sound effects and music, synthesized by the program when it starts, and the audio
 // manager object of a scene with its effects and music tables.
 //
-// The synthesizer (content/synth.h) renders in steps (an effect, or one note of a song) on a worker
-// thread at the lowest scheduling priority, started the first time an output device needs one of
-// the clips: headless the samples are never made, only the clips' lengths exist. Where no thread
-// exists (the web page) the audio manager's object runs a few milliseconds of steps per frame. The
-// first frame never waits: clips are deferred and heard once ready. The music players draw from a
-// generator of their own seeded from the world's seed, so the music never shifts the numbers the
-// run draws.
+// The synthesizer (platform/engine/synth.h) renders in steps (an effect, or one note of a song) on
+// a worker thread at the lowest scheduling priority, started the first time an output device needs
+// one of the clips: headless the samples are never made, only the clips' lengths exist. Where no
+// thread exists (the web page) the audio manager's object runs a few milliseconds of steps per
+// frame. The first frame never waits: clips are deferred and heard once ready. The music players
+// draw from a generator of their own seeded from the world's seed, so the music never shifts the
+// numbers the run draws.
 #pragma once
 
 #include <functional>

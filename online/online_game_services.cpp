@@ -429,12 +429,13 @@ void OnlineGameServices::Draw(SystemOverlay& o, int w, int h) {
     o.SetModal([this] { shown_ = false; });
     o.Rect({0, 0, fw, fh}, {0.06f, 0.08f, 0.14f, 1});
     o.Rect({0, 0, fw, 150 * s}, {0.1f, 0.14f, 0.26f, 1});
-    o.Label({28 * s, 30 * s, fw - 120 * s, 56 * s}, "Leaderboard", 44 * s, ink, UiAlign::MiddleLeft, UiFont::Display);
+    o.Label({28 * s, 30 * s, fw - 120 * s, 56 * s}, "Leaderboard", 44 * s, ink, TextAnchor::MiddleLeft,
+            UiFont::Display);
     o.Label({28 * s, 90 * s, fw - 120 * s, 34 * s}, "High score - " + HostOf(config_.server), 19 * s, dim,
-            UiAlign::MiddleLeft);
+            TextAnchor::MiddleLeft);
     const UiRect close{fw - 84 * s, 45 * s, 60 * s, 60 * s};
     o.Rect(close, accent, 30 * s);
-    o.Label(close, kCloseIcon, 30 * s, ink, UiAlign::MiddleCenter, UiFont::Icon);
+    o.Label(close, kCloseIcon, 30 * s, ink, TextAnchor::MiddleCenter, UiFont::Icon);
     o.Control("LeaderboardClose", close, [this] { shown_ = false; });
 
     // The tabs.
@@ -470,8 +471,8 @@ void OnlineGameServices::Draw(SystemOverlay& o, int w, int h) {
         if (b.state == State::Loading) {
             o.Label({0, y, fw, 60 * s}, "Loading...", 30 * s, dim);
         } else if (b.state == State::Offline) {
-            o.Label({0, y - 80 * s, fw, 70 * s}, kCloudIcon, 56 * s, dim, UiAlign::MiddleCenter, UiFont::Icon);
-            o.Label({0, y, fw, 60 * s}, "Offline", 34 * s, ink, UiAlign::MiddleCenter, UiFont::Display);
+            o.Label({0, y - 80 * s, fw, 70 * s}, kCloudIcon, 56 * s, dim, TextAnchor::MiddleCenter, UiFont::Icon);
+            o.Label({0, y, fw, 60 * s}, "Offline", 34 * s, ink, TextAnchor::MiddleCenter, UiFont::Display);
             o.Label({0, y + 60 * s, fw, 40 * s}, "The leaderboard cannot be reached.", 20 * s, dim);
             o.Label({0, y + 92 * s, fw, 40 * s}, "Your scores are kept and sent later.", 20 * s, dim);
         } else {
@@ -498,7 +499,7 @@ void OnlineGameServices::Draw(SystemOverlay& o, int w, int h) {
     char text[64];
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (gap && i == b.top.size()) {
-            o.Label({0, y, fw, rowH}, "...", 26 * s, dim, UiAlign::MiddleCenter, UiFont::Display);
+            o.Label({0, y, fw, rowH}, "...", 26 * s, dim, TextAnchor::MiddleCenter, UiFont::Display);
             y += rowH;
         }
         const BoardEntry& e = *rows[i];
@@ -507,24 +508,24 @@ void OnlineGameServices::Draw(SystemOverlay& o, int w, int h) {
         o.Rect(row, mine ? Color{0.36f, 0.3f, 0.1f, 1} : panel, 12 * s);
         const float text1 = std::min(26 * s, row.height * 0.55f);
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(e.rank));
-        o.Label({row.x + 10 * s, row.y, 64 * s, row.height}, text, text1, mine ? gold : dim, UiAlign::MiddleLeft,
+        o.Label({row.x + 10 * s, row.y, 64 * s, row.height}, text, text1, mine ? gold : dim, TextAnchor::MiddleLeft,
                 UiFont::Display);
         const float nameX = row.x + 78 * s;
         const float right = watch && !e.run.empty() ? row.x + row.width - 56 * s : row.x + row.width - 12 * s;
         o.Label({nameX, row.y, right - nameX - 120 * s, row.height * 0.58f}, mine ? e.name + "  (you)" : e.name,
-                std::min(21 * s, row.height * 0.4f), mine ? gold : ink, UiAlign::LowerLeft);
+                std::min(21 * s, row.height * 0.4f), mine ? gold : ink, TextAnchor::LowerLeft);
         o.Label({nameX, row.y + row.height * 0.58f, right - nameX - 120 * s, row.height * 0.42f}, e.date,
-                std::min(15 * s, row.height * 0.3f), dim, UiAlign::UpperLeft);
+                std::min(15 * s, row.height * 0.3f), dim, TextAnchor::UpperLeft);
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(e.score));
         o.Label({right - 130 * s, row.y, 130 * s, row.height}, text, std::min(32 * s, row.height * 0.6f), ink,
-                UiAlign::MiddleRight, UiFont::Display);
+                TextAnchor::MiddleRight, UiFont::Display);
         if (mine)
             o.Label({right - 172 * s, row.y, 34 * s, row.height}, kStarIcon, std::min(22 * s, row.height * 0.4f), gold,
-                    UiAlign::MiddleCenter, UiFont::Icon);
+                    TextAnchor::MiddleCenter, UiFont::Icon);
         if (watch && !e.run.empty()) {
             const UiRect play{row.x + row.width - 50 * s, row.y + (row.height - 40 * s) / 2, 40 * s, 40 * s};
             o.Rect(play, accent, 20 * s);
-            o.Label(play, kPlayIcon, 18 * s, ink, UiAlign::MiddleCenter, UiFont::Icon);
+            o.Label(play, kPlayIcon, 18 * s, ink, TextAnchor::MiddleCenter, UiFont::Icon);
             std::snprintf(text, sizeof text, "LeaderboardWatch%lld", static_cast<long long>(e.rank));
             const int64_t rank = e.rank;
             o.Control(text, play, [this, rank] { Watch(rank); });
