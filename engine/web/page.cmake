@@ -13,11 +13,19 @@ target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static)
 
 add_executable(switchback_web app/web_main.cpp)
 target_link_libraries(switchback_web PRIVATE sb_game sb_web)
-# The game's own code and the simulated SDKs are compiled for size: their work per frame is small
-# beside the engine's, the renderers' and Bullet's, which keep -O2, so the page is smaller at no
-# cost in frame time.
-target_compile_options(sb_game PRIVATE -Os)
+# Compiled for size: what runs while scenes are built or options read, not in every frame (the
+# content's builders, models and tables, the command line, the pilot and scripts; the synthesizer,
+# which the page runs a little of every frame, the session's step and the run records are left
+# out) and the simulated SDKs. Everything a frame runs (the game's components, the engine, the renderers,
+# Bullet) keeps -O2: the game code at -Os made the world's step measurably slower.
 target_compile_options(sb_sdk PRIVATE -Os)
+get_target_property(SB_WEB_GAME_FILES sb_game SOURCES)
+foreach(src ${SB_WEB_GAME_FILES})
+  if((src MATCHES "content/" AND NOT src MATCHES "content/synth\\.cpp$") OR
+     (src MATCHES "^app/" AND NOT src MATCHES "^app/(session|replay)"))
+    set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endif()
+endforeach()
 set(SB_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 set_target_properties(switchback_web PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
                                                                                  "${SB_WEB_PAGE_DIR}")
