@@ -26,7 +26,8 @@ constexpr int Store = 14;     // the store's stage: its track and backdrop
 
 // What a theme's content consists of; the scene builder puts one per theme on a scene object.
 struct ThemeContent {
-    const char* kind;  // the theme class: "ForestMap", "DesertMap", ...
+    const char* kind;             // the theme class's name: "ForestMap", "DesertMap", ...
+    Map& (*addMap)(GameObject&);  // adds the theme class to the theme's object
     const Template* groundCube;
     const Template* groundCubeDecoration;
     std::vector<const Template*> obstacles;
@@ -66,8 +67,5 @@ void BuildTouchArea(World& world, InplaceFunction<void()> onTap);
 constexpr int kTouchAreaSortOrder = -1000;
 // Sets the layer collision matrix of the game scene and the physics settings of the run.
 void ConfigurePhysics(World& world);
-
-// Adds the theme component named `kind` to `go` (the eight theme kinds); a plain Map when unknown.
-Map& AddTheme(GameObject& go, const char* kind);
 
 }  // namespace sb::content

@@ -134,7 +134,7 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     autoMap.startPos = {0, 0, 0};
     for (const ThemeContent& t : run.themes) {
         GameObject& go = world.CreateObject(t.kind, &maps.transform());
-        Map& m = AddTheme(go, t.kind);
+        Map& m = t.addMap(go);
         m.obstacle = t.obstacles;
         m.groundCube = t.groundCube;
         m.groundCubeDecoration = t.groundCubeDecoration;

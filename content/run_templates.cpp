@@ -44,6 +44,8 @@ namespace {
 enum class Shape { None, Solid, Trigger, Hazard };
 enum class Timer { None, Decoration, Reuse };
 
+struct CharacterParts;
+
 // What a template builds: a root with a collider and behaviour, and a child that carries the model
 // (so scale tweens of the root scale the model).
 struct Prefab {
@@ -61,7 +63,9 @@ struct Prefab {
     Timer timer = Timer::None;
     float aliveTime = 2.5f;
     void (*extra)(GameObject& root, const Prefab& p) = nullptr;
-    const void* extraData = nullptr;
+    // What the extra step reads: the gem's shard template, a character's parts.
+    const Template* gemParticle = nullptr;
+    const CharacterParts* character = nullptr;
     int pooled = 0;  // instances the object pool makes while the game scene loads
 };
 
@@ -178,29 +182,43 @@ struct Library {
         p.pooled = kPooledBigDecorations;
         return Add(std::move(p));
     }
-    // A small physics piece thrown off by the character or the gem; returns itself.
-    const Template* Piece(const std::string& name, MeshPtr mesh, MaterialPtr mat, float size, bool body, float alive,
-                          int pooled) {
+    // A small piece thrown off by the character or the gem.
+    struct PieceSpec {
+        std::string name;
+        MeshPtr mesh;
+        MaterialPtr material;
+        float size = 1;     // of the model, and of the collider of a body
+        bool body = false;  // a solid physics body that falls and bounces
+        float alive = 1;    // seconds out before it goes back to the pool
+        int pooled = 0;
+    };
+    const Template* Piece(PieceSpec s) {
         Prefab p;
-        p.pooled = pooled;
-        p.name = name;
-        p.mesh = std::move(mesh);
-        p.material = std::move(mat);
-        p.modelScale = {size, size, size};
+        p.pooled = s.pooled;
+        p.name = std::move(s.name);
+        p.mesh = std::move(s.mesh);
+        p.material = std::move(s.material);
+        p.modelScale = {s.size, s.size, s.size};
         p.layer = layer::Effect;
-        if (body) {
+        if (s.body) {
             p.shape = Shape::Solid;
-            p.colliderSize = {size, size, size};
+            p.colliderSize = {s.size, s.size, s.size};
             p.body = true;
         }
         p.timer = Timer::Reuse;
-        p.aliveTime = alive;
+        p.aliveTime = s.alive;
         return Add(std::move(p));
     }
 };
 
+template <class T, class Base>
+Base& AddAs(GameObject& go) {
+    return go.AddComponent<T>();
+}
+
 struct ThemeSpec {
     const char* kind;
+    Map& (*addMap)(GameObject&);
     const char* name;
     models::GroundColors ground;
     Color decoration;
@@ -213,6 +231,7 @@ struct ThemeSpec {
 // The themes in the order the track follows them; the first starts every run.
 const ThemeSpec kThemes[] = {
     {"ForestMap",
+     AddAs<ForestMap, Map>,
      "Forest",
      {Color::Hex(0x7a5536), Color::Hex(0x79c45a)},
      Color::Hex(0x5f4129),
@@ -221,6 +240,7 @@ const ThemeSpec kThemes[] = {
      models::Stump,
      models::BigTree},
     {"DesertMap",
+     AddAs<DesertMap, Map>,
      "Desert",
      {Color::Hex(0xc9955a), Color::Hex(0xf1cf8e)},
      Color::Hex(0xa9763f),
@@ -229,6 +249,7 @@ const ThemeSpec kThemes[] = {
      models::Rock,
      models::Pyramid},
     {"CityMap",
+     AddAs<CityMap, Map>,
      "City",
      {Color::Hex(0x6d778a), Color::Hex(0xb4bccb)},
      Color::Hex(0x4f5868),
@@ -237,6 +258,7 @@ const ThemeSpec kThemes[] = {
      models::Hydrant,
      models::Towers},
     {"WinterMap",
+     AddAs<WinterMap, Map>,
      "Winter",
      {Color::Hex(0x9ec3dc), Color::Hex(0xfafdff)},
      Color::Hex(0x7aa6c4),
@@ -245,6 +267,7 @@ const ThemeSpec kThemes[] = {
      models::IceBlock,
      models::SnowMountain},
     {"XmasMap",
+     AddAs<XmasMap, Map>,
      "Xmas",
      {Color::Hex(0xb8323a), Color::Hex(0xf4f4f4)},
      Color::Hex(0x8c2530),
@@ -253,6 +276,7 @@ const ThemeSpec kThemes[] = {
      models::SmallXmasTree,
      models::BigXmasTree},
     {"CandyLandMap",
+     AddAs<CandyLandMap, Map>,
      "CandyLand",
      {Color::Hex(0xf47fb3), Color::Hex(0xffd6ea)},
      Color::Hex(0xd9609a),
@@ -261,6 +285,7 @@ const ThemeSpec kThemes[] = {
      models::Gumdrop,
      nullptr},
     {"SwampMap",
+     AddAs<SwampMap, Map>,
      "Swamp",
      {Color::Hex(0x4c5f3c), Color::Hex(0x7c9a58)},
      Color::Hex(0x3a4a2e),
@@ -269,6 +294,7 @@ const ThemeSpec kThemes[] = {
      models::Log,
      models::SwampHut},
     {"VirtualMap",
+     AddAs<VirtualMap, Map>,
      "Virtual",
      {Color::Hex(0x2b2163), Color::Hex(0x25f4ff)},
      Color::Hex(0x1d1646),
@@ -278,9 +304,7 @@ const ThemeSpec kThemes[] = {
      nullptr},
 };
 
-void AddGemComponent(GameObject& root, const Prefab& p) {
-    root.AddComponent<Gem>().gemParticle = static_cast<const Template*>(p.extraData);
-}
+void AddGemComponent(GameObject& root, const Prefab& p) { root.AddComponent<Gem>().gemParticle = p.gemParticle; }
 
 void AddTutorialText(GameObject& root, const Prefab&) {
     GameObject& label = root.world().CreateObject("label", &root.transform());
@@ -303,11 +327,6 @@ struct CharacterSpec {
     int deathPieces = 5;            // pieces of its death burst (out one burst at a time)
 };
 
-template <class T>
-Player& AddVariant(GameObject& go) {
-    return go.AddComponent<T>();
-}
-
 struct CharacterParts {
     const Template* trail;
     const Template* landing;
@@ -320,7 +339,8 @@ struct CharacterParts {
 };
 
 void BuildCharacter(GameObject& root, const Prefab& p) {
-    const auto& parts = *static_cast<const CharacterParts*>(p.extraData);
+    SB_ASSERT(p.character, "a character template without its parts");
+    const CharacterParts& parts = *p.character;
     GameObject& model = root.world().CreateObject("child", &root.transform());
     model.SetLayer(layer::Player);
     model.AddComponent<MeshRenderer>(parts.model, parts.material);
@@ -341,42 +361,42 @@ void BuildCharacter(GameObject& root, const Prefab& p) {
 
 // The skin list, in skin order: the first is everyone's; prices rise along the carousel.
 const CharacterSpec kCharacters[] = {
-    {"Runner", models::Runner, Color::Hex(0xffa55c), Color::Hex(0xff7b2e), 0, AddVariant<Player01>},
-    {"Robot", models::Robot, Color::Hex(0x40e8ff), Color::Hex(0x9aa7b8), 50, AddVariant<Player02>},
-    {"Penguin", models::Penguin, Color::Hex(0xdff3ff), Color::Hex(0x1d1d24), 50, AddVariant<Player03>},
-    {"Frog", models::Frog, Color::Hex(0x8fdc5a), Color::Hex(0x4cbb47), 75, AddVariant<Player04>},
-    {"Cat", models::Cat, Color::Hex(0xffe14a), Color::Hex(0x2e2b3a), 75, AddVariant<Player05>},
-    {"Knight", models::Knight, Color::Hex(0xc9ced6), Color::Hex(0xe0313c), 100, AddVariant<Player06>},
-    {"Ninja", models::Ninja, Color::Hex(0xe63946), Color::Hex(0x232a3f), 100, AddVariant<Player07>},
-    {"Chick", models::Chick, Color::Hex(0xffe680), Color::Hex(0xffbf1f), 125, AddVariant<Player08>},
-    {"Pig", models::Pig, Color::Hex(0xf5a3b5), Color::Hex(0xe07a94), 125, AddVariant<Player09>},
-    {"Alien", models::Alien, Color::Hex(0x8be04e), Color::Hex(0xff5cf0), 150, AddVariant<Player10>},
-    {"RaceCar", models::RaceCar, Color::Hex(0x3b3b44), Color::Hex(0x1e6fd9), 200, AddVariant<Player11>, 0.36f},
-    {"Panda", models::Panda, Color::Hex(0xf7f7f2), Color::Hex(0x1d1d24), 200, AddVariant<Player12>},
-    {"Astronaut", models::Astronaut, Color::Hex(0xf2b632), Color::Hex(0xeef1f5), 250, AddVariant<Player13>},
+    {"Runner", models::Runner, Color::Hex(0xffa55c), Color::Hex(0xff7b2e), 0, AddAs<Player01, Player>},
+    {"Robot", models::Robot, Color::Hex(0x40e8ff), Color::Hex(0x9aa7b8), 50, AddAs<Player02, Player>},
+    {"Penguin", models::Penguin, Color::Hex(0xdff3ff), Color::Hex(0x1d1d24), 50, AddAs<Player03, Player>},
+    {"Frog", models::Frog, Color::Hex(0x8fdc5a), Color::Hex(0x4cbb47), 75, AddAs<Player04, Player>},
+    {"Cat", models::Cat, Color::Hex(0xffe14a), Color::Hex(0x2e2b3a), 75, AddAs<Player05, Player>},
+    {"Knight", models::Knight, Color::Hex(0xc9ced6), Color::Hex(0xe0313c), 100, AddAs<Player06, Player>},
+    {"Ninja", models::Ninja, Color::Hex(0xe63946), Color::Hex(0x232a3f), 100, AddAs<Player07, Player>},
+    {"Chick", models::Chick, Color::Hex(0xffe680), Color::Hex(0xffbf1f), 125, AddAs<Player08, Player>},
+    {"Pig", models::Pig, Color::Hex(0xf5a3b5), Color::Hex(0xe07a94), 125, AddAs<Player09, Player>},
+    {"Alien", models::Alien, Color::Hex(0x8be04e), Color::Hex(0xff5cf0), 150, AddAs<Player10, Player>},
+    {"RaceCar", models::RaceCar, Color::Hex(0x3b3b44), Color::Hex(0x1e6fd9), 200, AddAs<Player11, Player>, 0.36f},
+    {"Panda", models::Panda, Color::Hex(0xf7f7f2), Color::Hex(0x1d1d24), 200, AddAs<Player12, Player>},
+    {"Astronaut", models::Astronaut, Color::Hex(0xf2b632), Color::Hex(0xeef1f5), 250, AddAs<Player13, Player>},
     {"Dj",
      models::Dj,
      Color::Hex(0xb98cff),
      Color::Hex(0x8a3ffc),
      300,
-     AddVariant<Player14>,
+     AddAs<Player14, Player>,
      0.28f,
      {},
      0},  // its death throws notes
-    {"Teddy", models::Teddy, Color::Hex(0xff8fab), Color::Hex(0xe8384f), 300, AddVariant<Player15>, 0.28f,
+    {"Teddy", models::Teddy, Color::Hex(0xff8fab), Color::Hex(0xe8384f), 300, AddAs<Player15, Player>, 0.28f,
      Quaternion::Euler(0, 0, 45)},
-    {"Ghost", models::Ghost, Color::Hex(0xf4f7ff), Color::Hex(0xc9d3f2), 400, AddVariant<Player16>, 0.28f, {}, 15},
-    {"Slime", models::Slime, Color::Hex(0x2ed5a8), Color::Hex(0x1f9e7c), 400, AddVariant<Player17>, 0.5f, {}, 10},
+    {"Ghost", models::Ghost, Color::Hex(0xf4f7ff), Color::Hex(0xc9d3f2), 400, AddAs<Player16, Player>, 0.28f, {}, 15},
+    {"Slime", models::Slime, Color::Hex(0x2ed5a8), Color::Hex(0x1f9e7c), 400, AddAs<Player17, Player>, 0.5f, {}, 10},
     {"Skeleton",
      models::Skeleton,
      Color::Hex(0xe9e4d4),
      Color::Hex(0xe9e4d4),
      500,
-     AddVariant<Player18>,
+     AddAs<Player18, Player>,
      0.28f,
      {},
      15},
-    {"Dragon", models::Dragon, Color::Hex(0xf2c14e), Color::Hex(0xb3202a), 750, AddVariant<Player19>, 0.28f, {}, 15},
+    {"Dragon", models::Dragon, Color::Hex(0xf2c14e), Color::Hex(0xb3202a), 750, AddAs<Player19, Player>, 0.28f, {}, 15},
 };
 
 Library& Build() {
@@ -385,6 +405,7 @@ Library& Build() {
     for (const ThemeSpec& t : kThemes) {
         ThemeContent theme;
         theme.kind = t.kind;
+        theme.addMap = t.addMap;
         theme.groundCube = lib.Ground(t.name, t.ground);
         theme.groundCubeDecoration = lib.DecorationCube(t.name, t.decoration);
         theme.obstacles = {lib.Obstacle(std::string(t.name) + "ObstacleA", t.obstacleA()),
@@ -395,7 +416,13 @@ Library& Build() {
     }
 
     const MaterialPtr gemMat = lib.Flat("GemShard", Color::Hex(0x3ff0e0));
-    const Template* shard = lib.Piece("GemShard", Mesh::Cube(), gemMat, 0.16f, true, 0.8f, kPooledGemShards);
+    const Template* shard = lib.Piece({.name = "GemShard",
+                                       .mesh = Mesh::Cube(),
+                                       .material = gemMat,
+                                       .size = 0.16f,
+                                       .body = true,
+                                       .alive = 0.8f,
+                                       .pooled = kPooledGemShards});
     {
         Prefab p;
         p.name = "Gem";
@@ -405,7 +432,7 @@ Library& Build() {
         p.shape = Shape::Trigger;
         p.colliderSize = {0.9f, 0.9f, 0.9f};
         p.extra = AddGemComponent;
-        p.extraData = shard;
+        p.gemParticle = shard;
         p.pooled = kPooledGems;
         run.gem = lib.Add(std::move(p));
     }
@@ -451,12 +478,22 @@ Library& Build() {
     for (int i = 0; i < 3; ++i) {
         const std::string n = "Note" + std::to_string(i);
         const MeshPtr mesh = lib.Model(models::Note(noteColors[i]), n);
-        notes.push_back(lib.Piece(n, mesh, lib.voxel, 1.0f, false, 1.2f, kPooledNotes));
+        notes.push_back(
+            lib.Piece({.name = n, .mesh = mesh, .material = lib.voxel, .alive = 1.2f, .pooled = kPooledNotes}));
         // The Dj's death throws 15 of these, each picked at random.
-        rigNotes.push_back(lib.Piece("Rig" + n, mesh, lib.voxel, 0.6f, true, 1.5f, 15));
+        rigNotes.push_back(lib.Piece({.name = "Rig" + n,
+                                      .mesh = mesh,
+                                      .material = lib.voxel,
+                                      .size = 0.6f,
+                                      .body = true,
+                                      .alive = 1.5f,
+                                      .pooled = 15}));
     }
-    const Template* heart =
-        lib.Piece("Heart", lib.Model(models::Heart(), "Heart"), lib.voxel, 1.0f, false, 1.5f, kPooledHearts);
+    const Template* heart = lib.Piece({.name = "Heart",
+                                       .mesh = lib.Model(models::Heart(), "Heart"),
+                                       .material = lib.voxel,
+                                       .alive = 1.5f,
+                                       .pooled = kPooledHearts});
     for (const CharacterSpec& c : kCharacters) {
         const std::string n = c.name;
         const MaterialPtr trailMat = lib.Flat((n + "Trail").c_str(), c.trail);
@@ -474,8 +511,19 @@ Library& Build() {
             t.pooled = kPooledTrail;
             part.trail = lib.Add(std::move(t), c.trailRotation);
         }
-        part.landing = lib.Piece(n + "Landing", Mesh::Cube(), burstMat, 1.0f, true, 0.8f, 5 * kPooledLandingBursts);
-        part.death = lib.Piece(n + "Death", Mesh::Cube(), burstMat, 0.35f, true, 1.5f, c.deathPieces);
+        part.landing = lib.Piece({.name = n + "Landing",
+                                  .mesh = Mesh::Cube(),
+                                  .material = burstMat,
+                                  .body = true,
+                                  .alive = 0.8f,
+                                  .pooled = 5 * kPooledLandingBursts});
+        part.death = lib.Piece({.name = n + "Death",
+                                .mesh = Mesh::Cube(),
+                                .material = burstMat,
+                                .size = 0.35f,
+                                .body = true,
+                                .alive = 1.5f,
+                                .pooled = c.deathPieces});
         part.notes = notes;
         part.rigNotes = rigNotes;
         part.heart = heart;
@@ -490,7 +538,7 @@ Library& Build() {
         p.colliderSize = {0.8f, 1.0f, 0.8f};
         p.body = true;
         p.extra = BuildCharacter;
-        p.extraData = &part;
+        p.character = &part;
         run.characters.push_back(lib.Add(std::move(p)));
         run.prices.push_back(c.price);
     }
@@ -508,19 +556,6 @@ Library& Build() {
 const RunContent& Run() {
     static Library& lib = Build();
     return lib.run;
-}
-
-Map& AddTheme(GameObject& go, const char* kind) {
-    const std::string k = kind;
-    if (k == "CandyLandMap") return go.AddComponent<CandyLandMap>();
-    if (k == "CityMap") return go.AddComponent<CityMap>();
-    if (k == "DesertMap") return go.AddComponent<DesertMap>();
-    if (k == "ForestMap") return go.AddComponent<ForestMap>();
-    if (k == "SwampMap") return go.AddComponent<SwampMap>();
-    if (k == "VirtualMap") return go.AddComponent<VirtualMap>();
-    if (k == "WinterMap") return go.AddComponent<WinterMap>();
-    if (k == "XmasMap") return go.AddComponent<XmasMap>();
-    return go.AddComponent<Map>();
 }
 
 }  // namespace sb::content
