@@ -44,9 +44,11 @@ enum Kind : unsigned {
     // reach across subjects), so each has a bit of its own only to pin the directions that no
     // source takes and none should.
     kGame = kRun | kCharacters | kScreens | kServices,
-    kOnline = 1u << 23,  // online/: the online leaderboard client
-    kCurl = 1u << 24,    // libcurl
-    kDemos = 1u << 25,   // demos/: developer scenes on top of the content
+    kOnline = 1u << 23,     // online/: the online leaderboard client
+    kCurl = 1u << 24,       // libcurl
+    kDemos = 1u << 25,      // demos/: developer scenes on top of the content
+    kServerLib = 1u << 26,  // Boost, hiredis, OpenSSL: the leaderboard server's libraries
+    kServer = 1u << 27,     // server/
 };
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -68,6 +70,7 @@ Kind Classify(const std::string& path, bool quoted) {
         if (StartsWith(path, "sdk/")) return kSdk;
         if (StartsWith(path, "online/")) return kOnline;
         if (StartsWith(path, "tests/") || StartsWith(path, "bench/")) return kTestCode;
+        if (StartsWith(path, "server/")) return kServer;
         return kOther;
     }
     for (const char* p : {"bt", "LinearMath/", "BulletCollision/", "BulletDynamics/"})
@@ -78,6 +81,7 @@ Kind Classify(const std::string& path, bool quoted) {
     if (StartsWith(path, "sqlite")) return kSqlite;
     if (StartsWith(path, "emscripten")) return kEmscripten;
     if (StartsWith(path, "curl/")) return kCurl;
+    if (StartsWith(path, "boost/") || StartsWith(path, "hiredis/") || StartsWith(path, "openssl/")) return kServerLib;
     if (StartsWith(path, "gtest/") || StartsWith(path, "gmock/") || StartsWith(path, "benchmark/")) return kTestLib;
     if (StartsWith(path, "sys/") || StartsWith(path, "arpa/") || StartsWith(path, "netinet/") || path == "unistd.h" ||
         path == "fcntl.h" || path == "dirent.h")
@@ -112,6 +116,9 @@ const Rule kRules[] = {
     {"demos", kGameUses | kContent | kDemos},
     {"app", kStd | kPosix | kPlatform | kEngine | kSdlBackend | kWebBackend | kEmscripten | kGame | kContent | kDemos |
                 kApp | kSdk | kOnline | kJson},
+    // The leaderboard server: its own libraries and the game's headless replay (app/) that
+    // verifies runs; never the window, the engine's insides or the game's screens.
+    {"server", kStd | kPosix | kServer | kServerLib | kApp | kPlatform},
     {"tests", ~0u & ~kOther},
     {"bench", ~0u & ~kOther},
 };
@@ -211,6 +218,11 @@ TEST(Layering, TheRulesRejectWhatTheyMust) {
         {"#include \"screens/GStateManager.h\"", game, false},
         {"#include \"services/GAudioManager.h\"", game, true},
         {"#include \"characters/Store.h\"", RuleFor("screens")->allowed, true},
+        {"#include <boost/asio.hpp>", game, false},
+        {"#include <hiredis/hiredis.h>", engine, false},
+        {"#include <hiredis/hiredis.h>", RuleFor("server")->allowed, true},
+        {"#include \"server/api.h\"", engine, false},
+        {"#include <SDL.h>", RuleFor("server")->allowed, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Violation(c.line, c.rule).empty(), c.ok) << c.line;
 }

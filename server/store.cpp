@@ -1,0 +1,292 @@
+#include "server/store.h"
+
+#include <charconv>
+#include <ctime>
+
+#include "server/crypto.h"
+
+namespace sb::server {
+
+namespace {
+
+constexpr long long kDay = 86400;
+
+long long ToInt(const redisReply* r) {
+    if (!r) return 0;
+    if (r->type == REDIS_REPLY_INTEGER) return r->integer;
+    if (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) {
+        long long v = 0;
+        double d = 0;
+        auto [p, ec] = std::from_chars(r->str, r->str + r->len, v);
+        if (ec == std::errc() && p == r->str + r->len) return v;
+        // Sorted-set scores come back as floating-point text ("1e+06" past a million).
+        auto [q, ec2] = std::from_chars(r->str, r->str + r->len, d);
+        if (ec2 == std::errc()) return static_cast<long long>(d);
+    }
+    return 0;
+}
+
+std::string BoardTag(const std::string& board) { return "{b:" + board + "}"; }
+
+struct PeriodKeys {
+    std::string set, meta, names;
+};
+
+PeriodKeys KeysOf(const std::string& board, Period period, long long now) {
+    const std::string tag = BoardTag(board);
+    if (period == Period::kAll) return {tag + ":a", tag + ":am", tag + ":n"};
+    const std::string day = DayOf(now);
+    return {tag + ":d:" + day, tag + ":dm:" + day, tag + ":n"};
+}
+
+// "run|time" as stored in a board's meta hash.
+void SplitMeta(const std::string& meta, Entry& e) {
+    const auto bar = meta.find('|');
+    e.run = meta.substr(0, bar);
+    if (bar != std::string::npos) {
+        long long t = 0;
+        std::from_chars(meta.data() + bar + 1, meta.data() + meta.size(), t);
+        e.date = t;
+    }
+}
+
+const std::string kSubmitScript = R"lua(
+local changed = redis.call('ZADD', KEYS[1], 'GT', 'CH', ARGV[2], ARGV[1])
+local previous = false
+if changed == 1 then
+  previous = redis.call('HGET', KEYS[2], ARGV[1])
+  redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+end
+if redis.call('ZADD', KEYS[3], 'GT', 'CH', ARGV[2], ARGV[1]) == 1 then
+  redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
+end
+redis.call('EXPIREAT', KEYS[3], ARGV[5])
+redis.call('EXPIREAT', KEYS[4], ARGV[5])
+redis.call('HSET', KEYS[5], ARGV[1], ARGV[4])
+return {changed, previous or '', redis.call('ZSCORE', KEYS[1], ARGV[1]), redis.call('ZREVRANK', KEYS[1], ARGV[1]),
+        redis.call('ZSCORE', KEYS[3], ARGV[1]), redis.call('ZREVRANK', KEYS[3], ARGV[1])}
+)lua";
+
+const std::string kRangeScript = R"lua(
+local lo, hi = tonumber(ARGV[1]), tonumber(ARGV[2])
+if ARGV[3] ~= '' then
+  local r = redis.call('ZREVRANK', KEYS[1], ARGV[3])
+  if not r then return {-1} end
+  lo = math.max(0, r - lo)
+  hi = r + hi
+end
+local ids = redis.call('ZREVRANGE', KEYS[1], lo, hi, 'WITHSCORES')
+local out = {lo}
+for i = 1, #ids, 2 do
+  out[#out + 1] = ids[i]
+  out[#out + 1] = ids[i + 1]
+  out[#out + 1] = redis.call('HGET', KEYS[3], ids[i]) or ''
+  out[#out + 1] = redis.call('HGET', KEYS[2], ids[i]) or ''
+end
+return out
+)lua";
+
+const std::string kPutRunScript = R"lua(
+if redis.call('EXISTS', KEYS[1]) == 1 then
+  return redis.call('HMGET', KEYS[1], 'p', 'b', 's', 'f', 't')
+end
+redis.call('HSET', KEYS[1], 'p', ARGV[1], 'b', ARGV[2], 's', ARGV[3], 'f', ARGV[4], 't', ARGV[5], 'rec', ARGV[6])
+redis.call('EXPIRE', KEYS[1], ARGV[7])
+return {}
+)lua";
+
+const std::string kCreatePlayerScript = R"lua(
+if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end
+redis.call('HSET', KEYS[1], 'n', ARGV[1], 'h', ARGV[2], 'c', ARGV[3])
+return 1
+)lua";
+
+const std::string kRenameOnBoardScript = R"lua(
+if redis.call('HEXISTS', KEYS[1], ARGV[1]) == 1 then redis.call('HSET', KEYS[1], ARGV[1], ARGV[2]) end
+return 1
+)lua";
+
+const std::string& ShaOf(const std::string& script) {
+    static const std::string submit = Sha1Hex(kSubmitScript), range = Sha1Hex(kRangeScript),
+                             put = Sha1Hex(kPutRunScript), create = Sha1Hex(kCreatePlayerScript),
+                             rename = Sha1Hex(kRenameOnBoardScript);
+    if (&script == &kSubmitScript) return submit;
+    if (&script == &kRangeScript) return range;
+    if (&script == &kPutRunScript) return put;
+    if (&script == &kCreatePlayerScript) return create;
+    return rename;
+}
+
+// The entries of a range script's answer: {first position, id, score, name, meta, ...}.
+std::vector<Entry> Entries(const redisReply* r) {
+    std::vector<Entry> out;
+    if (!r || r->type != REDIS_REPLY_ARRAY || r->elements == 0) return out;
+    const long long first = ToInt(r->element[0]);
+    for (size_t i = 1; i + 3 < r->elements; i += 4) {
+        Entry e;
+        e.rank = first + static_cast<long long>(out.size()) + 1;
+        e.id = ReplyText(r->element[i]);
+        e.score = ToInt(r->element[i + 1]);
+        e.name = ReplyText(r->element[i + 2]);
+        SplitMeta(ReplyText(r->element[i + 3]), e);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DayOf(long long unixSeconds) {
+    const time_t t = static_cast<time_t>(unixSeconds);
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return buf;
+}
+
+asio::awaitable<Reply> Store::Eval(const std::string& script, const std::string& sha, std::vector<std::string> keys,
+                                   std::vector<std::string> args, bool durable) {
+    auto build = [&](const std::string& verb, const std::string& body) {
+        Command c = Cmd(verb, body, std::to_string(keys.size()));
+        c.insert(c.end(), keys.begin(), keys.end());
+        c.insert(c.end(), args.begin(), args.end());
+        return c;
+    };
+    Reply r = co_await redis_.One(keys.at(0), build("EVALSHA", sha), durable);
+    if (IsError(r.get()) && ReplyText(r.get()).rfind("NOSCRIPT", 0) == 0)
+        r = co_await redis_.One(keys.at(0), build("EVAL", script), durable);
+    if (IsError(r.get())) throw RedisUnavailable("script failed: " + ReplyText(r.get()));
+    co_return r;
+}
+
+asio::awaitable<bool> Store::CreatePlayer(const PlayerRow& p) {
+    Reply r = co_await Eval(kCreatePlayerScript, ShaOf(kCreatePlayerScript), Cmd("p:{" + p.id + "}"),
+                            Cmd(p.name, p.tokenHash, std::to_string(p.created)), true);
+    co_return ToInt(r.get()) == 1;
+}
+
+asio::awaitable<std::optional<PlayerRow>> Store::GetPlayer(const std::string& id) {
+    const std::string key = "p:{" + id + "}";
+    Reply r = co_await redis_.One(key, Cmd("HMGET", key, "n", "h", "c"));
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 3 || IsNil(r->element[1])) co_return std::nullopt;
+    co_return PlayerRow{id, ReplyText(r->element[0]), ReplyText(r->element[1]), ToInt(r->element[2])};
+}
+
+asio::awaitable<void> Store::SetName(const std::string& id, const std::string& name,
+                                     const std::vector<std::string>& boards) {
+    const std::string key = "p:{" + id + "}";
+    Reply r = co_await redis_.One(key, Cmd("HSET", key, "n", name), true);
+    if (IsError(r.get())) throw RedisUnavailable(ReplyText(r.get()));
+    for (const std::string& b : boards)
+        co_await Eval(kRenameOnBoardScript, ShaOf(kRenameOnBoardScript), Cmd(BoardTag(b) + ":n"), Cmd(id, name), true);
+}
+
+asio::awaitable<std::optional<RunRow>> Store::GetRun(const std::string& id) {
+    const std::string key = "r:{" + id + "}";
+    Reply r = co_await redis_.One(key, Cmd("HMGET", key, "p", "b", "s", "f", "t"));
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 5 || IsNil(r->element[0])) co_return std::nullopt;
+    co_return RunRow{id,
+                     ReplyText(r->element[0]),
+                     ReplyText(r->element[1]),
+                     ToInt(r->element[2]),
+                     ToInt(r->element[3]),
+                     ToInt(r->element[4])};
+}
+
+asio::awaitable<std::optional<RunRow>> Store::PutRun(const RunRow& run, const std::string& record,
+                                                     long long ttlSeconds) {
+    Reply r = co_await Eval(kPutRunScript, ShaOf(kPutRunScript), Cmd("r:{" + run.id + "}"),
+                            Cmd(run.player, run.board, std::to_string(run.score), std::to_string(run.frames),
+                                std::to_string(run.time), record, std::to_string(ttlSeconds)),
+                            true);
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 5)
+        co_return RunRow{run.id,
+                         ReplyText(r->element[0]),
+                         ReplyText(r->element[1]),
+                         ToInt(r->element[2]),
+                         ToInt(r->element[3]),
+                         ToInt(r->element[4])};
+    co_return std::nullopt;
+}
+
+asio::awaitable<std::optional<std::string>> Store::RunRecord(const std::string& id) {
+    const std::string key = "r:{" + id + "}";
+    Reply r = co_await redis_.One(key, Cmd("HGET", key, "rec"));
+    if (IsNil(r.get()) || IsError(r.get())) co_return std::nullopt;
+    co_return ReplyText(r.get());
+}
+
+asio::awaitable<void> Store::KeepRun(const std::string& id, bool forever, long long ttlSeconds) {
+    const std::string key = "r:{" + id + "}";
+    if (forever)
+        co_await redis_.One(key, Cmd("PERSIST", key), true);
+    else
+        co_await redis_.One(key, Cmd("EXPIRE", key, std::to_string(ttlSeconds)), true);
+}
+
+asio::awaitable<BoardUpdate> Store::UpdateBoards(const std::string& board, const std::string& player,
+                                                 const std::string& name, long long score, const std::string& run,
+                                                 long long now) {
+    const PeriodKeys all = KeysOf(board, Period::kAll, now), today = KeysOf(board, Period::kToday, now);
+    // Today's set lives until the end of tomorrow (UTC): yesterday's board is gone by then.
+    const long long expireAt = (now / kDay + 2) * kDay;
+    Reply r = co_await Eval(
+        kSubmitScript, ShaOf(kSubmitScript), Cmd(all.set, all.meta, today.set, today.meta, all.names),
+        Cmd(player, std::to_string(score), run + "|" + std::to_string(now), name, std::to_string(expireAt)), true);
+    BoardUpdate u;
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 6) {
+        u.newBest = ToInt(r->element[0]) == 1;
+        const std::string prev = ReplyText(r->element[1]);
+        u.previousRun = prev.substr(0, prev.find('|'));
+        u.best = ToInt(r->element[2]);
+        u.rank = ToInt(r->element[3]) + 1;
+        u.todayBest = ToInt(r->element[4]);
+        u.todayRank = ToInt(r->element[5]) + 1;
+    }
+    co_return u;
+}
+
+asio::awaitable<std::vector<Entry>> Store::Top(const std::string& board, Period period, long long n, long long now) {
+    const PeriodKeys k = KeysOf(board, period, now);
+    Reply r = co_await Eval(kRangeScript, ShaOf(kRangeScript), Cmd(k.set, k.meta, k.names),
+                            Cmd("0", std::to_string(n - 1), ""), false);
+    co_return Entries(r.get());
+}
+
+asio::awaitable<Neighbourhood> Store::Around(const std::string& board, Period period, const std::string& player,
+                                             long long k, long long now) {
+    const PeriodKeys keys = KeysOf(board, period, now);
+    Reply r = co_await Eval(kRangeScript, ShaOf(kRangeScript), Cmd(keys.set, keys.meta, keys.names),
+                            Cmd(std::to_string(k), std::to_string(k), player), false);
+    Neighbourhood out;
+    out.entries = Entries(r.get());
+    for (const Entry& e : out.entries)
+        if (e.id == player) out.me = e;
+    co_return out;
+}
+
+asio::awaitable<std::optional<Entry>> Store::PlayerEntry(const std::string& board, Period period,
+                                                         const std::string& player, long long now) {
+    const PeriodKeys k = KeysOf(board, period, now);
+    auto r = co_await redis_.Run(k.set, Cmds(Cmd("ZSCORE", k.set, player), Cmd("ZREVRANK", k.set, player),
+                                             Cmd("HGET", k.names, player), Cmd("HGET", k.meta, player)));
+    if (IsNil(r.at(0).get()) || IsError(r.at(0).get())) co_return std::nullopt;
+    Entry e;
+    e.id = player;
+    e.score = ToInt(r[0].get());
+    e.rank = ToInt(r[1].get()) + 1;
+    e.name = ReplyText(r[2].get());
+    SplitMeta(ReplyText(r[3].get()), e);
+    co_return e;
+}
+
+asio::awaitable<long long> Store::Count(const std::string& subject, const std::string& kind, long long windowSeconds,
+                                        long long now) {
+    const std::string key = "q:{" + subject + "}:" + kind + ":" + std::to_string(now / windowSeconds);
+    auto r =
+        co_await redis_.Run(key, Cmds(Cmd("INCR", key), Cmd("EXPIRE", key, std::to_string(windowSeconds * 2), "NX")));
+    co_return ToInt(r.at(0).get());
+}
+
+}  // namespace sb::server

@@ -1,0 +1,95 @@
+// The leaderboard's data in Redis. Every key is built here, from text that the API has already
+// checked (ids and board names of a fixed alphabet), and each board's keys share one hash tag so a
+// board's operations run on one node:
+//   p:{<player>}            hash: n name, h SHA-256 of the token, c created (unix seconds)
+//   r:{<run>}               hash: p player, b board, s score, f frames, t time, rec the record
+//   {b:<board>}:a / :am     all-time sorted set (best score per player, ZADD GT) / its entries' run|time
+//   {b:<board>}:d:<day> / :dm:<day>   the same for one UTC day, expiring the day after
+//   {b:<board>}:n           hash: the display names of the players on the board
+//   q:{<subject>}:<kind>:<window>     rate-limit counters
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/redis.h"
+
+namespace sb::server {
+
+enum class Period { kAll, kToday };
+
+struct PlayerRow {
+    std::string id, name, tokenHash;
+    long long created = 0;
+};
+
+struct RunRow {
+    std::string id, player, board;
+    long long score = 0, frames = 0, time = 0;
+};
+
+struct Entry {
+    long long rank = 0;  // 1 = first
+    std::string id, name;
+    long long score = 0;
+    std::string run;
+    long long date = 0;  // unix seconds of the run that set the score
+};
+
+struct BoardUpdate {
+    bool newBest = false;     // the all-time best changed
+    std::string previousRun;  // the run it replaced, if any
+    long long best = 0, rank = 0, todayBest = 0, todayRank = 0;
+};
+
+struct Neighbourhood {
+    std::vector<Entry> entries;
+    std::optional<Entry> me;
+};
+
+// The UTC day of a unix time as YYYYMMDD.
+std::string DayOf(long long unixSeconds);
+
+class Store {
+public:
+    explicit Store(RedisClient& redis) : redis_(redis) {}
+
+    // False when the id is taken (nothing written).
+    asio::awaitable<bool> CreatePlayer(const PlayerRow& p);
+    asio::awaitable<std::optional<PlayerRow>> GetPlayer(const std::string& id);
+    asio::awaitable<void> SetName(const std::string& id, const std::string& name,
+                                  const std::vector<std::string>& boards);
+
+    asio::awaitable<std::optional<RunRow>> GetRun(const std::string& id);
+    // Stores a verified run that expires in `ttlSeconds` unless kept; returns the run already
+    // stored under the id instead when there is one (nothing written then).
+    asio::awaitable<std::optional<RunRow>> PutRun(const RunRow& run, const std::string& record, long long ttlSeconds);
+    // The run's record bytes, or nothing.
+    asio::awaitable<std::optional<std::string>> RunRecord(const std::string& id);
+    // Keeps the run for good, or lets it expire in `ttlSeconds`.
+    asio::awaitable<void> KeepRun(const std::string& id, bool forever, long long ttlSeconds);
+
+    // Raises the player's best on the board's all-time and today's sets (never lowers it).
+    asio::awaitable<BoardUpdate> UpdateBoards(const std::string& board, const std::string& player,
+                                              const std::string& name, long long score, const std::string& run,
+                                              long long now);
+
+    asio::awaitable<std::vector<Entry>> Top(const std::string& board, Period period, long long n, long long now);
+    asio::awaitable<Neighbourhood> Around(const std::string& board, Period period, const std::string& player,
+                                          long long k, long long now);
+    asio::awaitable<std::optional<Entry>> PlayerEntry(const std::string& board, Period period,
+                                                      const std::string& player, long long now);
+
+    // Adds one to the counter of `subject`'s `kind` in the current window of `windowSeconds` and
+    // returns its new value.
+    asio::awaitable<long long> Count(const std::string& subject, const std::string& kind, long long windowSeconds,
+                                     long long now);
+
+private:
+    asio::awaitable<Reply> Eval(const std::string& script, const std::string& sha, std::vector<std::string> keys,
+                                std::vector<std::string> args, bool durable);
+    RedisClient& redis_;
+};
+
+}  // namespace sb::server

@@ -1,0 +1,51 @@
+// Checking a submitted run by replaying it: the verdict, the interface, and a pool of threads
+// that runs verifications off the network threads.
+#pragma once
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sb::server {
+
+struct Verdict {
+    enum class Outcome { kMatch, kMismatch, kBadRecord, kUnsupportedVersion, kTooLong };
+    Outcome outcome = Outcome::kBadRecord;
+    long long claimedScore = 0, replayedScore = 0, frames = 0;
+    std::string message;  // why a record is refused, one line
+};
+
+class RunVerifier {
+public:
+    virtual ~RunVerifier() = default;
+    // Replays the record (at most `maxFrames` frames) and compares its result with the one it
+    // claims. Called from several threads at once.
+    virtual Verdict Verify(std::string_view record, long long maxFrames) const = 0;
+};
+
+// The game's own replay, or nothing when this build cannot replay runs.
+std::unique_ptr<RunVerifier> MakeReplayVerifier();
+
+class VerifierPool {
+public:
+    // `verifier` may be null: every verification is then unavailable.
+    VerifierPool(const RunVerifier* verifier, unsigned threads, unsigned maxQueued);
+    ~VerifierPool();
+
+    // Waits for the verifications under way.
+    void Join() { pool_.join(); }
+    bool Available() const { return verifier_ != nullptr; }
+    // The verdict, or nothing when `maxQueued` verifications are already waiting or running.
+    boost::asio::awaitable<std::optional<Verdict>> Verify(std::string record, long long maxFrames);
+
+private:
+    const RunVerifier* verifier_;
+    boost::asio::thread_pool pool_;
+    unsigned maxQueued_;
+    std::atomic<unsigned> inFlight_{0};
+};
+
+}  // namespace sb::server
