@@ -85,6 +85,8 @@ Response Answer(const Request& req, http::status status, const json::value& body
     res.set(http::field::content_type, "application/json");
     // Answers change with every score: no browser or offline cache may keep one.
     res.set(http::field::cache_control, "no-store");
+    // Tokens travel in a header, never in cookies: any page may call the API.
+    res.set(http::field::access_control_allow_origin, "*");
     res.keep_alive(req.keep_alive());
     res.body() = json::serialize(body);
     res.prepare_payload();
@@ -199,6 +201,18 @@ asio::awaitable<Response> Api::Route(Call& call) {
         res.set(http::field::allow, allow);
         return res;
     };
+    if (m == http::verb::options) {
+        // A browser's preflight before a call from a page of another origin.
+        Response res{http::status::no_content, req.version()};
+        res.set(http::field::access_control_allow_origin, "*");
+        res.set(http::field::access_control_allow_methods, "GET, POST, PUT");
+        res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+        res.set(http::field::access_control_max_age, "600");
+        res.set(http::field::cache_control, "no-store");
+        res.keep_alive(req.keep_alive());
+        res.prepare_payload();
+        co_return res;
+    }
     if (seg.size() == 2 && seg[1] == "health") {
         if (m != http::verb::get) co_return wrongMethod("GET");
         co_return Answer(req, http::status::ok,
@@ -335,8 +349,10 @@ asio::awaitable<Response> Api::Submit(Call& call) {
             break;
         case O::kMismatch:
             co_return Error(req, http::status::unprocessable_entity, "score_mismatch",
-                            "claimed score " + std::to_string(verdict->claimedScore) + ", replay gives " +
-                                std::to_string(verdict->replayedScore));
+                            verdict->claimedScore == verdict->replayedScore && !verdict->message.empty()
+                                ? verdict->message
+                                : "claimed score " + std::to_string(verdict->claimedScore) + ", replay gives " +
+                                      std::to_string(verdict->replayedScore));
         case O::kUnsupportedVersion:
             co_return Error(req, http::status::bad_request, "unknown_version",
                             "run record of an unknown version: " + verdict->message);
@@ -345,6 +361,8 @@ asio::awaitable<Response> Api::Submit(Call& call) {
                             "the run is longer than " + std::to_string(config_.limits.maxFrames) + " frames");
         case O::kBadRecord:
             co_return Error(req, http::status::bad_request, "bad_record", "bad run record: " + verdict->message);
+        case O::kUnavailable:
+            co_return Unavailable(req, "busy", "the run could not be verified now, send again");
     }
     RunRow run{runId, player->id, boardName, verdict->replayedScore, verdict->frames, call.now};
     if (auto existing = co_await store_.PutRun(run, record, config_.runTtlSeconds))
@@ -424,6 +442,7 @@ asio::awaitable<Response> Api::RunRecord(Call& call, const std::string& id) {
     Response res{http::status::ok, req.version()};
     res.set(http::field::content_type, "application/octet-stream");
     res.set(http::field::cache_control, "no-store");
+    res.set(http::field::access_control_allow_origin, "*");
     res.keep_alive(req.keep_alive());
     res.body() = *rec;
     res.prepare_payload();

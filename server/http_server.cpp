@@ -94,6 +94,7 @@ Response Plain(const Request& req, http::status s, const std::string& text) {
     Response res{s, req.version()};
     res.set(http::field::content_type, "application/json");
     res.set(http::field::cache_control, "no-store");
+    res.set(http::field::access_control_allow_origin, "*");
     res.keep_alive(false);
     res.body() = "{\"error\":\"" + text + "\",\"code\":\"http\"}";
     res.prepare_payload();

@@ -1,5 +1,6 @@
 // switchback-server: the leaderboard service. Options in Usage() below.
 #include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -21,7 +22,8 @@ const char* kUsage = R"(usage: switchback-server [options]
   --replicas N               replicas that must acknowledge each stored score (WAIT; default 0,
                              1 with --cluster)
   --threads N                network threads (default 1)
-  --verify-threads N         threads replaying submitted runs (default 1)
+  --verify-workers N         processes replaying submitted runs, one run at a time each (default 1;
+                             0: in the server's own process, one at a time)
   --web DIR                  serve the web page's files from DIR at every path outside /v1/
   --boards A,B,...           the leaderboard ids accepted (default Kq7TzX2mWbR9pLc4Vd)
   --max-record-bytes N       largest run record accepted (default 65536)
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     using namespace sb::server;
     ServerConfig c;
     bool replicasGiven = false;
+    unsigned workers = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -98,8 +101,10 @@ int main(int argc, char** argv) {
             replicasGiven = true;
         } else if (a == "--threads") {
             c.threads = static_cast<unsigned>(number(1, 256));
-        } else if (a == "--verify-threads") {
-            c.verifyThreads = static_cast<unsigned>(number(1, 256));
+        } else if (a == "--verify-workers") {
+            workers = static_cast<unsigned>(number(0, 256));
+        } else if (a == "--verify-worker") {
+            return RunVerifyWorker();
         } else if (a == "--web") {
             c.webRoot = value();
         } else if (a == "--boards") {
@@ -134,7 +139,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 2;
     }
-    const auto verifier = MakeReplayVerifier();
+    c.verifyThreads = workers == 0 ? 1 : workers;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+    const auto verifier = MakeReplayVerifier(workers, exe);
     if (!verifier) std::fprintf(stderr, "this build cannot replay runs: every submission is refused\n");
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -12,7 +12,8 @@
 namespace sb::server {
 
 struct Verdict {
-    enum class Outcome { kMatch, kMismatch, kBadRecord, kUnsupportedVersion, kTooLong };
+    // kUnavailable: no verdict now (no worker, or it took too long): the client may send again.
+    enum class Outcome { kMatch, kMismatch, kBadRecord, kUnsupportedVersion, kTooLong, kUnavailable };
     Outcome outcome = Outcome::kBadRecord;
     long long claimedScore = 0, replayedScore = 0, frames = 0;
     std::string message;  // why a record is refused, one line
@@ -26,8 +27,11 @@ public:
     virtual Verdict Verify(std::string_view record, long long maxFrames) const = 0;
 };
 
-// The game's own replay, or nothing when this build cannot replay runs.
-std::unique_ptr<RunVerifier> MakeReplayVerifier();
+// The game's own replay: in `workers` processes of `workerExe --verify-worker`, one record at a
+// time each, or with no workers in this process under one lock.
+std::unique_ptr<RunVerifier> MakeReplayVerifier(unsigned workers, const std::string& workerExe);
+// The worker's loop (--verify-worker): requests on standard input, verdicts on standard output.
+int RunVerifyWorker();
 
 class VerifierPool {
 public:
