@@ -364,9 +364,20 @@ asio::awaitable<Response> Api::Submit(Call& call) {
         case O::kUnavailable:
             co_return Unavailable(req, "busy", "the run could not be verified now, send again");
     }
+    // The same play in other bytes (a field that shapes nothing changed) is the same run: another
+    // player's is refused, the player's own counts once.
+    const auto owners = co_await store_.FingerprintOwners(verdict->fingerprints);
+    for (const std::string& owner : owners)
+        if (!owner.empty() && owner.substr(0, owner.find('|')) != player->id)
+            co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
+    if (!owners.empty() && !owners.back().empty()) {
+        if (auto earlier = co_await store_.GetRun(owners.back().substr(owners.back().find('|') + 1)))
+            co_return co_await answerDuplicate(*earlier);
+    }
     RunRow run{runId, player->id, boardName, verdict->replayedScore, verdict->frames, call.now};
     if (auto existing = co_await store_.PutRun(run, record, config_.runTtlSeconds))
         co_return co_await answerDuplicate(*existing);
+    co_await store_.ClaimFingerprints(verdict->fingerprints, player->id, runId);
     const BoardUpdate u = co_await store_.UpdateBoards(boardName, player->id, player->name, run.score, runId, call.now);
     if (u.newBest) {
         co_await store_.KeepRun(runId, true, 0);

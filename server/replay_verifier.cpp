@@ -19,6 +19,7 @@
 #include "app/replay.h"
 #include "app/run_record.h"
 #include "platform/engine/log.h"
+#include "server/crypto.h"
 #include "server/verifier.h"
 
 extern char** environ;
@@ -34,6 +35,24 @@ std::string WithoutPrefix(std::string s) {
     return s;
 }
 
+// Per claimed run: a hash of the state checksums up to its end and of every result up to it.
+std::vector<std::string> Fingerprints(const RunRecord& record) {
+    std::vector<std::string> out;
+    std::string text;
+    size_t checkpoints = 0;
+    for (const RecordedRun& run : record.runs) {
+        const size_t upTo =
+            std::min<size_t>(record.checkpoints.size(), (run.endFrame + 1) / RunRecord::kCheckpointInterval);
+        for (; checkpoints < upTo; ++checkpoints) text += std::to_string(record.checkpoints[checkpoints]) + ",";
+        const RunResult& r = run.result;
+        text += "|" + std::to_string(run.endFrame) + ":" + std::to_string(r.score) + ":" + std::to_string(r.gems) +
+                ":" + std::to_string(r.themeSwitches) + ":" + r.cause + ":" + std::to_string(r.frames) + ":" +
+                (r.continued ? "1" : "0") + "|";
+        out.push_back(Sha256Hex(text).substr(0, 32));
+    }
+    return out;
+}
+
 // One verification in this process; callers hold the process's replay lock.
 Verdict ReplayHere(std::string_view bytes, long long maxFrames) {
     using O = Verdict::Outcome;
@@ -41,28 +60,40 @@ Verdict ReplayHere(std::string_view bytes, long long maxFrames) {
     std::string error;
     if (!ParseRunRecord(bytes, record, error)) {
         const bool version = error.find("version") != std::string::npos;
-        return {version ? O::kUnsupportedVersion : O::kBadRecord, 0, 0, 0, WithoutPrefix(error)};
+        return {version ? O::kUnsupportedVersion : O::kBadRecord, 0, 0, 0, WithoutPrefix(error), {}};
     }
     if (static_cast<long long>(record.frames()) > maxFrames)
-        return {O::kTooLong, 0, 0, static_cast<long long>(record.frames()), ""};
-    if (record.runs.empty()) return {O::kBadRecord, 0, 0, 0, "the record holds no finished run"};
+        return {O::kTooLong, 0, 0, static_cast<long long>(record.frames()), "", {}};
+    if (record.runs.empty()) return {O::kBadRecord, 0, 0, 0, "the record holds no finished run", {}};
     VerifyLimits limits;
     limits.maxFrames = static_cast<uint32_t>(maxFrames);
     const Verification v = VerifyRun(record, limits);
     if (v.refused) {
         // Another game version or content, or a start state this build cannot set up.
         const bool version = v.error.find("version") != std::string::npos;
-        return {version ? O::kUnsupportedVersion : O::kBadRecord, 0, 0, 0, WithoutPrefix(v.error)};
+        return {version ? O::kUnsupportedVersion : O::kBadRecord, 0, 0, 0, WithoutPrefix(v.error), {}};
     }
     const long long claimed = record.runs.back().result.score;
-    if (v.match) return {O::kMatch, claimed, claimed, v.framesReplayed, ""};
+    if (v.match) {
+        Verdict ok{O::kMatch, claimed, claimed, v.framesReplayed, "", {}};
+        ok.fingerprints = Fingerprints(record);
+        return ok;
+    }
     // The first run that differs says what the claim got wrong; without one, the state parted.
     for (const RunVerdict& r : v.runs)
         if (!r.match)
-            return {O::kMismatch, r.claimed.score, r.replayedRun ? r.replayed.score : 0, v.framesReplayed,
-                    r.replayedRun ? "" : "the replay never reached this run's end"};
-    return {O::kMismatch, claimed, claimed, v.framesReplayed,
-            "the replay parts from the record at frame " + std::to_string(v.firstDifferingFrame)};
+            return {O::kMismatch,
+                    r.claimed.score,
+                    r.replayedRun ? r.replayed.score : 0,
+                    v.framesReplayed,
+                    r.replayedRun ? "" : "the replay never reached this run's end",
+                    {}};
+    return {O::kMismatch,
+            claimed,
+            claimed,
+            v.framesReplayed,
+            "the replay parts from the record at frame " + std::to_string(v.firstDifferingFrame),
+            {}};
 }
 
 std::mutex& ReplayLock() {
@@ -117,7 +148,7 @@ bool ReadAll(int fd, void* p, size_t n, std::chrono::steady_clock::time_point de
 struct WireVerdict {
     uint64_t outcome;
     int64_t claimed, replayed, frames;
-    uint64_t messageSize;
+    uint64_t messageSize, fingerprints;  // then the message, then 32 characters per fingerprint
 };
 
 class WorkerVerifier : public RunVerifier {
@@ -204,16 +235,20 @@ private:
     Verdict Ask(Worker& w, std::string_view record, long long maxFrames) const {
         using O = Verdict::Outcome;
         if (w.pid <= 0) Spawn(w);
-        if (w.pid <= 0) return {O::kUnavailable, 0, 0, 0, "no verification worker"};
+        if (w.pid <= 0) return {O::kUnavailable, 0, 0, 0, "no verification worker", {}};
         const uint64_t head[2] = {static_cast<uint64_t>(maxFrames), record.size()};
         WireVerdict wv{};
         std::string message;
         const auto deadline = std::chrono::steady_clock::now() + timeout_;
         bool ok = WriteAll(w.to, head, sizeof head) && WriteAll(w.to, record.data(), record.size()) &&
-                  ReadAll(w.from, &wv, sizeof wv, deadline) && wv.messageSize < 4096 && wv.outcome <= 5;
+                  ReadAll(w.from, &wv, sizeof wv, deadline) && wv.messageSize < 4096 && wv.outcome <= 5 &&
+                  wv.fingerprints < 100000;
+        std::string prints;
         if (ok) {
             message.resize(wv.messageSize);
-            ok = ReadAll(w.from, message.data(), message.size(), deadline);
+            prints.resize(wv.fingerprints * 32);
+            ok = ReadAll(w.from, message.data(), message.size(), deadline) &&
+                 ReadAll(w.from, prints.data(), prints.size(), deadline);
         }
         if (!ok) {
             // A worker that died on the record, or took too long: replace it.
@@ -221,10 +256,12 @@ private:
             Stop(w);
             Spawn(w);
             std::fprintf(stderr, "a verification worker %s\n", late ? "took too long" : "failed on a record");
-            if (late) return {O::kUnavailable, 0, 0, 0, "verification took too long"};
-            return {O::kBadRecord, 0, 0, 0, "the replay of this record failed"};
+            if (late) return {O::kUnavailable, 0, 0, 0, "verification took too long", {}};
+            return {O::kBadRecord, 0, 0, 0, "the replay of this record failed", {}};
         }
-        return {static_cast<O>(wv.outcome), wv.claimed, wv.replayed, wv.frames, message};
+        Verdict v{static_cast<O>(wv.outcome), wv.claimed, wv.replayed, wv.frames, message, {}};
+        for (size_t i = 0; i < wv.fingerprints; ++i) v.fingerprints.push_back(prints.substr(i * 32, 32));
+        return v;
     }
 
     std::string exe_;
@@ -251,9 +288,14 @@ int RunVerifyWorker() {
         std::string record(head[1], '\0');
         if (!ReadAll(0, record.data(), record.size())) return 0;
         const Verdict v = ReplayHere(record, static_cast<long long>(head[0]));
-        const WireVerdict wv{static_cast<uint64_t>(v.outcome), v.claimedScore, v.replayedScore, v.frames,
-                             std::min<uint64_t>(v.message.size(), 4000)};
-        if (!WriteAll(1, &wv, sizeof wv) || !WriteAll(1, v.message.data(), wv.messageSize)) return 0;
+        const WireVerdict wv{
+            static_cast<uint64_t>(v.outcome),           v.claimedScore,       v.replayedScore, v.frames,
+            std::min<uint64_t>(v.message.size(), 4000), v.fingerprints.size()};
+        std::string prints;
+        for (const std::string& f : v.fingerprints) prints += f;
+        if (!WriteAll(1, &wv, sizeof wv) || !WriteAll(1, v.message.data(), wv.messageSize) ||
+            !WriteAll(1, prints.data(), prints.size()))
+            return 0;
     }
 }
 

@@ -281,6 +281,24 @@ asio::awaitable<std::optional<Entry>> Store::PlayerEntry(const std::string& boar
     co_return e;
 }
 
+asio::awaitable<std::vector<std::string>> Store::FingerprintOwners(const std::vector<std::string>& prints) {
+    std::vector<std::string> out;
+    for (const std::string& f : prints) {
+        const std::string key = "f:{" + f + "}";
+        Reply r = co_await redis_.One(key, Cmd("GET", key));
+        out.push_back(IsError(r.get()) ? std::string() : ReplyText(r.get()));
+    }
+    co_return out;
+}
+
+asio::awaitable<void> Store::ClaimFingerprints(const std::vector<std::string>& prints, const std::string& player,
+                                               const std::string& run) {
+    for (const std::string& f : prints) {
+        const std::string key = "f:{" + f + "}";
+        co_await redis_.One(key, Cmd("SET", key, player + "|" + run, "NX"), true);
+    }
+}
+
 asio::awaitable<long long> Store::Count(const std::string& subject, const std::string& kind, long long windowSeconds,
                                         long long now) {
     const std::string key = "q:{" + subject + "}:" + kind + ":" + std::to_string(now / windowSeconds);

@@ -6,6 +6,7 @@
 //   {b:<board>}:a / :am     all-time sorted set (best score per player, ZADD GT) / its entries' run|time
 //   {b:<board>}:d:<day> / :dm:<day>   the same for one UTC day, expiring the day after
 //   {b:<board>}:n           hash: the display names of the players on the board
+//   f:{<fingerprint>}       "player|run": who first submitted this play (see Verdict::fingerprints)
 //   q:{<subject>}:<kind>:<window>     rate-limit counters
 #pragma once
 
@@ -80,6 +81,12 @@ public:
                                           long long k, long long now);
     asio::awaitable<std::optional<Entry>> PlayerEntry(const std::string& board, Period period,
                                                       const std::string& player, long long now);
+
+    // Who holds each play fingerprint, as "player|run" ("" when nobody).
+    asio::awaitable<std::vector<std::string>> FingerprintOwners(const std::vector<std::string>& prints);
+    // Gives the fingerprints nobody holds yet to the player's run.
+    asio::awaitable<void> ClaimFingerprints(const std::vector<std::string>& prints, const std::string& player,
+                                            const std::string& run);
 
     // Adds one to the counter of `subject`'s `kind` in the current window of `windowSeconds` and
     // returns its new value.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sb::server {
 
@@ -17,6 +18,10 @@ struct Verdict {
     Outcome outcome = Outcome::kBadRecord;
     long long claimedScore = 0, replayedScore = 0, frames = 0;
     std::string message;  // why a record is refused, one line
+    // On a match, one text per claimed run (in order, the submitted run last) naming the play up to
+    // that run's end by what the replay checked (state checksums and results), not by the bytes:
+    // the same play in a record with other bytes has the same names.
+    std::vector<std::string> fingerprints;
 };
 
 class RunVerifier {

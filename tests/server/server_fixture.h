@@ -27,12 +27,12 @@ public:
         server::Verdict v;
         long long claim = -1, replay = -1, frames = -1;
         const std::string text(record);
-        if (text.rfind("STUB2 ", 0) == 0) return {O::kUnsupportedVersion, 0, 0, 0, "version 2"};
+        if (text.rfind("STUB2 ", 0) == 0) return {O::kUnsupportedVersion, 0, 0, 0, "version 2", {}};
         if (text.rfind("STUB1 ", 0) != 0 ||
             std::sscanf(text.c_str(), "STUB1 claim=%lld replay=%lld frames=%lld", &claim, &replay, &frames) != 3)
-            return {O::kBadRecord, 0, 0, 0, "cut short"};
-        if (frames > maxFrames) return {O::kTooLong, claim, 0, frames, ""};
-        return {claim == replay ? O::kMatch : O::kMismatch, claim, replay, frames, ""};
+            return {O::kBadRecord, 0, 0, 0, "cut short", {}};
+        if (frames > maxFrames) return {O::kTooLong, claim, 0, frames, "", {}};
+        return {claim == replay ? O::kMatch : O::kMismatch, claim, replay, frames, "", {}};
     }
 };
 
