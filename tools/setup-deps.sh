@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the window and the web build need, only those
-# that are missing, and the browser test's npm package.
+# Installs the Debian packages the build, the tests, the window, the web build and the leaderboard
+# server (Redis, hiredis, Boost 1.81, OpenSSL) need, only those that are missing, and the browser
+# test's npm package.
 set -euo pipefail
 pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
@@ -8,7 +9,8 @@ pkgs=(g++ clang-14 libclang-rt-14-dev cmake ninja-build pkgconf git
       fonts-dejavu-core fonts-league-spartan fonts-font-awesome libgl1-mesa-dri libegl1 libegl-mesa0
       xvfb xauth xdotool imagemagick python3-fonttools
       emscripten dpkg-dev tcl chromium nodejs
-      clang clang-tidy clang-format)
+      clang clang-tidy clang-format
+      redis-server redis-tools libhiredis-dev libboost1.81-dev libboost-json1.81-dev libssl-dev openssl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
