@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
 
     // Redis on core 1, the server on core 2 (one network thread), the load on cores 3 and up.
     RedisProcess redis;
-    if (!redis.Start(dir + "/redis", {"--appendfsync", "everysec"})) {
+    if (!redis.Start(dir + "/redis")) {  // every write flushed, as tools/server.sh runs it
         std::printf("redis-server did not start\n");
         return 1;
     }
@@ -244,12 +244,13 @@ int main(int argc, char** argv) {
             playSeconds += rec.seconds();
             verifySeconds += s;
         }
+    const double msPerMinute = sb::bench::Median(perMinute);
     std::printf("verification: %.1f ms per minute of play (median of %zu), %.0f one-minute runs per second per core\n",
-                sb::bench::Median(perMinute), perMinute.size(), 60.0 / (sb::bench::Median(perMinute)));
+                msPerMinute, perMinute.size(), 1000.0 / msPerMinute);
 
     // Submissions: distinct players, each record once, one verification worker; acknowledgement latency.
     const auto subs = GameRecords(401, 60);
-    std::vector<double> ackLatency;
+    std::vector<double> ackLatency, storeLatency;
     HttpClient c(port);
     const auto t0 = Clock::now();
     int accepted = 0;
@@ -258,7 +259,11 @@ int main(int argc, char** argv) {
         const auto s0 = Clock::now();
         const HttpReply res =
             c.Call(http::verb::post, std::string("/v1/runs?board=") + kBoard, r, token, "application/octet-stream");
-        ackLatency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+        const double total = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+        ackLatency.push_back(total);
+        // The server says how long the replay took; the rest is the store and the network.
+        const auto dur = res.serverTiming.find("dur=");
+        if (dur != std::string::npos) storeLatency.push_back(total - std::atof(res.serverTiming.c_str() + dur + 4));
         accepted += res.status == 201;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

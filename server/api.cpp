@@ -80,6 +80,17 @@ struct Api::Call {
 
 namespace {
 
+Response AnswerText(const Request& req, http::status status, std::string body) {
+    Response res{status, req.version()};
+    res.set(http::field::content_type, "application/json");
+    res.set(http::field::cache_control, "no-store");
+    res.set(http::field::access_control_allow_origin, "*");
+    res.keep_alive(req.keep_alive());
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+}
+
 Response Answer(const Request& req, http::status status, const json::value& body) {
     Response res{status, req.version()};
     res.set(http::field::content_type, "application/json");
@@ -341,7 +352,10 @@ asio::awaitable<Response> Api::Submit(Call& call) {
     };
     if (auto existing = co_await store_.GetRun(runId)) co_return co_await answerDuplicate(*existing);
 
+    const auto verifyStart = std::chrono::steady_clock::now();
     auto verdict = co_await verifier_.Verify(record, config_.limits.maxFrames);
+    const double verifyMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - verifyStart).count();
     if (!verdict) co_return Unavailable(req, "busy", "too many runs waiting for verification, send again");
     using O = Verdict::Outcome;
     switch (verdict->outcome) {
@@ -384,12 +398,17 @@ asio::awaitable<Response> Api::Submit(Call& call) {
         if (!u.previousRun.empty() && u.previousRun != runId)
             co_await store_.KeepRun(u.previousRun, false, config_.runTtlSeconds);
     }
-    co_return Answer(req, http::status::created,
-                     json::object{{"run", runId},
-                                  {"score", run.score},
-                                  {"best", u.best},
-                                  {"rank", u.rank},
-                                  {"today", json::object{{"best", u.todayBest}, {"rank", u.todayRank}}}});
+    Response accepted = Answer(req, http::status::created,
+                               json::object{{"run", runId},
+                                            {"score", run.score},
+                                            {"best", u.best},
+                                            {"rank", u.rank},
+                                            {"today", json::object{{"best", u.todayBest}, {"rank", u.todayRank}}}});
+    // How long the replay took, for clients and benchmarks that tell it from the store's share.
+    char timing[48];
+    std::snprintf(timing, sizeof timing, "verify;dur=%.1f", verifyMs);
+    accepted.set("Server-Timing", timing);
+    co_return accepted;
 }
 
 asio::awaitable<Response> Api::Top(Call& call, const std::string& board) {
@@ -404,12 +423,27 @@ asio::awaitable<Response> Api::Top(Call& call, const std::string& board) {
                             "n is a whole number from 1 to " + std::to_string(config_.limits.topMax));
         n = *v;
     }
+    // The top of a board is the same for everyone: each thread keeps its last answer for a
+    // moment, so a crowd opening the board costs Redis one read per moment, not one per player.
+    const std::string key =
+        board + (*period == Period::kAll ? "|all|" : "|" + DayOf(call.now) + "|") + std::to_string(n);
+    const auto at = std::chrono::steady_clock::now();
+    if (config_.topCacheFor.count() > 0) {
+        auto it = topCache_.find(key);
+        if (it != topCache_.end() && at - it->second.at < config_.topCacheFor)
+            co_return AnswerText(req, http::status::ok, it->second.body);
+    }
     const auto entries = co_await store_.Top(board, *period, n, call.now);
     json::array out;
     out.reserve(entries.size());
     for (const Entry& e : entries) out.push_back(EntryJson(e));
-    co_return Answer(req, http::status::ok,
-                     json::object{{"period", *period == Period::kAll ? "all" : "today"}, {"entries", std::move(out)}});
+    std::string body = json::serialize(
+        json::object{{"period", *period == Period::kAll ? "all" : "today"}, {"entries", std::move(out)}});
+    if (config_.topCacheFor.count() > 0) {
+        if (topCache_.size() > 1000) topCache_.clear();
+        topCache_[key] = {body, at};
+    }
+    co_return AnswerText(req, http::status::ok, std::move(body));
 }
 
 asio::awaitable<Response> Api::Around(Call& call, const std::string& board) {

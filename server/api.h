@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ struct Limits {
 struct ApiConfig {
     std::vector<std::string> boards{"Kq7TzX2mWbR9pLc4Vd"};
     Limits limits;
-    long long runTtlSeconds = 3 * 86400;  // a run that is nobody's all-time best is kept this long
+    long long runTtlSeconds = 3 * 86400;         // a run that is nobody's all-time best is kept this long
+    std::chrono::milliseconds topCacheFor{200};  // a thread answers the same top-N from memory this long
 };
 
 // A token bucket per client address, shared by the threads of one server instance.
@@ -82,6 +84,11 @@ private:
     asio::awaitable<Response> RunRecord(Call& call, const std::string& id);
     asio::awaitable<std::optional<PlayerRow>> Authenticate(Call& call);
 
+    struct CachedTop {
+        std::string body;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::unordered_map<std::string, CachedTop> topCache_;  // this thread's, by board, period and n
     const ApiConfig& config_;
     RedisClient& redis_;
     Store store_;

@@ -31,6 +31,7 @@ const char* kUsage = R"(usage: switchback-server [options]
   --submits-per-minute N     per player (default 30)
   --registrations-per-hour N per address (default 30)
   --requests-per-second N    per address and server instance (default 200)
+  --top-cache-ms N           a thread answers the same top-N from memory for N ms (default 200; 0: never)
   --quiet                    no access log
 )";
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
             c.api.limits.registrationsPerHour = number(1, 1000000000);
         } else if (a == "--requests-per-second") {
             c.api.limits.requestsPerSecond = static_cast<double>(number(1, 1000000000));
+        } else if (a == "--top-cache-ms") {
+            c.api.topCacheFor = std::chrono::milliseconds(number(0, 60000));
         } else if (a == "--quiet") {
             c.accessLog = false;
         } else {

@@ -77,11 +77,16 @@ if ARGV[3] ~= '' then
 end
 local ids = redis.call('ZREVRANGE', KEYS[1], lo, hi, 'WITHSCORES')
 local out = {lo}
-for i = 1, #ids, 2 do
-  out[#out + 1] = ids[i]
-  out[#out + 1] = ids[i + 1]
-  out[#out + 1] = redis.call('HGET', KEYS[3], ids[i]) or ''
-  out[#out + 1] = redis.call('HGET', KEYS[2], ids[i]) or ''
+if #ids == 0 then return out end
+local members = {}
+for i = 1, #ids, 2 do members[#members + 1] = ids[i] end
+local names = redis.call('HMGET', KEYS[3], unpack(members))
+local metas = redis.call('HMGET', KEYS[2], unpack(members))
+for i = 1, #members do
+  out[#out + 1] = members[i]
+  out[#out + 1] = ids[2 * i]
+  out[#out + 1] = names[i] or ''
+  out[#out + 1] = metas[i] or ''
 end
 return out
 )lua";

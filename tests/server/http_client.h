@@ -13,7 +13,7 @@ namespace sb::test {
 
 struct HttpReply {
     int status = 0;  // 0: no answer (connection refused, reset or timed out)
-    std::string body, contentType, cacheControl, retryAfter;
+    std::string body, contentType, cacheControl, retryAfter, serverTiming;
 };
 
 class HttpClient {
@@ -58,6 +58,7 @@ public:
                 out.cacheControl = std::string(it->value());
             if (auto it = res.find(http::field::retry_after); it != res.end())
                 out.retryAfter = std::string(it->value());
+            if (auto it = res.find("Server-Timing"); it != res.end()) out.serverTiming = std::string(it->value());
             if (!res.keep_alive()) Drop();
             return out;
         }

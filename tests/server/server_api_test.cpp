@@ -2,6 +2,7 @@
 // message and nothing stored), the accepted path, duplicates, boards and rate limits.
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "server/crypto.h"
 #include "tests/server/server_fixture.h"
@@ -259,6 +260,26 @@ TEST_F(ServerApi, AcceptedRunsRankOnceAndStayWatchable) {
     // Only the token's hash is stored.
     const std::string stored = RedisQuery(redis_->Port(), {"HGET", "p:{" + ann.id + "}", "h"});
     EXPECT_EQ(stored, server::Sha256Hex(ann.token));
+}
+
+TEST_F(ServerApi, TheTopIsServedFromMemoryForAMomentAtMost) {
+    auto cfg = TestConfig(redis_->Port());
+    cfg.api.topCacheFor = std::chrono::milliseconds(300);
+    cfg.threads = 1;
+    auto server = Start(cfg);
+    HttpClient c(server->Port());
+    const std::string top = "/v1/boards/TableBoard/top";
+    const Player a = Register(c), b = Register(c);
+    ASSERT_EQ(Submit(c, a, StubRun(100, 3600, " cache a"), "TableBoard").status, 201);
+    const std::string first = c.Call(http::verb::get, top).body;
+    ASSERT_EQ(Submit(c, b, StubRun(200, 3600, " cache b"), "TableBoard").status, 201);
+    EXPECT_EQ(c.Call(http::verb::get, top).body, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    const auto fresh = Json(c.Call(http::verb::get, top).body);
+    ASSERT_EQ(fresh.as_object().at("entries").as_array().size(), 2u);
+    EXPECT_EQ(fresh.as_object().at("entries").as_array()[0].as_object().at("id").as_string(), b.id);
+    // Other sizes and periods are answers of their own.
+    EXPECT_EQ(Json(c.Call(http::verb::get, top + "?n=1").body).as_object().at("entries").as_array().size(), 1u);
 }
 
 TEST_F(ServerApi, RateLimitsAnswer429WithRetryAfter) {

@@ -76,7 +76,7 @@ TEST(ServerBinary, HttpsWithACertificateAndNoTokenInTheLog) {
         http::response<http::string_body> res;
         if (!ec) http::read(s, buf, res, ec);
         if (ec) return {};
-        return {static_cast<int>(res.result_int()), res.body(), "", "", ""};
+        return {static_cast<int>(res.result_int()), res.body(), "", "", "", ""};
     };
     HttpReply health;
     for (int i = 0; i < 200 && health.status != 200; ++i) {

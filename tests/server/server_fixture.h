@@ -53,6 +53,7 @@ inline server::ServerConfig TestConfig(uint16_t redisPort) {
     c.api.limits.submitsPerMinute = 1000000;
     c.api.limits.registrationsPerHour = 1000000;
     c.api.limits.requestsPerSecond = 1000000;
+    c.api.topCacheFor = std::chrono::milliseconds(0);  // every read sees the last write
     return c;
 }
 
