@@ -1,5 +1,6 @@
 // switchback: the game in a window, or headless for tests, benchmarks and demos.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/options.h"
@@ -56,19 +57,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    sb::Session session(options, options.replayFile.empty() ? nullptr : &record);
-    if (!session.Init(error)) {
+    auto session = std::make_unique<sb::Session>(options, options.replayFile.empty() ? nullptr : &record);
+    if (!session->Init(error)) {
         std::fprintf(stderr, "switchback: %s\n", error.c_str());
-        return session.initFailureCode();
+        return session->initFailureCode();
     }
     if (options.headless) {
-        while (session.Step(sb::Session::kHeadlessFrame)) {
+        while (session->Step(sb::Session::kHeadlessFrame)) {
         }
-        const int code = session.Finish();
+        const int code = session->Finish();
         return sb::Session::stopSignal() ? 128 + sb::Session::stopSignal() : code;
     }
 #if SB_HAVE_DESKTOP
-    const int code = sb::RunDesktop(session);
+    const int code = sb::RunDesktop(std::move(session));
     return sb::Session::stopSignal() ? 128 + sb::Session::stopSignal() : code;
 #else
     std::fprintf(stderr, "switchback: built without the desktop backend; use --headless\n");

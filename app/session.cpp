@@ -23,6 +23,7 @@
 #include "screens/GTracker.h"
 #include "sdk/simulated.h"
 #include "services/GFPSCounter.h"
+#include "services/GPGSIds.h"
 #include "services/GVersionLogger.h"
 
 namespace sb {
@@ -185,6 +186,7 @@ bool Session::Init(std::string& error) {
         online::OnlineConfig config;
         config.server = sdkConfig.leaderboard;
         config.dataFolder = dir;
+        config.board = GPGSIds::leaderboard_high_score;
         online_ = std::make_unique<online::OnlineGameServices>(*world_, config, online::MakeHttpTransport());
         // A score goes with the record of the session up to the end of the run that made it.
         online_->recordOf = [this](int64_t score, std::string& out) {
@@ -430,7 +432,7 @@ bool Session::Step(double realDeltaTime) {
                              world_->time().unscaledTime + static_cast<double>(ticks) / RunRecord::kTicksPerSecond);
     RunFrame(ticks);
     if (g_stopSignal != 0) return false;
-    if (world_->app().quitRequested()) return false;
+    if (world_->app().quitRequested() || !watch_.empty()) return false;
     if (autopilot_ && options_.runs >= 0 && report_.endedRuns() >= options_.runs) return false;
     if (options_.frames >= 0 && static_cast<long>(world_->time().frameCount) >= options_.frames) return false;
     return true;
@@ -531,6 +533,10 @@ bool Session::StepReplay(double realDeltaTime) {
     InternalsOf(*world_).backend = backend;
     if (replayDone()) replayOwed_ = 0;
     return !world_->app().quitRequested();
+}
+
+void Session::EnableWatching() {
+    if (online_) online_->watch = [this](std::string record) { watch_ = std::move(record); };
 }
 
 int Session::Finish() {

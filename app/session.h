@@ -48,6 +48,11 @@ public:
 
     // Runs one frame; false once the session should end (frame limit, quit, runs done).
     bool Step(double realDeltaTime);
+    // The online leaderboard's screen may hand over a run to watch (the desktop plays it). Asked
+    // for, the session ends after that frame; TakeWatch gives the run's record.
+    void EnableWatching();
+    bool watchAsked() const { return !watch_.empty(); }
+    std::string TakeWatch() { return std::move(watch_); }
     // Quit hooks, the report; returns the process exit code.
     int Finish();
 
@@ -97,6 +102,7 @@ private:
     int runsSeen_ = 0;
     int bestRecorded_ = -1;  // score of the run in the best-run file; -1 until it was read
     bool recordWritten_ = false;
+    std::string watch_;    // a run to watch, from the leaderboard's screen
     std::string lastRun_;  // with --leaderboard: the record up to the last finished run, and its score
     int64_t lastRunScore_ = -1;
     // Replaying.

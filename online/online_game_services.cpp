@@ -55,6 +55,7 @@ void OnlineGameServices::Initialize() {
     LoadPlayer();
     outbox_.Open(config_.dataFolder.empty() ? std::string() : config_.dataFolder + "/" + kOutboxFolder);
     if (lastBoard_.empty() && outbox_.size() > 0) lastBoard_ = outbox_.items().back().board;
+    if (lastBoard_.empty() && SafeId(config_.board)) lastBoard_ = config_.board;
     Log::Info("Leaderboard: online at " + config_.server +
               (player_.token.empty() ? std::string(", not registered yet") : ", player " + player_.id));
 }

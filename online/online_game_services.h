@@ -34,6 +34,7 @@ namespace sb::online {
 struct OnlineConfig {
     std::string server;            // "http://host:port" (no trailing slash)
     std::string dataFolder;        // the player's file and the outbox; empty keeps both in memory only
+    std::string board;             // the board the screen shows before any score was reported
     double retrySeconds = 2;       // the first pause after a failed try, doubled after each
     double retryMaxSeconds = 300;  // the longest pause
 };
