@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr long kFrames = 6000;  // about 100 s of play at 60 frames a second: several runs end
-constexpr int kRounds = 3;
+constexpr long kFrames = 30000;  // about 8 minutes of play at 60 frames a second: many runs end
+constexpr int kRounds = 5;
 
 // A listening socket on a free loopback port: `accept` takes connections and holds them
 // unanswered; without it they pile up in a backlog of one.
@@ -72,14 +72,16 @@ struct Variant {
     const char* name;
     std::string server;  // empty: the simulated board
     std::vector<double> frameMs;
+    int runs = 0;               // runs ended
+    std::vector<double> endMs;  // the frames after a run's end, where its score is kept and sent
 };
 
-void Play(Variant& v) {
+void Play(Variant& v, int round) {
     sb::Options o;
     o.headless = true;
     o.autoplay = true;
     o.frames = kFrames;
-    o.seed = 7;
+    o.seed = 7 + static_cast<uint64_t>(round);  // each round other runs, the same for every variant
     o.seeded = true;
     char folder[] = "/tmp/sb-online-bench-XXXXXX";
     o.dataDir = mkdtemp(folder) ? folder : "/tmp";
@@ -90,13 +92,24 @@ void Play(Variant& v) {
         std::fprintf(stderr, "%s: %s\n", v.name, error.c_str());
         return;
     }
+    int ended = 0, endFrames = 0;
     for (;;) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool more = s.Step(sb::Session::kHeadlessFrame);
         const auto t1 = std::chrono::steady_clock::now();
-        v.frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        v.frameMs.push_back(ms);
+        if (endFrames > 0) {
+            v.endMs.push_back(ms);
+            --endFrames;
+        }
+        if (s.report().endedRuns() != ended) {
+            ended = s.report().endedRuns();
+            endFrames = 3;
+        }
         if (!more) break;
     }
+    v.runs += s.report().endedRuns();
     // The end (which may wait a moment for the server) is not a frame.
 }
 
@@ -113,20 +126,21 @@ int main() {
     sb::Log::SetQuiet(true);
     const Listener slow(true), deaf(false);
     std::vector<Variant> variants = {
-        {"no server (simulated board)", "", {}},
-        {"server down (refused)", "http://127.0.0.1:" + std::to_string(ClosedPort()), {}},
-        {"server slow (never answers)", "http://127.0.0.1:" + std::to_string(slow.port()), {}},
-        {"server deaf (connects hang)", "http://127.0.0.1:" + std::to_string(deaf.port()), {}},
+        {"no server (simulated board)", "", {}, 0, {}},
+        {"server down (refused)", "http://127.0.0.1:" + std::to_string(ClosedPort()), {}, 0, {}},
+        {"server slow (never answers)", "http://127.0.0.1:" + std::to_string(slow.port()), {}, 0, {}},
+        {"server deaf (connects hang)", "http://127.0.0.1:" + std::to_string(deaf.port()), {}, 0, {}},
     };
     for (int round = 0; round < kRounds; ++round)
-        for (Variant& v : variants) Play(v);
+        for (Variant& v : variants) Play(v, round);
     const double base50 = Percentile(variants[0].frameMs, 0.5), base99 = Percentile(variants[0].frameMs, 0.99);
-    std::printf("%-30s %8s %10s %10s %9s %9s\n", "frames of autopiloted play", "frames", "p50 ms", "p99 ms",
-                "p50 ratio", "p99 ratio");
+    std::printf("%-30s %5s %7s %9s %9s %9s %9s %9s %12s\n", "frames of autopiloted play", "runs", "frames", "p50 ms",
+                "p99 ms", "max ms", "p50 ratio", "p99 ratio", "end p90 ms");
     for (const Variant& v : variants) {
         const double p50 = Percentile(v.frameMs, 0.5), p99 = Percentile(v.frameMs, 0.99);
-        std::printf("%-30s %8zu %10.4f %10.4f %9.3f %9.3f\n", v.name, v.frameMs.size(), p50, p99, p50 / base50,
-                    p99 / base99);
+        const double top = *std::max_element(v.frameMs.begin(), v.frameMs.end());
+        std::printf("%-30s %5d %7zu %9.4f %9.4f %9.3f %9.3f %9.3f %12.4f\n", v.name, v.runs, v.frameMs.size(), p50, p99,
+                    top, p50 / base50, p99 / base99, Percentile(v.endMs, 0.9));
     }
     return 0;
 }

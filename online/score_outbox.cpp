@@ -99,7 +99,11 @@ std::string ScoreOutbox::KeyOf(std::string_view board, std::string_view record) 
 }
 
 void ScoreOutbox::Open(const std::string& folder) {
-    folder_ = folder;
+    Flush();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        folder_ = folder;
+    }
     items_.clear();
     nextOrder_ = 1;
     if (folder_.empty()) return;
@@ -153,57 +157,114 @@ ScoreOutbox::Added ScoreOutbox::Add(std::string_view board, std::string record, 
     item.record = std::move(record);
     item.due = now;
     item.order = nextOrder_++;
-    const bool saved = Write(item);
+    if (!folder_.empty()) {
+        std::string text(kMagic);
+        text += std::to_string(item.order);
+        text += '\n';
+        text += item.board;
+        text += '\n';
+        text += item.record;
+        Queue({folder_ + "/" + item.key + ".run", std::move(text)});
+    }
     items_.push_back(std::move(item));
-    return saved ? Added::Kept : Added::Unsaved;
-}
-
-bool ScoreOutbox::Write(const Item& item) const {
-    if (folder_.empty()) return false;
-    const std::string path = folder_ + "/" + item.key + ".run";
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::string text(kMagic);
-    text += std::to_string(item.order);
-    text += '\n';
-    text += item.board;
-    text += '\n';
-    text += item.record;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(w);
-    }
-    // On disk before the rename makes it a kept run: a power cut must not leave an empty one.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        Log::Warning("Leaderboard: cannot keep a score in " + folder_ + ": " + std::strerror(errno));
-        return false;
-    }
-    const int dirFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    NotifySavedData();
-    return true;
+    return Added::Kept;
 }
 
 void ScoreOutbox::Remove(const std::string& key) {
     const auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.key == key; });
     if (it == items_.end()) return;
     items_.erase(it);
-    if (folder_.empty()) return;
-    ::unlink((folder_ + "/" + key + ".run").c_str());
+    if (!folder_.empty()) Queue({folder_ + "/" + key + ".run", {}});
+}
+
+ScoreOutbox::~ScoreOutbox() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+void ScoreOutbox::Queue(Job job) {
+#ifdef __EMSCRIPTEN__
+    Do(job, folder_);
     NotifySavedData();
+#else
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    if (!writer_.joinable()) writer_ = std::thread([this] { RunWriter(); });
+    wake_.notify_one();
+#endif
+}
+
+void ScoreOutbox::Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void ScoreOutbox::RunWriter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and everything asked for is done
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        const std::string folder = folder_;
+        lock.unlock();
+        Do(job, folder);
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty()) idle_.notify_all();
+    }
+}
+
+void ScoreOutbox::Do(const Job& job, const std::string& folder) {
+    if (job.text.empty()) {
+        ::unlink(job.path.c_str());
+        return;
+    }
+    const std::string temp = job.path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    int err = ok ? 0 : errno;
+    for (std::size_t done = 0; ok && done < job.text.size();) {
+        const ssize_t w = ::write(fd, job.text.data() + done, job.text.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            ok = false;
+            err = errno;
+        } else {
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    // On disk before the rename makes it a kept run: a power cut must not leave an empty one.
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), job.path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        // The run still waits in memory and is sent; it is only not kept across a restart.
+        Log::Warning("Leaderboard: cannot keep a score in " + folder + ": " + std::strerror(err));
+        return;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
 }
 
 ScoreOutbox::Item* ScoreOutbox::Find(const std::string& key) {
