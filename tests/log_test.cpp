@@ -80,7 +80,7 @@ TEST_F(LogFiles, ControlCharactersAreEscapedInEveryOutput) {
     }
     // No line of the file starts an entry but the entries' own.
     int entries = 0;
-    for (const std::string& line : Lines(logPath)) entries += line.rfind("[", 0) == 0;
+    for (const std::string& line : Lines(logPath)) entries += line.rfind('[', 0) == 0;
     EXPECT_EQ(entries, static_cast<int>(std::size(cases)));
 }
 
@@ -94,6 +94,7 @@ TEST_F(LogFiles, LinesFromSeveralThreadsAtOnceArriveWhole) {
     int sunk = 0;  // the sink is called one line at a time
     sb::Log::SetSink([&](sb::Log::Level, std::string_view) { ++sunk; });
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < kLines; ++i) {
