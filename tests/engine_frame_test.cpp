@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -177,6 +178,34 @@ TEST_F(EngineTest, FindingComponents) {
     EXPECT_EQ(all.size(), 1u);
     EXPECT_EQ(world.FindObjectOfType<Recorder>(), &visible) << "the first ACTIVE one";
     EXPECT_EQ(world.FindObject("Hidden"), &hidden);
+}
+
+// GetComponent tells components apart without dynamic_cast for the engine's own classes: by
+// exact type for a final class, by family for a family's base; a class between, a game class
+// derived from an engine one and a game class of its own still match as their types say.
+TEST_F(EngineTest, GetComponentFindsEachKindByWhatItIs) {
+    struct Badge : sb::Image {};  // a game class over an engine graphic
+    struct Score : Component {};
+    GameObject& go = world.CreateObject("Mixed");
+    auto& box = go.AddComponent<sb::BoxCollider>();
+    auto& rect = go.AddComponent<sb::RectTransform>();
+    auto& badge = go.AddComponent<Badge>();
+    auto& score = go.AddComponent<Score>();
+    EXPECT_EQ(go.GetComponent<sb::BoxCollider>(), &box);
+    EXPECT_EQ(go.GetComponent<sb::Collider>(), &box);
+    EXPECT_EQ(go.GetComponent<sb::UiComponent>(), &rect) << "the first of the family";
+    EXPECT_EQ(go.GetComponent<sb::RectTransform>(), &rect);
+    EXPECT_EQ(go.GetComponent<const sb::RectTransform>(), &rect);
+    EXPECT_EQ(go.GetComponent<sb::Graphic>(), &badge);
+    EXPECT_EQ(go.GetComponent<sb::Image>(), &badge);
+    EXPECT_EQ(go.GetComponent<Badge>(), &badge);
+    EXPECT_EQ(go.GetComponent<Score>(), &score);
+    EXPECT_EQ(go.GetComponent<sb::Text>(), nullptr) << "a graphic of another kind";
+    EXPECT_EQ(go.GetComponent<sb::Canvas>(), nullptr);
+    EXPECT_EQ(go.GetComponent<sb::Rigidbody>(), nullptr);
+    std::vector<sb::Graphic*> graphics;
+    go.GetComponentsInChildren(graphics);
+    EXPECT_EQ(graphics, (std::vector<sb::Graphic*>{&badge}));
 }
 
 TEST_F(EngineTest, FixedStepsFollowScaledTime) {
