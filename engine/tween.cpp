@@ -9,15 +9,7 @@
 
 namespace sb {
 
-namespace {
-
-constexpr uint32_t kNone = 0xffffffffu;
-constexpr uint32_t kChunkSize = 64;
-// Frame times and durations are floats: a tween that is this close to a point in its run counts as
-// there, so that 30 steps of 1/60 s end a 0.5 s tween on the 30th frame and not one frame late.
-constexpr double kTimeSlack = 1e-5;
-
-enum class Kind : uint8_t {
+enum class TweenKind : uint8_t {
     Call,
     Value,
     Move,
@@ -33,6 +25,16 @@ enum class Kind : uint8_t {
     MaterialColor,
     Sequence,
 };
+
+namespace {
+
+constexpr uint32_t kNone = 0xffffffffu;
+constexpr uint32_t kChunkSize = 64;
+// Frame times and durations are floats: a tween that is this close to a point in its run counts as
+// there, so that 30 steps of 1/60 s end a 0.5 s tween on the 30th frame and not one frame late.
+constexpr double kTimeSlack = 1e-5;
+
+using Kind = TweenKind;
 
 enum class State : uint8_t { Free, Alive, Done };
 
@@ -378,10 +380,10 @@ Tween TweenEngine::AddValue(int components, const float* from, const float* to, 
     return HandleOf(i);
 }
 
-Tween TweenEngine::AddTransform(int kind, Transform& t, const float* to, float duration) {
+Tween TweenEngine::AddTransform(Kind kind, Transform& t, const float* to, float duration) {
     const uint32_t i = Acquire();
     TweenSlot& s = SlotAt(i);
-    s.kind = static_cast<Kind>(kind);
+    s.kind = kind;
     s.duration = std::max(0.0f, duration);
     s.transform = &t;
     s.target = &t;
@@ -394,34 +396,34 @@ Tween TweenEngine::AddTransform(int kind, Transform& t, const float* to, float d
 
 Tween TweenEngine::Move(Transform& t, Vector3 p, float d) {
     const float v[4] = {p.x, p.y, p.z, 0};
-    return AddTransform(static_cast<int>(Kind::Move), t, v, d);
+    return AddTransform(Kind::Move, t, v, d);
 }
 Tween TweenEngine::MoveLocal(Transform& t, Vector3 p, float d) {
     const float v[4] = {p.x, p.y, p.z, 0};
-    return AddTransform(static_cast<int>(Kind::MoveLocal), t, v, d);
+    return AddTransform(Kind::MoveLocal, t, v, d);
 }
 Tween TweenEngine::MoveY(Transform& t, float y, float d) {
     const float v[4] = {y, 0, 0, 0};
-    return AddTransform(static_cast<int>(Kind::MoveY), t, v, d);
+    return AddTransform(Kind::MoveY, t, v, d);
 }
 Tween TweenEngine::MoveLocalY(Transform& t, float y, float d) {
     const float v[4] = {y, 0, 0, 0};
-    return AddTransform(static_cast<int>(Kind::MoveLocalY), t, v, d);
+    return AddTransform(Kind::MoveLocalY, t, v, d);
 }
 Tween TweenEngine::Scale(Transform& t, Vector3 s, float d) {
     const float v[4] = {s.x, s.y, s.z, 0};
-    return AddTransform(static_cast<int>(Kind::Scale), t, v, d);
+    return AddTransform(Kind::Scale, t, v, d);
 }
 Tween TweenEngine::Rotate(Transform& t, Vector3 e, float d) {
     const float v[4] = {e.x, e.y, e.z, 0};
-    return AddTransform(static_cast<int>(Kind::Rotate), t, v, d);
+    return AddTransform(Kind::Rotate, t, v, d);
 }
 Tween TweenEngine::RotateLocal(Transform& t, Vector3 e, float d) {
     const float v[4] = {e.x, e.y, e.z, 0};
-    return AddTransform(static_cast<int>(Kind::RotateLocal), t, v, d);
+    return AddTransform(Kind::RotateLocal, t, v, d);
 }
 
-Tween TweenEngine::AddShake(int kind, Transform& t, float duration, Vector3 strength, int vibrato, float randomness,
+Tween TweenEngine::AddShake(Kind kind, Transform& t, float duration, Vector3 strength, int vibrato, float randomness,
                             bool fadeOut) {
     const float none[4] = {};
     Tween h = AddTransform(kind, t, none, duration);
@@ -435,13 +437,13 @@ Tween TweenEngine::AddShake(int kind, Transform& t, float duration, Vector3 stre
     return h;
 }
 Tween TweenEngine::ShakeScale(Transform& t, float d, Vector3 st, int vib, float rnd, bool fade) {
-    return AddShake(static_cast<int>(Kind::ShakeScale), t, d, st, vib, rnd, fade);
+    return AddShake(Kind::ShakeScale, t, d, st, vib, rnd, fade);
 }
 Tween TweenEngine::ShakePosition(Transform& t, float d, Vector3 st, int vib, float rnd, bool fade) {
-    return AddShake(static_cast<int>(Kind::ShakePosition), t, d, st, vib, rnd, fade);
+    return AddShake(Kind::ShakePosition, t, d, st, vib, rnd, fade);
 }
 Tween TweenEngine::ShakeRotation(Transform& t, float d, Vector3 st, int vib, float rnd, bool fade) {
-    return AddShake(static_cast<int>(Kind::ShakeRotation), t, d, st, vib, rnd, fade);
+    return AddShake(Kind::ShakeRotation, t, d, st, vib, rnd, fade);
 }
 
 Tween TweenEngine::MaterialColor(Material& m, std::string_view property, Color to, float duration) {

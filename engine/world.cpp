@@ -72,7 +72,8 @@ const std::vector<std::unique_ptr<Scene>>& World::scenes() const { return in_->s
 
 GameObject& World::CreateObject(std::string_view name, Transform* parent) {
     Scene& scene = parent ? *parent->gameObject().scene() : in_->buildTarget ? *in_->buildTarget : activeScene();
-    scene.objects_.push_back(std::make_unique<GameObject>(*this, &scene, name));
+    // The constructor is World's alone (CreateObject is the only way to make an object).
+    scene.objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, &scene, name)));
     GameObject& go = *scene.objects_.back();
     if (parent) {
         go.transform().parent_ = parent;
@@ -129,19 +130,16 @@ void World::RegisterSlicedScene(std::string_view name, SlicedSceneBuilder build)
     in_->sceneBuilders.push_back({std::string(name), nullptr, std::move(build)});
 }
 
-void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
+void WorldInternals::BuildScene(const NamedBuilder& b) {
     auto scene = std::make_unique<Scene>(b.name);
     Scene& ref = *scene;
-    if (single) {
-        for (auto& s : scenes)
-            for (auto& o : s->objects_)
-                if (o->alive() && !o->transform().parent()) DestroyTree(*o);
-        Purge();
-        scenes.clear();
-    }
+    for (auto& s : scenes)
+        for (auto& o : s->objects_)
+            if (o->alive() && !o->transform().parent()) DestroyTree(*o);
+    Purge();
+    scenes.clear();
     scenes.push_back(std::move(scene));
-    const std::size_t previous = activeScene;
-    activeScene = scenes.size() - 1;
+    activeScene = 0;
     world.BeginBuild();
     if (b.build) {
         b.build(world, ref);
@@ -152,22 +150,12 @@ void WorldInternals::BuildScene(const NamedBuilder& b, bool single) {
     }
     if (sceneBuilt) sceneBuilt(world, ref);
     world.EndBuild();
-    if (!single) {
-        // An async load replaces the scenes that were there when it became active.
-        for (std::size_t i = 0; i + 1 < scenes.size(); ++i)
-            for (auto& o : scenes[i]->objects_)
-                if (o->alive() && !o->transform().parent()) DestroyTree(*o);
-        Purge();
-        scenes.erase(scenes.begin(), scenes.end() - 1);
-        activeScene = 0;
-    }
-    (void)previous;
 }
 
 bool World::LoadScene(std::string_view name) {
     for (const auto& b : in_->sceneBuilders)
         if (b.name == name) {
-            in_->BuildScene(b, true);
+            in_->BuildScene(b);
             return true;
         }
     LogContentError("Unknown scene \"" + std::string(name) + "\"");

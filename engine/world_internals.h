@@ -139,7 +139,8 @@ struct WorldInternals {
     void StartPending();
     void Purge();
     std::unique_ptr<GameObject> TakeOwnership(GameObject& go);
-    void BuildScene(const NamedBuilder& b, bool single);
+    // Replaces every scene with the one `b` builds, all at once (LoadScene).
+    void BuildScene(const NamedBuilder& b);
     void BuildSlice(PendingLoad& p);
     void Activate(PendingLoad& p);
     void UpdateLoads();

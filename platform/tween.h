@@ -58,6 +58,7 @@ namespace sb {
 class Material;
 class TweenEngine;
 struct TweenSlot;
+enum class TweenKind : uint8_t;  // what a slot animates (engine/tween.cpp)
 
 enum class Ease : uint8_t {
     Default,  // out-quad
@@ -250,8 +251,8 @@ private:
     using Setter = InplaceFunction<void(const float*), 64>;
 
     Tween AddValue(int components, const float* from, const float* to, float duration, Setter setter);
-    Tween AddTransform(int kind, Transform& t, const float* to, float duration);
-    Tween AddShake(int kind, Transform& t, float duration, Vector3 strength, int vibrato, float randomness,
+    Tween AddTransform(TweenKind kind, Transform& t, const float* to, float duration);
+    Tween AddShake(TweenKind kind, Transform& t, float duration, Vector3 strength, int vibrato, float randomness,
                    bool fadeOut);
     uint32_t Acquire();
     TweenSlot& SlotAt(uint32_t index) const;

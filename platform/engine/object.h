@@ -439,13 +439,14 @@ public:
         return nullptr;
     }
 
-    GameObject(World& world, Scene* scene, std::string_view name);
     ~GameObject() override;
 
 private:
     friend class World;
     friend struct WorldInternals;
     friend class Transform;
+    // Objects are made by World::CreateObject only, which owns them.
+    GameObject(World& world, Scene* scene, std::string_view name);
     void Attach(std::unique_ptr<Component> c);
     // Which contact hooks T overrides. A hook named through T that is still Component's own is
     // reachable here (a friend of Component) and has Component's type; an override has T's type

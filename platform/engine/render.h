@@ -170,40 +170,6 @@ private:
 using MaterialPtr = std::shared_ptr<Material>;
 
 // ---------------------------------------------------------------------------------------------
-// Matrices and rays
-
-// A 4x4 matrix, column-major (m[column * 4 + row]), acting on column vectors.
-struct Matrix4x4 {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-    static Matrix4x4 Identity() { return {}; }
-    static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
-    // Right-handed view looking along the camera's +z (the engine's forward); depth -1..1 (GL).
-    static Matrix4x4 Perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane);
-    static Matrix4x4 Orthographic(float halfHeight, float aspect, float nearPlane, float farPlane);
-    float& at(int row, int col) { return m[col * 4 + row]; }
-    float at(int row, int col) const { return m[col * 4 + row]; }
-    Matrix4x4 operator*(const Matrix4x4& o) const;
-    Vector3 MultiplyPoint(Vector3 p) const;  // with the perspective divide
-    Vector3 MultiplyVector(Vector3 v) const;
-    // General inverse; identity when singular.
-    Matrix4x4 Inverse() const;
-};
-
-struct Ray {
-    Vector3 origin;
-    Vector3 direction;  // unit length
-    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
-// Axis-aligned box.
-struct Bounds {
-    Vector3 min, max;
-    Vector3 center() const { return (min + max) * 0.5f; }
-    Vector3 size() const { return max - min; }
-};
-
-// ---------------------------------------------------------------------------------------------
 // Meshes
 
 struct MeshVertex {
