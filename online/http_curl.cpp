@@ -163,6 +163,8 @@ private:
         t->headers = api_.slist_append(t->headers, "Expect:");  // no 100-continue round trip
         if (!r.body.empty() && !r.contentType.empty())
             t->headers = api_.slist_append(t->headers, ("Content-Type: " + r.contentType).c_str());
+        else if (r.body.empty())
+            t->headers = api_.slist_append(t->headers, "Content-Type:");  // not libcurl's form type
         if (!r.bearer.empty())
             t->headers = api_.slist_append(t->headers, ("Authorization: Bearer " + r.bearer).c_str());
         api_.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);

@@ -111,9 +111,7 @@ bool SafeToken(std::string_view s) {
 HttpRequest RegisterRequest(const std::string& server) {
     HttpRequest r;
     r.method = "POST";
-    r.url = Url(server, "/v1/players");
-    r.body = "{}";
-    r.contentType = "application/json";
+    r.url = Url(server, "/v1/players");  // no body: the server assigns everything
     return r;
 }
 
