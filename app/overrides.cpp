@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "engine/number_text.h"
 
@@ -18,113 +19,63 @@ namespace sb {
 
 namespace {
 
-enum class Kind { Int, Float, Text };
-
-// Where one field lives: a typed member of the component, and the values it may take. A value
-// outside them is refused before the scene starts: the game's code trusts what an editor sets
-// (a screen it can open, a count it can add one to), so a value no editor would set must not reach it.
-struct Field {
+// One field of a component's list, reached through the component's base: the list's typed member
+// pointers wrapped once per field, so the parsing below is written once for every kind.
+struct AnyField {
     const char* name;
-    Kind kind;
+    FieldKind kind;
     int* (*asInt)(Component&) = nullptr;
     float* (*asFloat)(Component&) = nullptr;
     std::string* (*asText)(Component&) = nullptr;
-    double lo = 0, hi = 0;                       // numbers: the closed range
-    bool (*textOk)(std::string_view) = nullptr;  // text: the check
-    const char* domain = "";                     // what the values are, for the message
+    double lo = 0, hi = 0;
+    bool (*textOk)(std::string_view) = nullptr;
+    const char* domain = "";
 };
 
-template <class C, int C::*M>
-Field IntField(const char* name, int lo, int hi) {
-    Field f{name, Kind::Int, [](Component& c) { return &(static_cast<C&>(c).*M); }};
-    f.lo = lo;
-    f.hi = hi;
-    return f;
-}
-template <class C, float C::*M>
-Field FloatField(const char* name, double lo, double hi) {
-    Field f{name, Kind::Float};
-    f.asFloat = [](Component& c) { return &(static_cast<C&>(c).*M); };
-    f.lo = lo;
-    f.hi = hi;
-    return f;
-}
-template <class C, std::string C::*M>
-Field TextField(const char* name, bool (*ok)(std::string_view), const char* domain) {
-    Field f{name, Kind::Text};
-    f.asText = [](Component& c) { return &(static_cast<C&>(c).*M); };
-    f.textOk = ok;
-    f.domain = domain;
-    return f;
-}
-
-// The screens a game can open on: those that need no run in progress and that a player can leave.
-bool StartScreen(std::string_view s) { return s == "Menu" || s == "Store"; }
-// A numeric store id, as the store's links take it.
-bool StoreId(std::string_view s) {
-    if (s.empty() || s.size() > 20) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-// A web address (or none): http or https, printable ASCII without blanks, bounded.
-bool WebPage(std::string_view s) {
-    if (s.empty()) return true;
-    if (s.size() > 2048 || !(s.starts_with("https://") || s.starts_with("http://"))) return false;
-    for (const char c : s)
-        if (c <= ' ' || c > '~') return false;
-    return true;
+template <class C, std::size_t I>
+AnyField FieldOf() {
+    constexpr const sb::Field<C>& f = C::kFields.fields[I];
+    AnyField out{f.name, f.kind};
+    if constexpr (f.kind == FieldKind::Int)
+        out.asInt = [](Component& c) { return &(static_cast<C&>(c).*C::kFields.fields[I].asInt); };
+    if constexpr (f.kind == FieldKind::Float)
+        out.asFloat = [](Component& c) { return &(static_cast<C&>(c).*C::kFields.fields[I].asFloat); };
+    if constexpr (f.kind == FieldKind::Text)
+        out.asText = [](Component& c) { return &(static_cast<C&>(c).*C::kFields.fields[I].asText); };
+    out.lo = f.lo;
+    out.hi = f.hi;
+    out.textOk = f.textOk;
+    out.domain = f.domain;
+    return out;
 }
 
 struct Table {
     const char* component;
     Component* (*find)(World&);
-    std::vector<Field> fields;
+    std::vector<AnyField> fields;
 };
 
+template <class C, std::size_t... I>
+Table TableOf(std::index_sequence<I...>) {
+    return {C::kFields.component, [](World& w) -> Component* { return w.FindObjectOfType<C>(); }, {FieldOf<C, I>()...}};
+}
 template <class C>
-Component* Find(World& w) {
-    return w.FindObjectOfType<C>();
+Table TableOf() {
+    return TableOf<C>(std::make_index_sequence<C::kFields.fields.size()>());
 }
 
-// The components a run can be tuned through, with their editor fields.
+// The components a run can be tuned through; each lists its fields beside their declaration.
 const std::vector<Table>& Tables() {
     static const std::vector<Table> tables = {
-        // Seconds of the continue offer's countdown.
-        {"Continue", Find<Continue>, {FloatField<Continue, &Continue::m_WaitTime>("waitTime", 0, 600)}},
-        // Ended runs before the first interstitial (-1: from the first), then one every so many.
-        {"GAdManager",
-         Find<GAdManager>,
-         {IntField<GAdManager, &GAdManager::m_ShowInterstitialAfterPlayerDie>("showInterstitialAfterPlayerDie", -1,
-                                                                              1000000),
-          IntField<GAdManager, &GAdManager::m_ShowInterstitialEveryPlayerDie>("showInterstitialEveryPlayerDie", 1,
-                                                                              1000000)}},
-        // Minutes the promotion rests after a visit (a year at most).
-        {"GPromoManager",
-         Find<GPromoManager>,
-         {IntField<GPromoManager, &GPromoManager::m_Interval>("interval", 0, 525600),
-          TextField<GPromoManager, &GPromoManager::iosAppID>("iosAppID", StoreId, "digits (at most 20)")}},
-        {"GApplication",
-         Find<GApplication>,
-         {TextField<GApplication, &GApplication::facebookPage>("facebookPage", WebPage,
-                                                               "an http or https address without blanks, or empty")}},
-        // Pixels of a screen 800 high above the square crop: the crop keeps at least one row.
-        {"GSocialManager",
-         Find<GSocialManager>,
-         {IntField<GSocialManager, &GSocialManager::topScreenShot>("topScreenShot", 0, 799)}},
-        // Degrees the camera's heading leans on the menu and in the game.
-        {"GameManager",
-         Find<GameManager>,
-         {IntField<GameManager, &GameManager::headingBiasMenu>("headingBiasMenu", -180, 180),
-          IntField<GameManager, &GameManager::headingBiasGame>("headingBiasGame", -180, 180)}},
-        {"GStateManager",
-         Find<GStateManager>,
-         {TextField<GStateManager, &GStateManager::m_FristState>("firstState", StartScreen, "Menu or Store")}},
+        TableOf<Continue>(),       TableOf<GAdManager>(),  TableOf<GPromoManager>(), TableOf<GApplication>(),
+        TableOf<GSocialManager>(), TableOf<GameManager>(), TableOf<GStateManager>(),
     };
     return tables;
 }
 
-const char* KindName(Kind k) { return k == Kind::Int ? "integer" : k == Kind::Float ? "number" : "text"; }
+const char* KindName(FieldKind k) {
+    return k == FieldKind::Int ? "integer" : k == FieldKind::Float ? "number" : "text";
+}
 
 // A value as a message shows it: quoted, bounded, bytes that are not printable ASCII escaped, so
 // the one line stays one line.
@@ -173,8 +124,8 @@ bool ReadFloat(const std::string& v, double lo, double hi, float& out) {
 }
 
 // What a field takes, for messages and --help: "integer from 1 to 1000000", "text: Menu or Store".
-std::string Domain(const Field& f) {
-    if (f.kind == Kind::Text) return std::string("text: ") + f.domain;
+std::string Domain(const AnyField& f) {
+    if (f.kind == FieldKind::Text) return std::string("text: ") + f.domain;
     char range[96];
     std::snprintf(range, sizeof range, "%s from %.15g to %.15g", KindName(f.kind), f.lo, f.hi);
     return range;
@@ -184,7 +135,7 @@ std::string Domain(const Field& f) {
 
 namespace {
 // The table field an override names; none with `error` set.
-const Field* Resolve(const std::string& text, Parts& p, const Table*& table, std::string& error) {
+const AnyField* Resolve(const std::string& text, Parts& p, const Table*& table, std::string& error) {
     if (!Split(text, p, error)) return nullptr;
     table = nullptr;
     for (const Table& t : Tables())
@@ -193,26 +144,26 @@ const Field* Resolve(const std::string& text, Parts& p, const Table*& table, std
         error = "--set " + Shown(text) + ": no component " + Shown(p.component) + " can be set";
         return nullptr;
     }
-    for (const Field& f : table->fields)
+    for (const AnyField& f : table->fields)
         if (p.field == f.name) return &f;
     error = "--set " + Shown(text) + ": " + p.component + " has no field " + Shown(p.field);
     return nullptr;
 }
 
 // Reads the value into `c`'s field, or only checks it when `c` is none.
-bool Assign(const Field& field, const std::string& value, Component* c) {
+bool Assign(const AnyField& field, const std::string& value, Component* c) {
     int i = 0;
     float f = 0;
     switch (field.kind) {
-        case Kind::Int:
+        case FieldKind::Int:
             if (!ReadInt(value, field.lo, field.hi, i)) return false;
             if (c) *field.asInt(*c) = i;
             return true;
-        case Kind::Float:
+        case FieldKind::Float:
             if (!ReadFloat(value, field.lo, field.hi, f)) return false;
             if (c) *field.asFloat(*c) = f;
             return true;
-        case Kind::Text:
+        case FieldKind::Text:
             if (!field.textOk(value)) return false;
             if (c) *field.asText(*c) = value;
             return true;
@@ -225,7 +176,7 @@ bool CheckOverrides(const std::vector<std::string>& overrides, std::string& erro
     for (const std::string& text : overrides) {
         Parts p;
         const Table* table = nullptr;
-        const Field* field = Resolve(text, p, table, error);
+        const AnyField* field = Resolve(text, p, table, error);
         if (!field) return false;
         if (!Assign(*field, p.value, nullptr)) {
             error = "--set " + Shown(text) + ": " + p.component + "." + p.field + " takes " + Domain(*field) +
@@ -241,7 +192,7 @@ void ApplyOverrides(World& world, const std::vector<std::string>& overrides) {
     for (const std::string& text : overrides) {
         Parts p;
         const Table* table = nullptr;
-        const Field* field = Resolve(text, p, table, error);
+        const AnyField* field = Resolve(text, p, table, error);
         if (!field) continue;
         if (Component* c = table->find(world)) Assign(*field, p.value, c);
     }
@@ -250,7 +201,8 @@ void ApplyOverrides(World& world, const std::vector<std::string>& overrides) {
 std::string OverridableFields() {
     std::string s;
     for (const Table& t : Tables())
-        for (const Field& f : t.fields) s += std::string("  ") + t.component + "." + f.name + " (" + Domain(f) + ")\n";
+        for (const AnyField& f : t.fields)
+            s += std::string("  ") + t.component + "." + f.name + " (" + Domain(f) + ")\n";
     return s;
 }
 

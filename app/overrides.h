@@ -1,6 +1,7 @@
 // --set Component.field=value: overrides a field that the editor sets on a scene component, after
-// the scene is built and before its first frame. Each component that can be overridden has one
-// small table of its fields (name, type, member); nothing else parses these names.
+// the scene is built and before its first frame. Each component that can be overridden lists its
+// fields beside their declaration (`kFields`, platform/fields.h: name, member, kind, domain); this
+// reads those lists, and nothing else parses these names.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace sb {
 
-// Checks names and values against the tables; the first unknown component or field, or value of
+// Checks names and values against the field lists; the first unknown component or field, or value of
 // the wrong type or outside the field's range or set of values, fills `error` with one line and
 // returns false.
 bool CheckOverrides(const std::vector<std::string>& overrides, std::string& error);

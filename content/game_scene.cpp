@@ -119,8 +119,8 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     adManager.m_iOSBanner = "switchback-ios-banner";
     adManager.m_iOSInterstitial = "switchback-ios-interstitial";
     adManager.m_iOSVideo = "switchback-ios-rewarded";
-    adManager.m_ShowInterstitialAfterPlayerDie = 3;
-    adManager.m_ShowInterstitialEveryPlayerDie = 2;
+    SetField(adManager, &GAdManager::m_ShowInterstitialAfterPlayerDie, 3);
+    SetField(adManager, &GAdManager::m_ShowInterstitialEveryPlayerDie, 2);
     world.CreateObject("GooglePlayerServiceMgr").AddComponent<GooglePlayerServiceMgr>();
     GameObject& diagnostics = world.CreateObject("Diagnostics");
     diagnostics.AddComponent<GFPSCounter>();

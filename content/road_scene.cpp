@@ -345,7 +345,7 @@ void BuildContinue(World& w, GStateManager& mgr) {
         ui::Screen<Continue>(w, mgr, "Continue", Color{0.05f, 0.06f, 0.12f, 0.45f}, ui::ScreenController());
     offer.bgm = {eGStateBGMType::Pause, 0};
     NoColour(offer);
-    offer.m_WaitTime = 5;
+    SetField(offer, &Continue::m_WaitTime, 5.0f);
     Transform& c = ContentOf(offer);
     const Vector2 cardSize{840, 1080};
     GameObject& card = Card(w, c, "Card", {0, 60}, cardSize);
@@ -537,10 +537,11 @@ void PlayAreaTap(GStateManager& screens, GameManager& gm) {
 
 GStateManager& BuildRoad(World& w, const RoadSettings& settings) {
     GameObject& links = w.CreateObject("GApplication");
-    links.AddComponent<GApplication>().facebookPage = "https://www.facebook.com/switchbackgame";
+    SetField(links.AddComponent<GApplication>(), &GApplication::facebookPage,
+             "https://www.facebook.com/switchbackgame");
     GPromoManager& promo = w.CreateObject("GPromoManager").AddComponent<GPromoManager>();
-    promo.m_Interval = 120;
-    promo.iosAppID = "1460083721";
+    SetField(promo, &GPromoManager::m_Interval, 120);
+    SetField(promo, &GPromoManager::iosAppID, "1460083721");
     for (const PromoApp& app : PromoApps()) promo.m_Data.push_back({app.packageId, &app.sprite});
 
     GStateManager& mgr = ui::Manager(w, "Menu");

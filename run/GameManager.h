@@ -10,6 +10,7 @@
 
 #include "platform/camera_rig.h"
 #include "platform/engine.h"
+#include "platform/fields.h"
 #include "platform/function.h"
 #include "run/MonoSingleton.h"
 #include "run/eGameState.h"
@@ -32,6 +33,11 @@ public:
     sb::MaterialPtr unlockMaterial;
     int headingBiasMenu = 90;
     int headingBiasGame = 0;
+    // Degrees the camera's heading leans on the menu and in the game.
+    static constexpr sb::FieldList<GameManager, 2> kFields{
+        "GameManager",
+        {{sb::Field<GameManager>::Int("headingBiasMenu", &GameManager::headingBiasMenu, -180, 180),
+          sb::Field<GameManager>::Int("headingBiasGame", &GameManager::headingBiasGame, -180, 180)}}};
     sb::Vector3 sunRotationMenu{130, 0, 0};
     sb::Vector3 sunRotationGame{45, 45, 0};
     sb::Vector3 followOffsetMenu{-20, 20, -20};

@@ -4,11 +4,15 @@
 // OnButtonMovie, OnButtonMenu, m_Counter, m_IsWatchVideo, m_Revivie.
 #pragma once
 
+#include "platform/fields.h"
 #include "screens/GState.h"
 
 class Continue : public GState {
 public:
     float m_WaitTime = 5;  // seconds the offer stays open (scene setting)
+
+    static constexpr sb::FieldList<Continue, 1> kFields{
+        "Continue", {{sb::Field<Continue>::Float("waitTime", &Continue::m_WaitTime, 0, 600)}}};
 
     void Enter(const char* stateName, bool animated) override;
     void Tick() override;

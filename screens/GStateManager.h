@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/fields.h"
 #include "screens/GOverlay.h"
 #include "screens/GState.h"
 #include "screens/GTransitionEffect.h"
@@ -30,6 +31,13 @@ public:
     std::vector<GOverlay*> m_Overlays;
 
     static constexpr int kPopupSortOrder = 9000;
+
+    // The screens a game can open on: those that need no run in progress and that a player can
+    // leave. (Scenes of their own, a demo's or a test's, open on screens of their own.)
+    static bool StartScreen(std::string_view s) { return s == "Menu" || s == "Store"; }
+    static constexpr sb::FieldList<GStateManager, 1> kFields{
+        "GStateManager",
+        {{sb::Field<GStateManager>::Text("firstState", &GStateManager::m_FristState, StartScreen, "Menu or Store")}}};
 
     bool isBusy() const { return m_IsBusy; }
     // The name of the current screen's object ("" when there is none).

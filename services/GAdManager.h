@@ -17,6 +17,7 @@
 
 #include "platform/ads.h"
 #include "platform/engine.h"
+#include "platform/fields.h"
 #include "platform/function.h"
 #include "run/MonoSingleton.h"
 
@@ -34,6 +35,14 @@ public:
     std::string m_iOSVideo;
     int m_ShowInterstitialAfterPlayerDie = 3;  // no interstitial while the dead count is at or below it
     int m_ShowInterstitialEveryPlayerDie = 2;  // then one every this many eligible requests
+
+    // Ended runs before the first interstitial (-1: from the first), then one every so many.
+    static constexpr sb::FieldList<GAdManager, 2> kFields{
+        "GAdManager",
+        {{sb::Field<GAdManager>::Int("showInterstitialAfterPlayerDie", &GAdManager::m_ShowInterstitialAfterPlayerDie,
+                                     -1, 1000000),
+          sb::Field<GAdManager>::Int("showInterstitialEveryPlayerDie", &GAdManager::m_ShowInterstitialEveryPlayerDie, 1,
+                                     1000000)}}};
 
     void InitializeBanner();
     void InitializeVideo();

@@ -5,12 +5,18 @@
 
 #include <string>
 
+#include "platform/fields.h"
 #include "run/MonoSingleton.h"
 
 class GApplication : public MonoSingleton<GApplication> {
 public:
     std::string facebookPage;  // scene setting
     std::string linkInMarket;  // built when created
+
+    static constexpr sb::FieldList<GApplication, 1> kFields{
+        "GApplication",
+        {{sb::Field<GApplication>::Text("facebookPage", &GApplication::facebookPage, sb::WebPageOrNone,
+                                        "an http or https address without blanks, or empty")}}};
 
     static constexpr const char* kMarketFormat = "market://details?id={0}";
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fields.h"
 #include "platform/function.h"
 #include "run/MonoSingleton.h"
 
@@ -33,6 +34,13 @@ public:
     int m_Interval = 60;  // lock time after a visit, in minutes
     std::vector<PromoData> m_Data;
     std::string iosAppID;
+
+    // Minutes the promotion rests after a visit (a year at most); the store id of the links.
+    static constexpr sb::FieldList<GPromoManager, 2> kFields{
+        "GPromoManager",
+        {{sb::Field<GPromoManager>::Int("interval", &GPromoManager::m_Interval, 0, 525600),
+          sb::Field<GPromoManager>::Text("iosAppID", &GPromoManager::iosAppID, sb::DecimalDigits,
+                                         "digits (at most 20)")}}};
 
     // The local clock, in seconds; tests put a fake one here before the component is created.
     using Clock = sb::InplaceFunction<std::time_t()>;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/engine.h"
+#include "platform/fields.h"
 #include "platform/function.h"
 #include "run/MonoSingleton.h"
 
@@ -16,6 +17,10 @@ public:
     using Action = sb::InplaceFunction<void()>;
 
     int topScreenShot = 200;  // top margin of the crop, in pixels of an 800-pixel-high screen
+
+    // The crop keeps at least one row.
+    static constexpr sb::FieldList<GSocialManager, 1> kFields{
+        "GSocialManager", {{sb::Field<GSocialManager>::Int("topScreenShot", &GSocialManager::topScreenShot, 0, 799)}}};
 
     const std::shared_ptr<sb::Texture2D>& screenshotTexture() const { return m_ScreenshotTexture; }
     const std::shared_ptr<sb::Texture2D>& fullScreenshotTexture() const { return m_FullScreenshotTexture; }
