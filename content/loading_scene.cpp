@@ -45,7 +45,7 @@ void BuildScene(World& w) {
     Transform& c = root.transform();
     GameObject& title = w.CreateObject("Title", &c);
     ui::Place(title, {0, 0.5f}, {1, 0.5f}, {0, 220}, {0, 240});
-    ui::Label(w, title.transform(), "Text", "SWITCHBACK", 128, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, title.transform(), "Text", "SWITCHBACK", 128, ui::Colors::kPaleInk, UiFont::Display);
     GameObject& tag = w.CreateObject("Tagline", &c);
     ui::Place(tag, {0, 0.5f}, {1, 0.5f}, {0, 70}, {0, 80});
     ui::Label(w, tag.transform(), "Text", "tap to turn", 56, Color{1, 1, 1, 0.75f});
@@ -53,7 +53,7 @@ void BuildScene(World& w) {
     GameObject& bar = w.CreateObject("ProgressBar", &c);
     ui::Place(bar, {0.5f, 0.3f}, {0.5f, 0.3f}, {0, 0}, {640, 36});
     ui::Panel(w, bar.transform(), "Track", Color{1, 1, 1, 0.25f}, 18);
-    Image& fill = ui::Panel(w, bar.transform(), "Fill", ui::Palette::kAccent, 18);
+    Image& fill = ui::Panel(w, bar.transform(), "Fill", ui::Colors::kAccent, 18);
     fill.SetType(Image::Type::Filled);
     fill.SetFillMethod(Image::FillMethod::Horizontal);
     fill.SetFillAmount(0);

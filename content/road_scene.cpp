@@ -8,8 +8,8 @@
 #include "characters/GTextTrackBest.h"
 #include "characters/PlayerManager.h"
 #include "content/promo_art.h"
-#include "content/road_ui.h"
 #include "content/screens_hud.h"
+#include "content/screens_ui.h"
 #include "content/settings_ui.h"
 #include "content/store_ui.h"
 #include "run/GameManager.h"
@@ -35,7 +35,7 @@ namespace sb::content {
 namespace {
 
 namespace ui = screens;
-using namespace road;
+using namespace screens;
 
 // Rows of the music table that BuildAudio fills: the menu's music, then the run's.
 constexpr int kMenuMusic = 0;
@@ -175,17 +175,39 @@ void NoColour(GState& s) { s.color.type = eGStateColorType::None; }
 
 Text& Title(World& w, Transform& parent, std::string_view text, Vector2 position, float size = 120,
             Color color = Colors::kCardInk) {
-    return Words(w, parent, "Title", text, {0.5f, 0.5f}, position, {1000, size * 1.3f}, size, color);
+    return Words(w, parent,
+                 {.name = "Title",
+                  .text = text,
+
+                  .position = position,
+                  .size = {1000, size * 1.3f},
+                  .fontSize = size,
+                  .color = color});
 }
 
 Text& Line(World& w, Transform& parent, std::string_view name, std::string_view text, Vector2 position, float size = 44,
            Color color = Colors::kCardInk) {
-    return Words(w, parent, name, text, {0.5f, 0.5f}, position, {760, size * 1.5f}, size, color, UiFont::Body);
+    return Words(w, parent,
+                 {.name = name,
+                  .text = text,
+
+                  .position = position,
+                  .size = {760, size * 1.5f},
+                  .fontSize = size,
+                  .color = color,
+                  .font = UiFont::Body});
 }
 
 // A title in white with a dark shadow, for titles over the world.
 Text& HeroTitle(World& w, Transform& parent, std::string_view text, Vector2 anchor, Vector2 position, float size) {
-    Text& t = Words(w, parent, "Title", text, anchor, position, {1040, size * 1.3f}, size, Colors::kInk);
+    Text& t = Words(w, parent,
+                    {.name = "Title",
+                     .text = text,
+                     .anchor = anchor,
+                     .position = position,
+                     .size = {1040, size * 1.3f},
+                     .fontSize = size,
+                     .color = Colors::kInk});
     Shadow& s = t.gameObject().AddComponent<Shadow>();
     s.SetEffectColor(Color{0.1f, 0.14f, 0.3f, 0.45f});
     s.SetEffectDistance({0, -10});
@@ -194,8 +216,13 @@ Text& HeroTitle(World& w, Transform& parent, std::string_view text, Vector2 anch
 
 // The round close control at a card's top right corner.
 GButton& CloseButton(World& w, GameObject& card, Vector2 cardSize, std::string_view name = "ButtonClose") {
-    return Button(w, card.transform(), name, icon::Close, "", {0.5f, 0.5f},
-                  {cardSize.x * 0.5f - 40, cardSize.y * 0.5f - 40}, {120, 120}, Colors::kRed, Colors::kRedShadow);
+    return Button(w, card.transform(),
+                  {.name = name,
+                   .icon = icon::Close,
+                   .position = {cardSize.x * 0.5f - 40, cardSize.y * 0.5f - 40},
+                   .size = {120, 120},
+                   .color = Colors::kRed,
+                   .shadow = Colors::kRedShadow});
 }
 
 template <class T>
@@ -226,14 +253,28 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     HeroTitle(w, c, "SWITCHBACK", {0.5f, 1}, {0, -330}, 136);
     MenuElementChecks& checks = menu.gameObject().AddComponent<MenuElementChecks>();
     // For players who have never finished a run: how to play.
-    Text& how = Words(w, c, "HowToPlay", "TAP TO TURN  \xc2\xb7  STAY ON THE PATH", {0.5f, 1}, {0, -470}, {1000, 70},
-                      46, Colors::kInkSoft, UiFont::Body);
+    Text& how = Words(w, c,
+                      {.name = "HowToPlay",
+                       .text = "TAP TO TURN  \xc2\xb7  STAY ON THE PATH",
+                       .anchor = {0.5f, 1},
+                       .position = {0, -470},
+                       .size = {1000, 70},
+                       .fontSize = 46,
+                       .color = Colors::kInkSoft,
+                       .font = UiFont::Body});
     DisableMenuElement& howRule = how.gameObject().AddComponent<DisableMenuElement>();
     howRule.useNewUser = true;
     howRule.isNewUser = false;
     checks.elements.push_back(&howRule);
     // For players who have: their best.
-    Text& best = Words(w, c, "Best", "", {0.5f, 1}, {0, -470}, {1000, 70}, 54, Colors::kInk);
+    Text& best = Words(w, c,
+                       {.name = "Best",
+                        .text = "",
+                        .anchor = {0.5f, 1},
+                        .position = {0, -470},
+                        .size = {1000, 70},
+                        .fontSize = 54,
+                        .color = Colors::kInk});
     GTextTrackBest& track = best.gameObject().AddComponent<GTextTrackBest>();
     track.m_NormalFormat = "BEST {0}";
     track.m_NewFormat = "NEW BEST!";
@@ -245,9 +286,23 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     // Gems at the top left.
     GameObject& gems = Box(w, c, "Gems", {0, 1}, {170, -110}, {270, 100});
     ui::Panel(w, gems.transform(), "Back", Color{0, 0, 0, 0.28f}, 50);
-    Words(w, gems.transform(), "Icon", Utf8(icon::Diamond), {0, 0.5f}, {55, 0}, {70, 90}, 44, Color{0.55f, 0.9f, 1, 1},
-          UiFont::Icon);
-    Text& gemCount = Words(w, gems.transform(), "Count", "0", {0, 0.5f}, {170, 0}, {160, 90}, 56, Colors::kInk);
+    Words(w, gems.transform(),
+          {.name = "Icon",
+           .text = Utf8(icon::Diamond),
+           .anchor = {0, 0.5f},
+           .position = {55, 0},
+           .size = {70, 90},
+           .fontSize = 44,
+           .color = Color{0.55f, 0.9f, 1, 1},
+           .font = UiFont::Icon});
+    Text& gemCount = Words(w, gems.transform(),
+                           {.name = "Count",
+                            .text = "0",
+                            .anchor = {0, 0.5f},
+                            .position = {170, 0},
+                            .size = {160, 90},
+                            .fontSize = 56,
+                            .color = Colors::kInk});
     gemCount.gameObject().AddComponent<GTextGem>();
 
     // The promotion: a picture button at the right, shown while a visit is due.
@@ -271,16 +326,35 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     promoImage.SetRaycastTarget(false);
     GameObject& tag = Box(w, promo.transform(), "Tag", {1, 1}, {-10, -6}, {110, 54});
     ui::Panel(w, tag.transform(), "Back", Colors::kRed, 27).SetRaycastTarget(false);
-    Words(w, tag.transform(), "Text", "NEW", {0.5f, 0.5f}, {0, 0}, {110, 54}, 34, Colors::kInk);
+    Words(w, tag.transform(),
+          {.name = "Text",
+           .text = "NEW",
+
+           .size = {110, 54},
+           .fontSize = 34,
+           .color = Colors::kInk});
     menu.Promo = &promoImage;
     menu.PromoObject = &promo;
 
     // The tap hint.
     GameObject& hint = Box(w, c, "TapToPlay", {0.5f, 0}, {0, 680}, {860, 130});
-    Words(w, hint.transform(), "Icon", Utf8(icon::Hand), {0.5f, 0.5f}, {-330, 6}, {110, 130}, 80, Colors::kInk,
-          UiFont::Icon);
-    Text& tapText =
-        Words(w, hint.transform(), "Text", "TAP TO PLAY", {0.5f, 0.5f}, {50, 0}, {700, 130}, 100, Colors::kInk);
+    Words(w, hint.transform(),
+          {.name = "Icon",
+           .text = Utf8(icon::Hand),
+
+           .position = {-330, 6},
+           .size = {110, 130},
+           .fontSize = 80,
+           .color = Colors::kInk,
+           .font = UiFont::Icon});
+    Text& tapText = Words(w, hint.transform(),
+                          {.name = "Text",
+                           .text = "TAP TO PLAY",
+
+                           .position = {50, 0},
+                           .size = {700, 130},
+                           .fontSize = 100,
+                           .color = Colors::kInk});
     Shadow& tapShadow = tapText.gameObject().AddComponent<Shadow>();
     tapShadow.SetEffectColor(Color{0.1f, 0.14f, 0.3f, 0.35f});
     tapShadow.SetEffectDistance({0, -7});
@@ -288,17 +362,43 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
 
     // The bottom row.
     const float y = 390, size = 170;  // clear of the banner strip at the bottom edge
-    Button(w, c, "StoreButton", icon::Cart, "", {0.5f, 0}, {-330, y}, {size, size}, Colors::kOrange,
-           Colors::kOrangeShadow)
+    Button(w, c,
+           {.name = "StoreButton",
+            .icon = icon::Cart,
+            .anchor = {0.5f, 0},
+            .position = {-330, y},
+            .size = {size, size},
+            .color = Colors::kOrange,
+            .shadow = Colors::kOrangeShadow})
         .m_OnClick.Add([mp] { mp->OnButtonStore(); });
-    Button(w, c, "ButtonLeaderboard", icon::Trophy, "", {0.5f, 0}, {-110, y}, {size, size}, Colors::kGreen,
-           Colors::kGreenShadow)
+    Button(w, c,
+           {.name = "ButtonLeaderboard",
+            .icon = icon::Trophy,
+            .anchor = {0.5f, 0},
+            .position = {-110, y},
+            .size = {size, size},
+            .color = Colors::kGreen,
+            .shadow = Colors::kGreenShadow})
         .m_OnClick.Add([&w] {
             if (auto* gs = w.FindObjectOfType<GooglePlayerServiceMgr>()) gs->ShowLeaderboardsUI();
         });
-    Button(w, c, "ButtonSetting", icon::Cog, "", {0.5f, 0}, {110, y}, {size, size}, Colors::kBlue, Colors::kBlueShadow)
+    Button(w, c,
+           {.name = "ButtonSetting",
+            .icon = icon::Cog,
+            .anchor = {0.5f, 0},
+            .position = {110, y},
+            .size = {size, size},
+            .color = Colors::kBlue,
+            .shadow = Colors::kBlueShadow})
         .m_OnClick.Add([mp] { mp->OnButtonSetting(); });
-    Button(w, c, "ButtonCredit", icon::Info, "", {0.5f, 0}, {330, y}, {size, size}, Colors::kGrey, Colors::kGreyShadow)
+    Button(w, c,
+           {.name = "ButtonCredit",
+            .icon = icon::Info,
+            .anchor = {0.5f, 0},
+            .position = {330, y},
+            .size = {size, size},
+            .color = Colors::kGrey,
+            .shadow = Colors::kGreyShadow})
         .m_OnClick.Add([mp] { mp->OnButtonCredit(); });
 }
 
@@ -311,8 +411,14 @@ void BuildGame(World& w, GStateManager& mgr) {
     game.overrideBGM.push_back({"TouchToStart", {eGStateBGMType::Resume, 0}});
     Transform& c = ContentOf(game);
     Game* g = &game;
-    Button(w, c, "ButtonPause", icon::Pause, "", {0, 1}, {110, -110}, {130, 130}, Color{1, 1, 1, 0.3f},
-           Color{0, 0, 0, 0.15f})
+    Button(w, c,
+           {.name = "ButtonPause",
+            .icon = icon::Pause,
+            .anchor = {0, 1},
+            .position = {110, -110},
+            .size = {130, 130},
+            .color = Color{1, 1, 1, 0.3f},
+            .shadow = Color{0, 0, 0, 0.15f}})
         .m_OnClick.Add([g] { g->OnKeyBack(); });
 }
 
@@ -323,11 +429,23 @@ void BuildPause(World& w, GStateManager& mgr) {
     Transform& t = card.transform();
     Title(w, t, "PAUSED", {0, 240});
     Pause* p = &pause;
-    Button(w, t, "ButtonResume", icon::Play, "RESUME", {0.5f, 0.5f}, {0, 30}, {600, 160}, Colors::kGreen,
-           Colors::kGreenShadow)
+    Button(w, t,
+           {.name = "ButtonResume",
+            .label = "RESUME",
+            .icon = icon::Play,
+            .position = {0, 30},
+            .size = {600, 160},
+            .color = Colors::kGreen,
+            .shadow = Colors::kGreenShadow})
         .m_OnClick.Add([p] { p->OnButtonResume(); });
-    Button(w, t, "ButtonPauseMenu", icon::Home, "MENU", {0.5f, 0.5f}, {0, -190}, {600, 160}, Colors::kBlue,
-           Colors::kBlueShadow)
+    Button(w, t,
+           {.name = "ButtonPauseMenu",
+            .label = "MENU",
+            .icon = icon::Home,
+            .position = {0, -190},
+            .size = {600, 160},
+            .color = Colors::kBlue,
+            .shadow = Colors::kBlueShadow})
         .m_OnClick.Add([p] { p->OnButtonMenu(); });
 }
 
@@ -336,8 +454,22 @@ void BuildResume(World& w, GStateManager& mgr) {
     NoMusic(resume);
     NoColour(resume);
     Transform& c = ContentOf(resume);
-    Words(w, c, "Count", "3", {0.5f, 0.5f}, {0, 80}, {600, 500}, 380, Colors::kInk);
-    Words(w, c, "Ready", "GET READY", {0.5f, 0.5f}, {0, -260}, {900, 120}, 90, Colors::kInkSoft);
+    Words(w, c,
+          {.name = "Count",
+           .text = "3",
+
+           .position = {0, 80},
+           .size = {600, 500},
+           .fontSize = 380,
+           .color = Colors::kInk});
+    Words(w, c,
+          {.name = "Ready",
+           .text = "GET READY",
+
+           .position = {0, -260},
+           .size = {900, 120},
+           .fontSize = 90,
+           .color = Colors::kInkSoft});
 }
 
 void BuildContinue(World& w, GStateManager& mgr) {
@@ -366,17 +498,34 @@ void BuildContinue(World& w, GStateManager& mgr) {
     Image& disc = ui::Panel(w, inner.transform(), "Disc", Colors::kCard);
     disc.SetSprite(&DiscSprite());
     disc.SetRaycastTarget(false);
-    Text& number = Words(w, dial.transform(), "Number", "5", {0.5f, 0.5f}, {0, 0}, {300, 300}, 190, Colors::kCardInk);
+    Text& number = Words(w, dial.transform(),
+                         {.name = "Number",
+                          .text = "5",
+
+                          .size = {300, 300},
+                          .fontSize = 190,
+                          .color = Colors::kCardInk});
     ContinueCountdownView& view = offer.gameObject().AddComponent<ContinueCountdownView>();
     view.offer = &offer;
     view.ring = &ring;
     view.number = &number;
     Continue* o = &offer;
-    Button(w, t, "ButtonMovie", icon::Video, "CONTINUE", {0.5f, 0.5f}, {0, -270}, {640, 170}, Colors::kGreen,
-           Colors::kGreenShadow)
+    Button(w, t,
+           {.name = "ButtonMovie",
+            .label = "CONTINUE",
+            .icon = icon::Video,
+            .position = {0, -270},
+            .size = {640, 170},
+            .color = Colors::kGreen,
+            .shadow = Colors::kGreenShadow})
         .m_OnClick.Add([o] { o->OnButtonMovie(); });
-    Button(w, c, "ButtonNoThanks", 0, "NO THANKS", {0.5f, 0.5f}, {0, -640}, {460, 120}, Colors::kGrey,
-           Colors::kGreyShadow)
+    Button(w, c,
+           {.name = "ButtonNoThanks",
+            .label = "NO THANKS",
+            .position = {0, -640},
+            .size = {460, 120},
+            .color = Colors::kGrey,
+            .shadow = Colors::kGreyShadow})
         .m_OnClick.Add([o] { o->OnButtonMenu(); });
 }
 
@@ -396,10 +545,31 @@ void BuildEnd(World& w, GStateManager& mgr) {
     const Vector2 cardSize{860, 1040};
     GameObject& card = Card(w, c, "Card", {0, -10}, cardSize);
     Transform& t = card.transform();
-    Words(w, t, "ScoreLabel", "SCORE", {0.5f, 0.5f}, {0, 430}, {600, 70}, 54, Colors::kGrey);
-    Text& score = Words(w, t, "Score", "0", {0.5f, 0.5f}, {0, 325}, {700, 170}, 170, Colors::kCardInk);
+    Words(w, t,
+          {.name = "ScoreLabel",
+           .text = "SCORE",
+
+           .position = {0, 430},
+           .size = {600, 70},
+           .fontSize = 54,
+           .color = Colors::kGrey});
+    Text& score = Words(w, t,
+                        {.name = "Score",
+                         .text = "0",
+
+                         .position = {0, 325},
+                         .size = {700, 170},
+                         .fontSize = 170,
+                         .color = Colors::kCardInk});
     score.gameObject().AddComponent<GTextScore>().m_Format = "{0}";
-    Text& best = Words(w, t, "Best", "", {0.5f, 0.5f}, {0, 210}, {700, 70}, 50, Colors::kOrange);
+    Text& best = Words(w, t,
+                       {.name = "Best",
+                        .text = "",
+
+                        .position = {0, 210},
+                        .size = {700, 70},
+                        .fontSize = 50,
+                        .color = Colors::kOrange});
     GTextTrackBest& track = best.gameObject().AddComponent<GTextTrackBest>();
     track.m_NormalFormat = "BEST {0}";
     track.m_NewFormat = "NEW BEST!";
@@ -411,11 +581,25 @@ void BuildEnd(World& w, GStateManager& mgr) {
     raw.SetRaycastTarget(false);
     end.m_SharePreview = &raw;
     End* e = &end;
-    Button(w, c, "ButtonEndMenu", icon::Home, "MENU", {0.5f, 0}, {-215, 290}, {400, 160}, Colors::kBlue,
-           Colors::kBlueShadow)
+    Button(w, c,
+           {.name = "ButtonEndMenu",
+            .label = "MENU",
+            .icon = icon::Home,
+            .anchor = {0.5f, 0},
+            .position = {-215, 290},
+            .size = {400, 160},
+            .color = Colors::kBlue,
+            .shadow = Colors::kBlueShadow})
         .m_OnClick.Add([e] { e->OnButtonMenu(); });
-    Button(w, c, "ButtonShare", icon::Share, "SHARE", {0.5f, 0}, {215, 290}, {400, 160}, Colors::kOrange,
-           Colors::kOrangeShadow)
+    Button(w, c,
+           {.name = "ButtonShare",
+            .label = "SHARE",
+            .icon = icon::Share,
+            .anchor = {0.5f, 0},
+            .position = {215, 290},
+            .size = {400, 160},
+            .color = Colors::kOrange,
+            .shadow = Colors::kOrangeShadow})
         .m_OnClick.Add([e] { e->OnButtonShare(); });
 }
 
@@ -444,12 +628,24 @@ void BuildSetting(World& w, GStateManager& mgr) {
     settings::VibrateToggle(w, t, "ButtonVibrate", {150, 190}, 200, Colors::kBlue, Colors::kBlueShadow);
     Line(w, t, "SoundLabel", "SOUND", {-150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
     Line(w, t, "VibrateLabel", "VIBRATION", {150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
-    GameObject& rate = Button(w, t, "ButtonRate", icon::Star, "RATE US", {0.5f, 0.5f}, {0, -140}, {600, 150},
-                              Colors::kOrange, Colors::kOrangeShadow)
+    GameObject& rate = Button(w, t,
+                              {.name = "ButtonRate",
+                               .label = "RATE US",
+                               .icon = icon::Star,
+                               .position = {0, -140},
+                               .size = {600, 150},
+                               .color = Colors::kOrange,
+                               .shadow = Colors::kOrangeShadow})
                            .gameObject();
     rate.AddComponent<GButtonRate>();
-    GameObject& visit = Button(w, t, "ButtonVisit", icon::Facebook, "FOLLOW US", {0.5f, 0.5f}, {0, -330}, {600, 150},
-                               Colors::kBlue, Colors::kBlueShadow)
+    GameObject& visit = Button(w, t,
+                               {.name = "ButtonVisit",
+                                .label = "FOLLOW US",
+                                .icon = icon::Facebook,
+                                .position = {0, -330},
+                                .size = {600, 150},
+                                .color = Colors::kBlue,
+                                .shadow = Colors::kBlueShadow})
                             .gameObject();
     GButtonVisit& visitLink = visit.AddComponent<GButtonVisit>();
     visit.GetComponent<GButton>()->m_OnClick.Add([&visitLink] { visitLink.Visit(); });
@@ -465,11 +661,23 @@ void BuildExit(World& w, GStateManager& mgr) {
     Title(w, t, "LEAVING?", {0, 210});
     Line(w, t, "Question", "Your progress is saved", {0, 100}, 42, Colors::kGrey);
     Exit* e = &exit;
-    Button(w, t, "ButtonStay", icon::Play, "PLAY ON", {0.5f, 0.5f}, {0, -60}, {600, 150}, Colors::kGreen,
-           Colors::kGreenShadow)
+    Button(w, t,
+           {.name = "ButtonStay",
+            .label = "PLAY ON",
+            .icon = icon::Play,
+            .position = {0, -60},
+            .size = {600, 150},
+            .color = Colors::kGreen,
+            .shadow = Colors::kGreenShadow})
         .m_OnClick.Add([e] { e->Close(); });
-    Button(w, t, "ButtonQuit", icon::Power, "QUIT", {0.5f, 0.5f}, {0, -240}, {600, 150}, Colors::kRed,
-           Colors::kRedShadow)
+    Button(w, t,
+           {.name = "ButtonQuit",
+            .label = "QUIT",
+            .icon = icon::Power,
+            .position = {0, -240},
+            .size = {600, 150},
+            .color = Colors::kRed,
+            .shadow = Colors::kRedShadow})
         .m_OnClick.Add([e] { e->OnButtonYes(); });
 }
 
@@ -497,16 +705,35 @@ void BuildRate(World& w, GStateManager& mgr) {
     Transform& t = card.transform();
     Title(w, t, "ENJOYING IT?", {0, 320});
     for (int i = 0; i < 5; ++i)
-        Words(w, t, "Star", Utf8(icon::Star), {0.5f, 0.5f}, {-240.0f + 120.0f * static_cast<float>(i), 170}, {110, 110},
-              92, Colors::kOrange, UiFont::Icon);
+        Words(w, t,
+              {.name = "Star",
+               .text = Utf8(icon::Star),
+
+               .position = {-240.0f + 120.0f * static_cast<float>(i), 170},
+               .size = {110, 110},
+               .fontSize = 92,
+               .color = Colors::kOrange,
+               .font = UiFont::Icon});
     Line(w, t, "Ask", "A rating helps us make more levels", {0, 50}, 40, Colors::kGrey);
     GPopup* p = &rate;
-    GameObject& now = Button(w, t, "ButtonRateNow", icon::Heart, "RATE NOW", {0.5f, 0.5f}, {0, -130}, {620, 160},
-                             Colors::kGreen, Colors::kGreenShadow)
+    GameObject& now = Button(w, t,
+                             {.name = "ButtonRateNow",
+                              .label = "RATE NOW",
+                              .icon = icon::Heart,
+                              .position = {0, -130},
+                              .size = {620, 160},
+                              .color = Colors::kGreen,
+                              .shadow = Colors::kGreenShadow})
                           .gameObject();
     now.AddComponent<GButtonRate>();
     now.GetComponent<GButton>()->m_OnClick.Add([p] { p->Close(); });
-    Button(w, t, "ButtonRateLater", 0, "LATER", {0.5f, 0.5f}, {0, -320}, {420, 120}, Colors::kGrey, Colors::kGreyShadow)
+    Button(w, t,
+           {.name = "ButtonRateLater",
+            .label = "LATER",
+            .position = {0, -320},
+            .size = {420, 120},
+            .color = Colors::kGrey,
+            .shadow = Colors::kGreyShadow})
         .m_OnClick.Add([p] { p->Close(); });
 }
 

@@ -19,7 +19,7 @@ ScoreOverlay& ScoreBadge(World& w, GStateManager& manager) {
     Text& score = value.AddComponent<Text>();
     score.SetFont(UiFont::Display);
     score.SetFontSize(110);
-    score.SetColor(Palette::kInk);
+    score.SetColor(Colors::kPaleInk);
     score.SetRaycastTarget(false);
     value.AddComponent<GTextScore>().m_Format = "{0}";
     overlay.m_TextScore = &score;
@@ -37,7 +37,7 @@ ScoreOverlay& ScoreBadge(World& w, GStateManager& manager) {
     fader.m_Text = &bestText;
     GTextColorTrackBest& colour = best.AddComponent<GTextColorTrackBest>();
     colour.m_NormalColor = Color{1, 1, 1, 0.75f};
-    colour.m_NewColor = Palette::kAccent;
+    colour.m_NewColor = Colors::kAccent;
     return overlay;
 }
 

@@ -1,7 +1,9 @@
 #include "content/screens_ui.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "content/settings_ui.h"
 #include "screens/GFadeEffect.h"
 
 namespace sb::content::screens {
@@ -126,23 +128,121 @@ Text& Label(World& w, Transform& parent, std::string_view name, std::string_view
     return t;
 }
 
-GButton& Button(World& w, Transform& parent, std::string_view name, std::string_view label, Vector2 position,
-                Vector2 size, GButton::eTransition kind, Color color, Color shadowColor) {
+std::string Utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xc0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xe0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        s += static_cast<char>(0xf0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+    return s;
+}
+
+GameObject& Box(World& w, Transform& parent, std::string_view name, Vector2 anchor, Vector2 position, Vector2 size) {
     GameObject& go = w.CreateObject(name, &parent);
-    Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    Place(go, anchor, anchor, position, size);
+    return go;
+}
+
+Text& Words(World& w, Transform& parent, const WordsSpec& spec) {
+    GameObject& go = Box(w, parent, spec.name, spec.anchor, spec.position, spec.size);
+    Text& t = go.AddComponent<Text>();
+    t.SetText(spec.text);
+    t.SetFontSize(spec.fontSize);
+    t.SetColor(spec.color);
+    t.SetFont(spec.font);
+    t.SetAlignment(spec.align);
+    t.SetRaycastTarget(false);
+    return t;
+}
+
+GameObject& Card(World& w, Transform& parent, std::string_view name, Vector2 position, Vector2 size, Color color) {
+    GameObject& go = Box(w, parent, name, {0.5f, 0.5f}, position, size);
     Image& img = go.AddComponent<Image>();
     img.SetColor(color);
-    img.SetCornerRadius(size.y * 0.3f);
-    if (kind == GButton::eTransition::Shadow) {
+    img.SetCornerRadius(56);
+    Shadow& s = go.AddComponent<Shadow>();
+    s.SetEffectColor(Color{0.05f, 0.07f, 0.15f, 0.28f});
+    s.SetEffectDistance({0, -22});
+    return go;
+}
+
+namespace {
+
+GButton& PlainButton(World& w, Transform& parent, const ButtonSpec& spec) {
+    GameObject& go = Box(w, parent, spec.name, spec.anchor, spec.position, spec.size);
+    Image& img = go.AddComponent<Image>();
+    img.SetColor(spec.color);
+    img.SetCornerRadius(spec.size.y * 0.3f);
+    if (spec.transition == GButton::eTransition::Shadow) {
         Shadow& s = go.AddComponent<Shadow>();
-        s.SetEffectColor(shadowColor);
+        s.SetEffectColor(spec.shadow);
         s.SetEffectDistance({0, -16});
         s.SetUseGraphicAlpha(true);
     }
     GButton& b = go.AddComponent<GButton>();
-    b.m_Transition = kind;
-    Label(w, go.transform(), "Label", label, size.y * 0.42f);
+    b.m_Transition = spec.transition;
+    Label(w, go.transform(), "Label", spec.label, spec.size.y * 0.42f);
     return b;
+}
+
+GButton& RoundButton(World& w, Transform& parent, const ButtonSpec& spec) {
+    const Vector2 size = spec.size;
+    GameObject& go = Box(w, parent, spec.name, spec.anchor, spec.position, size);
+    Image& img = go.AddComponent<Image>();
+    img.SetColor(spec.color);
+    img.SetCornerRadius(std::min(size.x, size.y) * 0.5f);
+    Shadow& s = go.AddComponent<Shadow>();
+    s.SetEffectColor(spec.shadow);
+    s.SetEffectDistance({0, -18});
+    s.SetUseGraphicAlpha(true);
+    GButton& b = go.AddComponent<GButton>();
+    b.m_Transition = GButton::eTransition::Shadow;
+    settings::AddClickSound(go);
+    const float h = size.y;
+    const uint32_t icon = spec.icon;
+    if (spec.label.empty()) {
+        if (icon)
+            Words(w, go.transform(),
+                  {.name = "Icon", .text = Utf8(icon), .size = size, .fontSize = h * 0.46f, .font = UiFont::Icon});
+        return b;
+    }
+    const float iconWidth = icon ? h * 0.6f : 0;
+    if (icon)
+        Words(w, go.transform(),
+              {.name = "Icon",
+               .text = Utf8(icon),
+               .anchor = {0, 0.5f},
+               .position = {h * 0.45f + iconWidth * 0.5f, 0},
+               .size = {iconWidth, h},
+               .fontSize = h * 0.4f,
+               .font = UiFont::Icon});
+    const float left = icon ? h * 0.45f + iconWidth : 0;
+    GameObject& text = w.CreateObject("Label", &go.transform());
+    text.AddComponent<RectTransform>().Stretch(left, 0, icon ? h * 0.3f : 0, 0);
+    Text& t = text.AddComponent<Text>();
+    t.SetText(spec.label);
+    t.SetFont(UiFont::Display);
+    t.SetFontSize(h * 0.42f);
+    t.SetColor(Colors::kInk);
+    t.SetRaycastTarget(false);
+    return b;
+}
+
+}  // namespace
+
+GButton& Button(World& w, Transform& parent, const ButtonSpec& spec) {
+    return spec.look == ButtonLook::Plain ? PlainButton(w, parent, spec) : RoundButton(w, parent, spec);
 }
 
 GStateManager& Manager(World& w, std::string_view firstState, float fadeDuration) {
@@ -152,7 +252,7 @@ GStateManager& Manager(World& w, std::string_view firstState, float fadeDuration
 
     GameObject& shield = w.CreateObject("Shield");
     AddCanvas(shield, GStateManager::kPopupSortOrder - 1);
-    Panel(w, shield.transform(), "Dim", Palette::kShade);
+    Panel(w, shield.transform(), "Dim", Colors::kShade);
     shield.SetActive(false);
     mgr.m_Shield = &shield;
 

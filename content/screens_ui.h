@@ -1,8 +1,11 @@
-// Builders for the screens' scene content: canvases, panels, labels, buttons, the screen manager
-// with its shields and fade, and the shared show and hide animations of screens, popups and
-// overlays (real time, ending with the events the screen base and overlays wait for).
+// The one vocabulary content builds screens with: canvases, boxes, panels, labels and words, cards,
+// buttons (specs named field by field), the colours and icons, the screen manager with its shields
+// and fade, and the shared show and hide animations of screens, popups and overlays (real time,
+// ending with the events the screen base and overlays wait for).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/engine.h"
@@ -15,15 +18,84 @@
 
 namespace sb::content::screens {
 
-// Colours shared by the placeholder screens and the demo.
-struct Palette {
-    static constexpr Color kInk{0.98f, 0.98f, 1.0f, 1};
+// The screens' colours: the game scene's, then the placeholder screens' and the demos'.
+struct Colors {
+    static constexpr Color kInk{1, 1, 1, 1};
+    static constexpr Color kInkSoft{1, 1, 1, 0.78f};
+    static constexpr Color kDark{0.13f, 0.15f, 0.24f, 1};
+    static constexpr Color kCard{0.99f, 0.97f, 0.93f, 1};
+    static constexpr Color kCardInk{0.2f, 0.22f, 0.33f, 1};
+    static constexpr Color kGreen{0.3f, 0.78f, 0.45f, 1};
+    static constexpr Color kGreenShadow{0.16f, 0.5f, 0.27f, 1};
+    static constexpr Color kOrange{0.99f, 0.6f, 0.18f, 1};
+    static constexpr Color kOrangeShadow{0.72f, 0.37f, 0.06f, 1};
+    static constexpr Color kBlue{0.25f, 0.6f, 0.93f, 1};
+    static constexpr Color kBlueShadow{0.12f, 0.36f, 0.62f, 1};
+    static constexpr Color kRed{0.93f, 0.33f, 0.33f, 1};
+    static constexpr Color kRedShadow{0.62f, 0.16f, 0.18f, 1};
+    static constexpr Color kGrey{0.55f, 0.58f, 0.68f, 1};
+    static constexpr Color kGreyShadow{0.33f, 0.35f, 0.44f, 1};
+    static constexpr Color kSky{0.84f, 0.9f, 0.95f, 1};
+    static constexpr Color kPaleInk{0.98f, 0.98f, 1.0f, 1};
     static constexpr Color kShade{0.05f, 0.06f, 0.1f, 0.55f};
     static constexpr Color kAccent{0.98f, 0.62f, 0.2f, 1};
     static constexpr Color kAccentShadow{0.62f, 0.34f, 0.08f, 1};
     static constexpr Color kCool{0.26f, 0.62f, 0.9f, 1};
     static constexpr Color kCoolShadow{0.12f, 0.33f, 0.55f, 1};
 };
+
+// Font Awesome 4.7 code points used on the buttons.
+namespace icon {
+constexpr uint32_t Play = 0xf04b, Pause = 0xf04c, Cog = 0xf013, Cart = 0xf07a, Trophy = 0xf091, Share = 0xf1e0,
+                   Home = 0xf015, Star = 0xf005, Facebook = 0xf09a, Info = 0xf05a, Video = 0xf03d, Close = 0xf00d,
+                   Power = 0xf011, Diamond = 0xf219, Hand = 0xf25a, Heart = 0xf004, Check = 0xf00c, Refresh = 0xf021;
+}  // namespace icon
+
+// The UTF-8 text of one code point.
+std::string Utf8(uint32_t codePoint);
+
+// A child of `parent` placed by anchors (both at `anchor`), position and size.
+GameObject& Box(World& w, Transform& parent, std::string_view name, Vector2 anchor, Vector2 position, Vector2 size);
+
+// A text in a box; `font` Display for titles and numbers.
+struct WordsSpec {
+    std::string_view name{};
+    std::string_view text{};
+    Vector2 anchor{0.5f, 0.5f};
+    Vector2 position{};
+    Vector2 size{};
+    float fontSize = 40;
+    Color color = Colors::kInk;
+    UiFont font = UiFont::Display;
+    TextAnchor align = TextAnchor::MiddleCenter;
+};
+Text& Words(World& w, Transform& parent, const WordsSpec& spec);
+
+// A rounded card with a soft shadow under it.
+GameObject& Card(World& w, Transform& parent, std::string_view name, Vector2 position, Vector2 size,
+                 Color color = Colors::kCard);
+
+enum class ButtonLook : uint8_t {
+    // The game's: a pill that sinks onto its shadow with a click sound, an icon, then a label in
+    // the display face; no icon and no label leave them out (a round icon button).
+    Round,
+    // The placeholder screens' and the demos': a rounded box with its label in the body face,
+    // sinking onto its shadow only with the Shadow transition; no sound.
+    Plain,
+};
+struct ButtonSpec {
+    std::string_view name{};
+    std::string_view label{};  // empty: none
+    uint32_t icon = 0;         // a code point of the icon font (Round only); 0: none
+    Vector2 anchor{0.5f, 0.5f};
+    Vector2 position{};
+    Vector2 size{};
+    Color color{};
+    Color shadow{};                                                  // what it sinks onto
+    GButton::eTransition transition = GButton::eTransition::Shadow;  // Plain only: Round always sinks
+    ButtonLook look = ButtonLook::Round;
+};
+GButton& Button(World& w, Transform& parent, const ButtonSpec& spec);
 
 // Controllers with the states "Idle" (the shown pose, the default), "Show" and "Hide".
 // Screens and popups: both clips end with the event "OnAnimationFinish". Overlays: "Hide" ends
@@ -43,11 +115,7 @@ GameObject& Stretched(World& w, Transform& parent, std::string_view name);
 GameObject& SafeContent(World& w, Transform& parent);
 Image& Panel(World& w, Transform& parent, std::string_view name, Color color, float cornerRadius = 0);
 Text& Label(World& w, Transform& parent, std::string_view name, std::string_view text, float size,
-            Color color = Palette::kInk, UiFont font = UiFont::Body);
-// A rounded button with a centred label. Shadow buttons get a drop shadow to sink onto.
-GButton& Button(World& w, Transform& parent, std::string_view name, std::string_view label, Vector2 position,
-                Vector2 size, GButton::eTransition kind, Color color, Color shadowColor);
-
+            Color color = Colors::kPaleInk, UiFont font = UiFont::Body);
 // A screen object: the component T, an animator in real time with `controller`, a canvas and a
 // canvas group on the object, a background panel over the whole screen and a child "Content"
 // inside the screen's safe area, where the screen's controls go. Added to the manager. A screen

@@ -18,11 +18,16 @@ constexpr const char* kBellSlash = "\xef\x87\xb6";  // U+F1F6
 
 GButton& IconButton(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
                     Color shadowColor, const char* onIcon, const char* offIcon, GameObject*& on, GameObject*& off) {
-    GButton& b =
-        screens::Button(w, parent, name, "", position, {size, size}, GButton::eTransition::Shadow, color, shadowColor);
-    on =
-        &screens::Label(w, b.transform(), "On", onIcon, size * 0.5f, screens::Palette::kInk, UiFont::Icon).gameObject();
-    off = &screens::Label(w, b.transform(), "Off", offIcon, size * 0.5f, screens::Palette::kInk, UiFont::Icon)
+    GButton& b = screens::Button(w, parent,
+                                 {.name = name,
+                                  .position = position,
+                                  .size = {size, size},
+                                  .color = color,
+                                  .shadow = shadowColor,
+                                  .look = screens::ButtonLook::Plain});
+    on = &screens::Label(w, b.transform(), "On", onIcon, size * 0.5f, screens::Colors::kPaleInk, UiFont::Icon)
+              .gameObject();
+    off = &screens::Label(w, b.transform(), "Off", offIcon, size * 0.5f, screens::Colors::kPaleInk, UiFont::Icon)
                .gameObject();
     AddClickSound(b.gameObject());
     return b;

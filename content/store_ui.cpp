@@ -83,7 +83,13 @@ Text& IconLabel(GButton& b, const char* icon) {
 
 GButton& IconButton(World& w, Transform& parent, const char* name, const char* icon, Vector2 anchor, Vector2 pos,
                     float size) {
-    GButton& b = ui::Button(w, parent, name, "", {0, 0}, {size, size}, Kind::Tween, Color{1, 1, 1, 0.92f}, Color{});
+    GButton& b = ui::Button(w, parent,
+                            {.name = name,
+
+                             .size = {size, size},
+                             .color = Color{1, 1, 1, 0.92f},
+                             .transition = Kind::Tween,
+                             .look = ui::ButtonLook::Plain});
     ui::Place(b.gameObject(), anchor, anchor, pos, {size, size});
     b.gameObject().GetComponent<Image>()->SetCornerRadius(size * 0.5f);
     IconLabel(b, icon).SetColor(Color::Hex(0x3b2f73));
@@ -162,7 +168,7 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     // The title bar: back, title, gem balance.
     GameObject& title = w.CreateObject("Title", &content);
     ui::Place(title, {0, 1}, {1, 1}, {0, -150}, {0, 160});
-    ui::Label(w, title.transform(), "Text", "STORE", 96, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, title.transform(), "Text", "STORE", 96, ui::Colors::kPaleInk, UiFont::Display);
     GButton& back = IconButton(w, content, "Back", "\xef\x81\xa0", {0, 1}, {110, -150}, 130);  // arrow-left
     back.m_OnClick.Add([&store] { store.OnKeyBack(); });
 
@@ -174,7 +180,7 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     ui::Label(w, gemIcon.transform(), "Text", "\xef\x88\x99", 56, Color::Hex(0x3ff0e0), UiFont::Icon);  // diamond
     GameObject& gemCount = w.CreateObject("Count", &gems.transform());
     ui::Place(gemCount, {0, 0}, {1, 1}, {40, 0}, {-100, 0});
-    ui::Label(w, gemCount.transform(), "Text", "0", 60, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, gemCount.transform(), "Text", "0", 60, ui::Colors::kPaleInk, UiFont::Display);
     gemCount.transform().Find("Text")->gameObject().AddComponent<GTextGem>();
 
     // Previous and next.
@@ -186,37 +192,54 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     store.m_RightButton = &right.gameObject();
 
     // Choose (owned) or buy (locked), in the same place.
-    GButton& select = ui::Button(w, content, "Select", "SELECT", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0x4cc66b),
-                                 Color::Hex(0x2e8a45));
+    GButton& select = ui::Button(w, content,
+                                 {.name = "Select",
+                                  .label = "SELECT",
+
+                                  .size = {620, 170},
+                                  .color = Color::Hex(0x4cc66b),
+                                  .shadow = Color::Hex(0x2e8a45),
+                                  .look = ui::ButtonLook::Plain});
     ui::Place(select.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 480}, {620, 170});
     select.m_OnClick.Add([&store] { store.OnButtonPlay(); });
     store.m_SelectButton = &select.gameObject();
 
-    GButton& buy =
-        ui::Button(w, content, "Buy", "", {0, 0}, {620, 170}, Kind::Shadow, Color::Hex(0xef5b5b), Store::kActiveShadow);
+    GButton& buy = ui::Button(w, content,
+                              {.name = "Buy",
+
+                               .size = {620, 170},
+                               .color = Color::Hex(0xef5b5b),
+                               .shadow = Store::kActiveShadow,
+                               .look = ui::ButtonLook::Plain});
     ui::Place(buy.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 480}, {620, 170});
     buy.m_OnClick.Add([&store] { store.OnButtonBuy(); });
     GameObject& priceIcon = w.CreateObject("Icon", &buy.transform());
     ui::Place(priceIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-110, 0}, {90, 90});
-    ui::Label(w, priceIcon.transform(), "Text", "\xef\x88\x99", 64, ui::Palette::kInk, UiFont::Icon);
+    ui::Label(w, priceIcon.transform(), "Text", "\xef\x88\x99", 64, ui::Colors::kPaleInk, UiFont::Icon);
     GameObject& price = w.CreateObject("Price", &buy.transform());
     ui::Place(price, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {260, 120});
-    store.m_PriceText = &ui::Label(w, price.transform(), "Text", "0", 76, ui::Palette::kInk, UiFont::Display);
+    store.m_PriceText = &ui::Label(w, price.transform(), "Text", "0", 76, ui::Colors::kPaleInk, UiFont::Display);
     store.m_BuyButton = &buy;
     store.btnBuyShadow = buy.gameObject().GetComponent<Shadow>();
     buy.gameObject().SetActive(false);
 
     // Free gems for a rewarded video, under the buy and select buttons and clear of the banner.
-    GButton& video = ui::Button(w, content, "FreeGems", "", {0, 0}, {520, 130}, Kind::Shadow, Color::Hex(0xffb627),
-                                Store::kActiveShadow);
+    GButton& video = ui::Button(w, content,
+                                {.name = "FreeGems",
+
+                                 .size = {520, 130},
+                                 .color = Color::Hex(0xffb627),
+                                 .shadow = Store::kActiveShadow,
+                                 .look = ui::ButtonLook::Plain});
     ui::Place(video.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 300}, {520, 130});
     video.m_OnClick.Add([&store] { store.FreeGemClicked(); });
     GameObject& videoIcon = w.CreateObject("Icon", &video.transform());
     ui::Place(videoIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {-160, 0}, {90, 90});
-    ui::Label(w, videoIcon.transform(), "Text", "\xef\x80\xbd", 56, ui::Palette::kInk, UiFont::Icon);  // video-camera
+    ui::Label(w, videoIcon.transform(), "Text", "\xef\x80\xbd", 56, ui::Colors::kPaleInk,
+              UiFont::Icon);  // video-camera
     GameObject& videoText = w.CreateObject("Text", &video.transform());
     ui::Place(videoText, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {320, 110});
-    ui::Label(w, videoText.transform(), "Label", "FREE +25", 54, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, videoText.transform(), "Label", "FREE +25", 54, ui::Colors::kPaleInk, UiFont::Display);
     store.btnVideo = &video;
     store.btnVideoShadow = video.gameObject().GetComponent<Shadow>();
     stage.SetActive(false);

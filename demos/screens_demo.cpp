@@ -37,7 +37,15 @@ public:
 template <class F>
 GButton& ActionButton(World& w, Transform& parent, const char* name, const char* label, float y, Kind kind, Color color,
                       Color shadow, F&& action) {
-    GButton& b = ui::Button(w, parent, name, label, {0, y}, {680, 140}, kind, color, shadow);
+    GButton& b = ui::Button(w, parent,
+                            {.name = name,
+                             .label = label,
+                             .position = {0, y},
+                             .size = {680, 140},
+                             .color = color,
+                             .shadow = shadow,
+                             .transition = kind,
+                             .look = ui::ButtonLook::Plain});
     content::settings::AddClickSound(b.gameObject());
     b.m_OnClick.Add(std::forward<F>(action));
     return b;
@@ -49,7 +57,7 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
     Transform& content = *s.transform().Find("Content");
     GameObject& head = w.CreateObject("Title", &content);
     ui::Place(head, {0, 1}, {1, 1}, {0, -260}, {0, 200});
-    ui::Label(w, head.transform(), "Text", title, 110, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, head.transform(), "Text", title, 110, ui::Colors::kPaleInk, UiFont::Display);
     GameObject& sub = w.CreateObject("Subtitle", &content);
     ui::Place(sub, {0, 1}, {1, 1}, {0, -400}, {0, 80});
     ui::Label(w, sub.transform(), "Text", "placeholder screen", 44, Color{1, 1, 1, 0.7f});
@@ -60,9 +68,9 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
     Transform& c = card.transform();
     GStateManager* m = &mgr;
     const std::string target = other;
-    ActionButton(w, c, "Concurrent", "Both animate", 425, Kind::Shadow, ui::Palette::kAccent,
-                 ui::Palette::kAccentShadow, [m, target] { m->ConcurrentLoad(target); });
-    ActionButton(w, c, "Transition", "Fade across", 255, Kind::Shadow, ui::Palette::kCool, ui::Palette::kCoolShadow,
+    ActionButton(w, c, "Concurrent", "Both animate", 425, Kind::Shadow, ui::Colors::kAccent, ui::Colors::kAccentShadow,
+                 [m, target] { m->ConcurrentLoad(target); });
+    ActionButton(w, c, "Transition", "Fade across", 255, Kind::Shadow, ui::Colors::kCool, ui::Colors::kCoolShadow,
                  [m, target] { m->TransitionLoad(target); });
     ActionButton(w, c, "Load", "Swap at once", 85, Kind::Tween, Color{0.45f, 0.75f, 0.42f, 1}, Color{},
                  [m, target] { m->Load(target); });
@@ -90,9 +98,9 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
                      pm->IncreaseScore(1);
                  });
     // The sound and vibration switches in the top corners.
-    content::settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Palette::kCool, ui::Palette::kCoolShadow);
-    content::settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Palette::kCool,
-                                     ui::Palette::kCoolShadow);
+    content::settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Colors::kCool, ui::Colors::kCoolShadow);
+    content::settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Colors::kCool,
+                                     ui::Colors::kCoolShadow);
     GameObject& hint = w.CreateObject("Keys", &content);
     ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
     ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});
@@ -134,8 +142,8 @@ void BuildScene(World& w) {
     ui::Label(w, body.transform(), "Text", "The music pauses while I am open.\nThe back key closes me.", 42,
               Color{0.2f, 0.2f, 0.26f, 1});
     GPopup* pp = &popup;
-    ActionButton(w, box.transform(), "Close", "Close", -220, Kind::Shadow, ui::Palette::kAccent,
-                 ui::Palette::kAccentShadow, [pp] { pp->Close(); });
+    ActionButton(w, box.transform(), "Close", "Close", -220, Kind::Shadow, ui::Colors::kAccent,
+                 ui::Colors::kAccentShadow, [pp] { pp->Close(); });
     // Closing gives the screen below its music back.
     for (DemoScreen* s : {&a, &b}) s->overrideBGM = {{"Popup", {eGStateBGMType::Resume, 0}}};
 

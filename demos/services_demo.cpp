@@ -38,7 +38,7 @@ void BuildScene(World& w) {
     Transform& c = root.transform();
     GameObject& head = w.CreateObject("Title", &c);
     ui::Place(head, {0, 1}, {1, 1}, {0, -200}, {0, 160});
-    ui::Label(w, head.transform(), "Text", "SERVICES", 110, ui::Palette::kInk, UiFont::Display);
+    ui::Label(w, head.transform(), "Text", "SERVICES", 110, ui::Colors::kPaleInk, UiFont::Display);
     GameObject& statusGo = w.CreateObject("Status", &c);
     ui::Place(statusGo, {0, 1}, {1, 1}, {0, -330}, {0, 80});
     Text& status =
@@ -51,14 +51,21 @@ void BuildScene(World& w) {
         const char* label;
         Color color;
     };
-    const Entry entries[] = {{"ShowBanner", "Banner", ui::Palette::kAccent},
-                             {"ShowInterstitial", "Interstitial", ui::Palette::kCool},
+    const Entry entries[] = {{"ShowBanner", "Banner", ui::Colors::kAccent},
+                             {"ShowInterstitial", "Interstitial", ui::Colors::kCool},
                              {"ShowVideo", "Rewarded video", Color{0.45f, 0.75f, 0.42f, 1}},
                              {"SubmitScore", "Submit a score", Color{0.62f, 0.45f, 0.85f, 1}},
                              {"ShowLeaderboard", "Leaderboard", Color{0.95f, 0.45f, 0.4f, 1}}};
     float y = 420;
     for (const Entry& e : entries) {
-        GButton& b = ui::Button(w, c, e.name, e.label, {0, y}, {680, 140}, Kind::Tween, e.color, Color{});
+        GButton& b = ui::Button(w, c,
+                                {.name = e.name,
+                                 .label = e.label,
+                                 .position = {0, y},
+                                 .size = {680, 140},
+                                 .color = e.color,
+                                 .transition = Kind::Tween,
+                                 .look = ui::ButtonLook::Plain});
         const std::string_view name = e.name;  // a literal: lives as long as the program
         b.m_OnClick.Add([am, gm, st, name] {
             if (name == "ShowBanner") {
