@@ -520,7 +520,7 @@ bool Session::StepReplay(double realDeltaTime) {
         covered += dt;
         ++n;
         // The frame a screenshot was asked of is drawn: it ends this batch.
-        if (static_cast<long>(replayFrame_ + n) == options_.screenshotFrame) break;
+        if (static_cast<long>(replayFrame_) + static_cast<long>(n) == options_.screenshotFrame) break;
     }
     replayOwed_ -= covered;
     if (replayOwed_ > 0.25) replayOwed_ = 0.25;  // a stall is not made up for at once
