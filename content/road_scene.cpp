@@ -178,7 +178,6 @@ Text& Title(World& w, Transform& parent, std::string_view text, Vector2 position
     return Words(w, parent,
                  {.name = "Title",
                   .text = text,
-
                   .position = position,
                   .size = {1000, size * 1.3f},
                   .fontSize = size,
@@ -190,7 +189,6 @@ Text& Line(World& w, Transform& parent, std::string_view name, std::string_view 
     return Words(w, parent,
                  {.name = name,
                   .text = text,
-
                   .position = position,
                   .size = {760, size * 1.5f},
                   .fontSize = size,
@@ -327,12 +325,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     GameObject& tag = Box(w, promo.transform(), "Tag", {1, 1}, {-10, -6}, {110, 54});
     ui::Panel(w, tag.transform(), "Back", Colors::kRed, 27).SetRaycastTarget(false);
     Words(w, tag.transform(),
-          {.name = "Text",
-           .text = "NEW",
-
-           .size = {110, 54},
-           .fontSize = 34,
-           .color = Colors::kInk});
+          {.name = "Text", .text = "NEW", .size = {110, 54}, .fontSize = 34, .color = Colors::kInk});
     menu.Promo = &promoImage;
     menu.PromoObject = &promo;
 
@@ -341,7 +334,6 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     Words(w, hint.transform(),
           {.name = "Icon",
            .text = Utf8(icon::Hand),
-
            .position = {-330, 6},
            .size = {110, 130},
            .fontSize = 80,
@@ -350,7 +342,6 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     Text& tapText = Words(w, hint.transform(),
                           {.name = "Text",
                            .text = "TAP TO PLAY",
-
                            .position = {50, 0},
                            .size = {700, 130},
                            .fontSize = 100,
@@ -457,7 +448,6 @@ void BuildResume(World& w, GStateManager& mgr) {
     Words(w, c,
           {.name = "Count",
            .text = "3",
-
            .position = {0, 80},
            .size = {600, 500},
            .fontSize = 380,
@@ -465,7 +455,6 @@ void BuildResume(World& w, GStateManager& mgr) {
     Words(w, c,
           {.name = "Ready",
            .text = "GET READY",
-
            .position = {0, -260},
            .size = {900, 120},
            .fontSize = 90,
@@ -498,13 +487,9 @@ void BuildContinue(World& w, GStateManager& mgr) {
     Image& disc = ui::Panel(w, inner.transform(), "Disc", Colors::kCard);
     disc.SetSprite(&DiscSprite());
     disc.SetRaycastTarget(false);
-    Text& number = Words(w, dial.transform(),
-                         {.name = "Number",
-                          .text = "5",
-
-                          .size = {300, 300},
-                          .fontSize = 190,
-                          .color = Colors::kCardInk});
+    Text& number =
+        Words(w, dial.transform(),
+              {.name = "Number", .text = "5", .size = {300, 300}, .fontSize = 190, .color = Colors::kCardInk});
     ContinueCountdownView& view = offer.gameObject().AddComponent<ContinueCountdownView>();
     view.offer = &offer;
     view.ring = &ring;
@@ -548,7 +533,6 @@ void BuildEnd(World& w, GStateManager& mgr) {
     Words(w, t,
           {.name = "ScoreLabel",
            .text = "SCORE",
-
            .position = {0, 430},
            .size = {600, 70},
            .fontSize = 54,
@@ -556,7 +540,6 @@ void BuildEnd(World& w, GStateManager& mgr) {
     Text& score = Words(w, t,
                         {.name = "Score",
                          .text = "0",
-
                          .position = {0, 325},
                          .size = {700, 170},
                          .fontSize = 170,
@@ -565,7 +548,6 @@ void BuildEnd(World& w, GStateManager& mgr) {
     Text& best = Words(w, t,
                        {.name = "Best",
                         .text = "",
-
                         .position = {0, 210},
                         .size = {700, 70},
                         .fontSize = 50,
@@ -624,8 +606,18 @@ void BuildSetting(World& w, GStateManager& mgr) {
     GameObject& card = PopupCard(w, setting, size);
     Transform& t = card.transform();
     Title(w, t, "SETTINGS", {0, 410});
-    settings::SoundToggle(w, t, "ButtonSound", {-150, 190}, 200, Colors::kGreen, Colors::kGreenShadow);
-    settings::VibrateToggle(w, t, "ButtonVibrate", {150, 190}, 200, Colors::kBlue, Colors::kBlueShadow);
+    settings::SoundToggle(w, t,
+                          {.name = "ButtonSound",
+                           .position = {-150, 190},
+                           .size = 200,
+                           .color = Colors::kGreen,
+                           .shadow = Colors::kGreenShadow});
+    settings::VibrateToggle(w, t,
+                            {.name = "ButtonVibrate",
+                             .position = {150, 190},
+                             .size = 200,
+                             .color = Colors::kBlue,
+                             .shadow = Colors::kBlueShadow});
     Line(w, t, "SoundLabel", "SOUND", {-150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
     Line(w, t, "VibrateLabel", "VIBRATION", {150, 40}, 40, Colors::kGrey).SetFont(UiFont::Display);
     GameObject& rate = Button(w, t,
@@ -708,7 +700,6 @@ void BuildRate(World& w, GStateManager& mgr) {
         Words(w, t,
               {.name = "Star",
                .text = Utf8(icon::Star),
-
                .position = {-240.0f + 120.0f * static_cast<float>(i), 170},
                .size = {110, 110},
                .fontSize = 92,

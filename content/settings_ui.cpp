@@ -16,14 +16,15 @@ constexpr const char* kVolumeOff = "\xef\x80\xa6";  // U+F026
 constexpr const char* kBell = "\xef\x83\xb3";       // U+F0F3
 constexpr const char* kBellSlash = "\xef\x87\xb6";  // U+F1F6
 
-GButton& IconButton(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
-                    Color shadowColor, const char* onIcon, const char* offIcon, GameObject*& on, GameObject*& off) {
+GButton& IconButton(World& w, Transform& parent, const ToggleSpec& spec, const char* onIcon, const char* offIcon,
+                    GameObject*& on, GameObject*& off) {
+    const float size = spec.size;
     GButton& b = screens::Button(w, parent,
-                                 {.name = name,
-                                  .position = position,
+                                 {.name = spec.name,
+                                  .position = spec.position,
                                   .size = {size, size},
-                                  .color = color,
-                                  .shadow = shadowColor,
+                                  .color = spec.color,
+                                  .shadow = spec.shadow,
                                   .look = screens::ButtonLook::Plain});
     on = &screens::Label(w, b.transform(), "On", onIcon, size * 0.5f, screens::Colors::kPaleInk, UiFont::Icon)
               .gameObject();
@@ -37,20 +38,18 @@ GButton& IconButton(World& w, Transform& parent, std::string_view name, Vector2 
 
 void AddClickSound(GameObject& go) { go.AddComponent<ButtonClickSound>().index = GAudioDefine::SFX::UIConfirm; }
 
-GButton& SoundToggle(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
-                     Color shadowColor) {
+GButton& SoundToggle(World& w, Transform& parent, const ToggleSpec& spec) {
     GameObject *on = nullptr, *off = nullptr;
-    GButton& b = IconButton(w, parent, name, position, size, color, shadowColor, kVolumeUp, kVolumeOff, on, off);
+    GButton& b = IconButton(w, parent, spec, kVolumeUp, kVolumeOff, on, off);
     ButtonAudioSetting& t = b.gameObject().AddComponent<ButtonAudioSetting>();
     t.m_UnMuteObject = on;
     t.m_MuteObject = off;
     return b;
 }
 
-GButton& VibrateToggle(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
-                       Color shadowColor) {
+GButton& VibrateToggle(World& w, Transform& parent, const ToggleSpec& spec) {
     GameObject *on = nullptr, *off = nullptr;
-    GButton& b = IconButton(w, parent, name, position, size, color, shadowColor, kBell, kBellSlash, on, off);
+    GButton& b = IconButton(w, parent, spec, kBell, kBellSlash, on, off);
     ButtonVibrateSetting& t = b.gameObject().AddComponent<ButtonVibrateSetting>();
     t.m_VibrateObject = on;
     t.m_OffVibrateObject = off;

@@ -12,12 +12,17 @@ namespace sb::content::settings {
 // Gives `go` the UI confirm click with its light tap on pointer down.
 void AddClickSound(GameObject& go);
 
-// A square button at `position` (centre anchors) of `size` that flips the mute switch; it shows
-// a speaker, crossed out while muted, and clicks.
-GButton& SoundToggle(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
-                     Color shadowColor);
+// A square switch at `position` (centre anchors), `size` wide, sinking onto `shadow`.
+struct ToggleSpec {
+    std::string_view name{};
+    Vector2 position{};
+    float size = 0;
+    Color color{};
+    Color shadow{};
+};
+// A switch that flips the mute switch; it shows a speaker, crossed out while muted, and clicks.
+GButton& SoundToggle(World& w, Transform& parent, const ToggleSpec& spec);
 // The same for vibration: a bell, crossed out while vibration is off.
-GButton& VibrateToggle(World& w, Transform& parent, std::string_view name, Vector2 position, float size, Color color,
-                       Color shadowColor);
+GButton& VibrateToggle(World& w, Transform& parent, const ToggleSpec& spec);
 
 }  // namespace sb::content::settings

@@ -85,7 +85,6 @@ GButton& IconButton(World& w, Transform& parent, const char* name, const char* i
                     float size) {
     GButton& b = ui::Button(w, parent,
                             {.name = name,
-
                              .size = {size, size},
                              .color = Color{1, 1, 1, 0.92f},
                              .transition = Kind::Tween,
@@ -195,7 +194,6 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     GButton& select = ui::Button(w, content,
                                  {.name = "Select",
                                   .label = "SELECT",
-
                                   .size = {620, 170},
                                   .color = Color::Hex(0x4cc66b),
                                   .shadow = Color::Hex(0x2e8a45),
@@ -206,7 +204,6 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
 
     GButton& buy = ui::Button(w, content,
                               {.name = "Buy",
-
                                .size = {620, 170},
                                .color = Color::Hex(0xef5b5b),
                                .shadow = Store::kActiveShadow,
@@ -226,7 +223,6 @@ Store& BuildStore(World& w, GStateManager& manager, Light& gameLight) {
     // Free gems for a rewarded video, under the buy and select buttons and clear of the banner.
     GButton& video = ui::Button(w, content,
                                 {.name = "FreeGems",
-
                                  .size = {520, 130},
                                  .color = Color::Hex(0xffb627),
                                  .shadow = Store::kActiveShadow,

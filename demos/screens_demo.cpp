@@ -35,17 +35,10 @@ public:
 
 // Buttons click with the confirm sound and a light tap when pressed.
 template <class F>
-GButton& ActionButton(World& w, Transform& parent, const char* name, const char* label, float y, Kind kind, Color color,
-                      Color shadow, F&& action) {
-    GButton& b = ui::Button(w, parent,
-                            {.name = name,
-                             .label = label,
-                             .position = {0, y},
-                             .size = {680, 140},
-                             .color = color,
-                             .shadow = shadow,
-                             .transition = kind,
-                             .look = ui::ButtonLook::Plain});
+GButton& ActionButton(World& w, Transform& parent, ui::ButtonSpec spec, F&& action) {
+    spec.size = {680, 140};
+    spec.look = ui::ButtonLook::Plain;
+    GButton& b = ui::Button(w, parent, spec);
     content::settings::AddClickSound(b.gameObject());
     b.m_OnClick.Add(std::forward<F>(action));
     return b;
@@ -68,25 +61,56 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
     Transform& c = card.transform();
     GStateManager* m = &mgr;
     const std::string target = other;
-    ActionButton(w, c, "Concurrent", "Both animate", 425, Kind::Shadow, ui::Colors::kAccent, ui::Colors::kAccentShadow,
+    ActionButton(w, c,
+                 {.name = "Concurrent",
+                  .label = "Both animate",
+                  .position = {0, 425},
+                  .color = ui::Colors::kAccent,
+                  .shadow = ui::Colors::kAccentShadow},
                  [m, target] { m->ConcurrentLoad(target); });
-    ActionButton(w, c, "Transition", "Fade across", 255, Kind::Shadow, ui::Colors::kCool, ui::Colors::kCoolShadow,
+    ActionButton(w, c,
+                 {.name = "Transition",
+                  .label = "Fade across",
+                  .position = {0, 255},
+                  .color = ui::Colors::kCool,
+                  .shadow = ui::Colors::kCoolShadow},
                  [m, target] { m->TransitionLoad(target); });
-    ActionButton(w, c, "Load", "Swap at once", 85, Kind::Tween, Color{0.45f, 0.75f, 0.42f, 1}, Color{},
+    ActionButton(w, c,
+                 {.name = "Load",
+                  .label = "Swap at once",
+                  .position = {0, 85},
+                  .color = Color{0.45f, 0.75f, 0.42f, 1},
+                  .transition = Kind::Tween},
                  [m, target] { m->Load(target); });
-    ActionButton(w, c, "OpenPopup", "Open popup", -85, Kind::Tween, Color{0.62f, 0.45f, 0.85f, 1}, Color{},
+    ActionButton(w, c,
+                 {.name = "OpenPopup",
+                  .label = "Open popup",
+                  .position = {0, -85},
+                  .color = Color{0.62f, 0.45f, 0.85f, 1},
+                  .transition = Kind::Tween},
                  [m] { m->Popup("Popup"); });
-    ActionButton(w, c, "Hint", "Hint overlay", -255, Kind::ColorTint, Color{0.3f, 0.32f, 0.4f, 1}, Color{}, [m] {
-        GOverlay* o = m->FindOverlayByName("TouchToStart");
-        if (!o) return;
-        if (o->canvas()->enabled())
-            m->HideOverlay("TouchToStart", false);
-        else
-            m->ShowOverlay("TouchToStart", false);
-    });
+    ActionButton(w, c,
+                 {.name = "Hint",
+                  .label = "Hint overlay",
+                  .position = {0, -255},
+                  .color = Color{0.3f, 0.32f, 0.4f, 1},
+                  .transition = Kind::ColorTint},
+                 [m] {
+                     GOverlay* o = m->FindOverlayByName("TouchToStart");
+                     if (!o) return;
+                     if (o->canvas()->enabled())
+                         m->HideOverlay("TouchToStart", false);
+                     else
+                         m->ShowOverlay("TouchToStart", false);
+                 });
     // The score overlay pops on every point; hidden, it first appears and counts down from the old score.
-    ActionButton(w, c, "Score", "Score +1", -425, Kind::Shadow, Color{0.95f, 0.8f, 0.25f, 1},
-                 Color{0.6f, 0.45f, 0.1f, 1}, [m] {
+    ActionButton(w, c,
+                 {.name = "Score",
+                  .label = "Score +1",
+                  .position = {0, -425},
+                  .color = Color{0.95f, 0.8f, 0.25f, 1},
+                  .shadow = Color{0.6f, 0.45f, 0.1f, 1}},
+                 [m] {
                      PlayerManager* pm = PlayerManager::instance();
                      ScoreOverlay* o = m->GetOverlay<ScoreOverlay>("Score");
                      if (!pm || !o) return;
@@ -98,9 +122,19 @@ DemoScreen& PlaceholderScreen(World& w, GStateManager& mgr, const char* name, co
                      pm->IncreaseScore(1);
                  });
     // The sound and vibration switches in the top corners.
-    content::settings::SoundToggle(w, content, "Sound", {-420, 830}, 150, ui::Colors::kCool, ui::Colors::kCoolShadow);
-    content::settings::VibrateToggle(w, content, "Vibrate", {420, 830}, 150, ui::Colors::kCool,
-                                     ui::Colors::kCoolShadow);
+    namespace settings = content::settings;
+    settings::SoundToggle(w, content,
+                          {.name = "Sound",
+                           .position = {-420, 830},
+                           .size = 150,
+                           .color = ui::Colors::kCool,
+                           .shadow = ui::Colors::kCoolShadow});
+    settings::VibrateToggle(w, content,
+                            {.name = "Vibrate",
+                             .position = {420, 830},
+                             .size = 150,
+                             .color = ui::Colors::kCool,
+                             .shadow = ui::Colors::kCoolShadow});
     GameObject& hint = w.CreateObject("Keys", &content);
     ui::Place(hint, {0, 0}, {1, 0}, {0, 120}, {0, 80});
     ui::Label(w, hint.transform(), "Text", "Esc: back key", 40, Color{1, 1, 1, 0.6f});
@@ -142,8 +176,13 @@ void BuildScene(World& w) {
     ui::Label(w, body.transform(), "Text", "The music pauses while I am open.\nThe back key closes me.", 42,
               Color{0.2f, 0.2f, 0.26f, 1});
     GPopup* pp = &popup;
-    ActionButton(w, box.transform(), "Close", "Close", -220, Kind::Shadow, ui::Colors::kAccent,
-                 ui::Colors::kAccentShadow, [pp] { pp->Close(); });
+    ActionButton(w, box.transform(),
+                 {.name = "Close",
+                  .label = "Close",
+                  .position = {0, -220},
+                  .color = ui::Colors::kAccent,
+                  .shadow = ui::Colors::kAccentShadow},
+                 [pp] { pp->Close(); });
     // Closing gives the screen below its music back.
     for (DemoScreen* s : {&a, &b}) s->overrideBGM = {{"Popup", {eGStateBGMType::Resume, 0}}};
 
