@@ -1,10 +1,6 @@
 // The desktop backend's window and frame loop: window events, devices, the frame cap.
 #include "engine/sdl/desktop.h"
 
-#include <epoxy/gl.h>
-// epoxy first: SDL's headers must not bring in a GL header of their own.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +11,7 @@
 #include "engine/sdl/audio_mixer.h"
 #include "engine/sdl/gamepad_haptics.h"
 #include "engine/sdl/gl_backend.h"
-#include "engine/sdl/gl_renderers.h"
+#include "engine/sdl/gl_host.h"
 #include "engine/sdl/host_clock.h"
 #include "engine/sdl/sdl_events.h"
 #include "engine/web_address.h"
@@ -24,14 +20,9 @@
 namespace sb {
 
 struct DesktopHost::Impl {
-    World* world = nullptr;
+    GlHost host;
     DesktopConfig config;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool sdlStarted = false;
-    GlRenderers renderers;
     GlBackend backend;
-    InputMapper mapper;
     std::vector<SDL_GameController*> pads;
     bool devicesStarted = false;  // the gamepads and the sound device, after the first frame
     bool frameShown = false;
@@ -54,41 +45,20 @@ struct DesktopHost::Impl {
     VsyncPacing pacing{false, 60};
     double stepMs = 0;
 
-    void UpdateSize() {
-        int ww = 0, wh = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        SDL_GL_GetDrawableSize(window, &pw, &ph);
-        if (pw <= 0 || ph <= 0) return;
-        backend.width = pw;
-        backend.height = ph;
-        mapper.SetWindowSize(ww, wh, pw, ph);
-        world->app().info().screenWidth = pw;
-        world->app().info().screenHeight = ph;
-    }
+    void UpdateSize() { host.ReadSize(backend.width, backend.height); }
 
     void Shutdown() {
-        if (world) {
-            if (InternalsOf(*world).backend == &backend) {
-                InternalsOf(*world).backend = nullptr;
-                InternalsOf(*world).uiDrawListWanted = false;
-            }
-            if (config.audio) world->audio().SetDevice(nullptr);
+        host.Detach(backend, config.audio);
+        if (host.context) {
+            SDL_GL_MakeCurrent(host.window, host.context);
+            backend.ReleaseGl();
         }
-        if (context) SDL_GL_MakeCurrent(window, context);
-        if (context) backend.ReleaseGl();
-        renderers.Stop();
         for (SDL_GameController* p : pads) SDL_GameControllerClose(p);
         pads.clear();
         UpdateRumble();
-        if (context) SDL_GL_DeleteContext(context);
-        context = nullptr;
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
         if (devicesStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         devicesStarted = false;
-        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        sdlStarted = false;
-        world = nullptr;
+        host.Close();
     }
 };
 
@@ -116,14 +86,6 @@ void ShowLaunchScreen(World& world, SDL_Window* window) {
     Log::Info("Launch screen shown");
 }
 
-// Before the video system starts, so that its devices are set up with them.
-void SetInputHints() {
-    // One tap is one event: touches do not come back as mouse clicks, clicks not as touches.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-}
-
 bool NonEmpty(const char* variable) {
     const char* v = SDL_getenv(variable);
     return v && *v;
@@ -146,21 +108,14 @@ bool WindowCanBeShown() {
 
 bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& error) {
     Impl& d = *impl_;
-    d.world = &world;
     d.config = config;
-    SetInputHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
-        return false;
-    }
-    d.sdlStarted = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!d.host.StartVideo(world, error)) return false;
+    GlWindowSpec spec;
+    spec.title = config.title.c_str();
+    spec.centered = true;
+    spec.flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen) spec.flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    spec.contextError = "cannot create an OpenGL 3.3 core context";
     int width = std::max(1, config.width), height = std::max(1, config.height);
     SDL_Rect usable{};
     // The offscreen driver's "screen" is nominal: nothing to fit there.
@@ -175,42 +130,32 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
                       " to fit the screen");
         }
     }
-    d.window =
-        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!d.window) {
-        error = std::string("cannot open the window: ") + SDL_GetError();
+    spec.width = width;
+    spec.height = height;
+    if (!d.host.OpenWindow(spec, error)) {
         d.Shutdown();
         return false;
     }
-    d.context = SDL_GL_CreateContext(d.window);
-    if (!d.context) {
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
-        d.Shutdown();
-        return false;
-    }
-    SDL_GL_MakeCurrent(d.window, d.context);
     const bool vsync = config.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
     Log::Info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
               SDL_GetCurrentVideoDriver() + (vsync ? ", vsync" : ", no vsync"));
-    ShowLaunchScreen(world, d.window);
+    ShowLaunchScreen(world, d.host.window);
     const std::string& data = world.app().persistentDataPath();
     gl::SetProgramCache(data.empty() ? std::string() : data + "/gl-programs");
-    if (!d.renderers.Start(std::max(width, height))) {
-        error = "the renderer does not start (see the log)";
+    if (!d.host.StartRenderers(std::max(width, height), error)) {
         d.Shutdown();
         return false;
     }
-    d.backend.window = d.window;
-    d.backend.world = d.renderers.world.get();
-    d.backend.ui = d.renderers.ui.get();
-    d.backend.textures = d.renderers.textures.get();
+    d.backend.window = d.host.window;
+    d.backend.world = d.host.renderers.world.get();
+    d.backend.ui = d.host.renderers.ui.get();
+    d.backend.textures = d.host.renderers.textures.get();
     d.backend.screenshotFile = config.screenshotFile;
     d.backend.screenshotFrame = config.screenshotFrame;
     d.UpdateSize();
-    InternalsOf(world).backend = &d.backend;
-    InternalsOf(world).uiDrawListWanted = true;
+    d.host.Attach(d.backend);
     world.app().SetUrlOpener([&app = world.app()](std::string_view url) {
         OpenOnDesktop(url, app.persistentDataPath(), [](const std::string& address) {
             if (SDL_OpenURL(address.c_str()) != 0) Log::Warning("Cannot open " + address + ": " + SDL_GetError());
@@ -218,7 +163,7 @@ bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& e
     });
     SDL_DisplayMode mode;
     double refreshRate = 60;  // of the window's display; 60 when it does not say
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(d.window), &mode) == 0 && mode.refresh_rate > 0)
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(d.host.window), &mode) == 0 && mode.refresh_rate > 0)
         refreshRate = mode.refresh_rate;
     d.pacing = VsyncPacing(vsync, refreshRate);
     d.clock.Start(Now());
@@ -231,22 +176,24 @@ double DesktopHost::lastStepMs() const { return impl_->stepMs; }
 
 DesktopHost::TextRasterWork DesktopHost::textRasterWork() const {
     TextRasterWork w;
-    if (impl_->renderers.fonts) w.fontsOpened = impl_->renderers.fonts->opened();
-    if (impl_->renderers.atlas) {
-        w.glyphsRendered = impl_->renderers.atlas->rendered();
-        w.atlasRestarts = impl_->renderers.atlas->restarts();
+    if (impl_->host.renderers.fonts) w.fontsOpened = impl_->host.renderers.fonts->opened();
+    if (impl_->host.renderers.atlas) {
+        w.glyphsRendered = impl_->host.renderers.atlas->rendered();
+        w.atlasRestarts = impl_->host.renderers.atlas->restarts();
     }
     return w;
 }
 
-int DesktopHost::uiProgramsLinked() const { return impl_->renderers.ui ? impl_->renderers.ui->programsLinked() : 0; }
+int DesktopHost::uiProgramsLinked() const {
+    return impl_->host.renderers.ui ? impl_->host.renderers.ui->programsLinked() : 0;
+}
 
 void DesktopHost::Finish() { glFinish(); }
 
 bool DesktopHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
-    if (!d.window) return false;
-    World& world = *d.world;
+    if (!d.host.window) return false;
+    World& world = *d.host.world;
     if (d.frameShown && !d.devicesStarted) {
         // The sound device and the gamepads start once the first frame is shown, so that opening
         // the sound server's stream (a few ms with a server running) and looking for pads (the
@@ -280,8 +227,8 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                     case SDL_WINDOWEVENT_MAXIMIZED:
                         if (d.clock.paused()) {
                             d.clock.SetPaused(false, Now());  // the clock stood still while minimised
-                            world.audio().SetApplicationFocus((SDL_GetWindowFlags(d.window) & SDL_WINDOW_INPUT_FOCUS) !=
-                                                              0);
+                            world.audio().SetApplicationFocus(
+                                (SDL_GetWindowFlags(d.host.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
                         }
                         break;
                     // Sound holds while another window has the focus, as a phone holds it while
@@ -317,7 +264,7 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
                 break;
             default: {
                 DeviceEvent de;
-                if (ToDeviceEvent(e, de)) d.mapper.Feed(de, world.input());
+                if (ToDeviceEvent(e, de)) d.host.mapper.Feed(de, world.input());
                 break;
             }
         }

@@ -14,7 +14,9 @@
 // - No display: without SDL_VIDEODRIVER a window only SDL's offscreen or dummy driver could make is
 //   refused (`WindowCanBeShown`); tests, benchmarks and tools that want offscreen frames set the
 //   variable.
-// - Files by job: desktop.cpp (window, events, loop and cap), sdl_events.cpp (SDL events to device
+// - Files by job: desktop.cpp (what only the desktop has: display check, window fitting, launch
+//   screen, program cache, events, devices, loop and cap), gl_host.cpp (the window, context,
+//   renderers and teardown the web host shares), sdl_events.cpp (SDL events to device
 //   events), gl_backend.cpp (draw and present), gl_capture.cpp (captures and the screenshot),
 //   gl_renderers.cpp (the renderers both backends make and free together), world_renderer.cpp and
 //   world_shaders.cpp, ui_renderer.cpp, fonts.cpp and glyph_atlas.cpp, audio_mixer.cpp.

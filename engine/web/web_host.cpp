@@ -1,7 +1,6 @@
 // The browser backend's canvas, frame and event handling.
 #include "engine/web/web_host.h"
 
-#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -12,11 +11,9 @@
 
 #include "engine/frame_clock.h"
 #include "engine/input_feed.h"
-#include "engine/input_map.h"
 #include "engine/saved_data.h"
 #include "engine/sdl/audio_mixer.h"
-#include "engine/sdl/gl.h"
-#include "engine/sdl/gl_renderers.h"
+#include "engine/sdl/gl_host.h"
 #include "engine/sdl/overlay_draw.h"
 #include "engine/sdl/sdl_events.h"
 #include "engine/world_internals.h"
@@ -117,14 +114,9 @@ public:
 }  // namespace
 
 struct WebHost::Impl {
-    World* world = nullptr;
+    GlHost host;
     bool audio = true;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool sdlStarted = false;
-    GlRenderers renderers;
     WebGlBackend backend;
-    InputMapper mapper;
     FrameClock clock;
     WebHaptics vibration;
     bool hidden = false;
@@ -139,23 +131,14 @@ struct WebHost::Impl {
     std::size_t steps = 0;
 
     void UpdateSize() {
-        int ww = 0, wh = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        SDL_GL_GetDrawableSize(window, &pw, &ph);
-        if (pw <= 0 || ph <= 0) return;
-        backend.width = pw;
-        backend.height = ph;
-        mapper.SetWindowSize(ww, wh, pw, ph);
-        world->app().info().screenWidth = pw;
-        world->app().info().screenHeight = ph;
-        ReadInsets();
+        if (host.ReadSize(backend.width, backend.height)) ReadInsets();
     }
 
     // The page's safe-area insets over the canvas (CSS pixels, as the browser reports them from
     // its notch and home indicator) in drawing-buffer pixels.
     void ReadInsets() {
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GetWindowSize(host.window, &ww, &wh);
         if (ww <= 0 || wh <= 0) return;
         insetsVersion = EM_ASM_INT({ return Module.sbInsetsVersion | 0; });
         const double sx = static_cast<double>(backend.width) / ww, sy = static_cast<double>(backend.height) / wh;
@@ -163,7 +146,7 @@ struct WebHost::Impl {
             const double css = EM_ASM_DOUBLE({ return Module.sbSafeInsets ? Module.sbSafeInsets[$0] : 0; }, i);
             return static_cast<int>(std::ceil(css * scale - 0.01));
         };
-        ApplicationInfo::Insets& in = world->app().info().safeInsets;
+        ApplicationInfo::Insets& in = host.world->app().info().safeInsets;
         in.top = edge(0, sy);
         in.right = edge(1, sx);
         in.bottom = edge(2, sy);
@@ -172,7 +155,7 @@ struct WebHost::Impl {
 
     // Holds the screen wake lock while the game asks for it and the page is in front.
     void UpdateWakeLock() {
-        const bool want = world->app().keepAwake() && !hidden;
+        const bool want = host.world->app().keepAwake() && !hidden;
         if (want == awake) return;
         awake = want;
         EM_ASM(
@@ -187,12 +170,12 @@ struct WebHost::Impl {
         hidden = h;
         clock.SetPaused(h, PageMs() / 1000.0);
         // Every sound holds while the page is hidden; what the game paused stays paused.
-        world->audio().SetApplicationFocus(!h);
+        host.world->audio().SetApplicationFocus(!h);
         UpdateWakeLock();
     }
 
     void Feed(const DeviceEvent& de) {
-        if (!mapper.Feed(de, world->input())) return;
+        if (!host.mapper.Feed(de, host.world->input())) return;
         Key k;
         if (de.kind == DeviceEvent::Kind::FingerDown || de.kind == DeviceEvent::Kind::MouseDown)
             ++pointerPresses;
@@ -210,21 +193,8 @@ struct WebHost::Impl {
                 if (Module.sbKeepAwake) Module.sbKeepAwake(false);
             });
         }
-        if (world) {
-            if (InternalsOf(*world).backend == &backend) {
-                InternalsOf(*world).backend = nullptr;
-                InternalsOf(*world).uiDrawListWanted = false;
-            }
-            if (audio) world->audio().SetDevice(nullptr);
-        }
-        renderers.Stop();
-        if (context) SDL_GL_DeleteContext(context);
-        context = nullptr;
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
-        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        sdlStarted = false;
-        world = nullptr;
+        host.Detach(backend, audio);
+        host.Close();
     }
 };
 
@@ -237,52 +207,33 @@ void WebHost::Close() {
 
 bool WebHost::Open(World& world, bool audio, std::string& error) {
     Impl& d = *impl_;
-    d.world = &world;
     d.audio = audio;
-    // One tap is one event: touches do not come back as mouse clicks, clicks not as touches.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
-        return false;
-    }
-    d.sdlStarted = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (!d.host.StartVideo(world, error)) return false;
     // The page's style sizes the canvas (the viewport, portrait); SDL takes that size and
     // scales the drawing buffer by the device pixel ratio, and follows the page when it resizes.
-    const int cssW = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientWidth; }));
-    const int cssH = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientHeight; }));
-    d.window = SDL_CreateWindow("Switchback", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cssW, cssH,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!d.window) {
-        error = std::string("cannot take the canvas: ") + SDL_GetError();
+    GlWindowSpec spec;
+    spec.width = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientWidth; }));
+    spec.height = std::max(1, EM_ASM_INT({ return document.getElementById('canvas').clientHeight; }));
+    spec.flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    spec.profile = SDL_GL_CONTEXT_PROFILE_ES;
+    spec.minor = 0;
+    spec.windowError = "cannot take the canvas";
+    spec.contextError = "this browser gives no WebGL 2 context";
+    if (!d.host.OpenWindow(spec, error)) {
         d.Shutdown();
         return false;
     }
-    d.context = SDL_GL_CreateContext(d.window);
-    if (!d.context) {
-        error = std::string("this browser gives no WebGL 2 context: ") + SDL_GetError();
-        d.Shutdown();
-        return false;
-    }
-    SDL_GL_MakeCurrent(d.window, d.context);
     Log::Info(std::string("WebGL: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    if (!d.renderers.Start(960)) {
-        error = "the renderer does not start (see the log)";
+    if (!d.host.StartRenderers(960, error)) {
         d.Shutdown();
         return false;
     }
-    d.backend.world = d.renderers.world.get();
-    d.backend.ui = d.renderers.ui.get();
-    d.backend.textures = d.renderers.textures.get();
+    d.backend.world = d.host.renderers.world.get();
+    d.backend.ui = d.host.renderers.ui.get();
+    d.backend.textures = d.host.renderers.textures.get();
     d.UpdateSize();
-    InternalsOf(world).backend = &d.backend;
-    InternalsOf(world).uiDrawListWanted = true;
+    d.host.Attach(d.backend);
     // Links open in a new tab that cannot reach back into the game's; a file of the data folder
     // (the share picture) goes to the browser's share sheet, or downloads where there is none.
     world.app().SetUrlOpener([](std::string_view url) {
@@ -304,8 +255,8 @@ void WebHost::PressBack() { impl_->backPending = true; }
 
 bool WebHost::RunFrame(const FrameFn& step) {
     Impl& d = *impl_;
-    if (!d.window) return false;
-    World& world = *d.world;
+    if (!d.host.window) return false;
+    World& world = *d.host.world;
     InputFeed(world.input()).BeginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -1,7 +1,8 @@
 // The browser backend: the page's canvas with a WebGL 2 context, the same world and UI renderers
 // as the desktop, touch, mouse and keys through SDL2, our mixer's sound on the page's audio
 // context, the data folder kept in the browser's database, and the world run one frame per
-// animation frame of the page.
+// animation frame of the page. The window, context and renderers come from the core both hosts
+// share (engine/sdl/gl_host.h); this host keeps the canvas, the database and the page's hooks.
 //
 // - The data folder `/data` lives in IndexedDB: read whole before main, written back after every
 //   finished save (announced through engine/saved_data.h), one write at a time; an unreadable
