@@ -1,4 +1,5 @@
 // The 4x4 matrices of platform/math.h: transforms, projections, products and the inverse.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/math.h"
