@@ -245,8 +245,10 @@ int main(int argc, char** argv) {
             verifySeconds += s;
         }
     const double msPerMinute = sb::bench::Median(perMinute);
-    std::printf("verification: %.1f ms per minute of play (median of %zu), %.0f one-minute runs per second per core\n",
-                msPerMinute, perMinute.size(), 1000.0 / msPerMinute);
+    std::printf(
+        "verification: %.1f ms per minute of play (median of %zu), %.0f one-minute runs per second per core, "
+        "%.0fx real time over all\n",
+        msPerMinute, perMinute.size(), 1000.0 / msPerMinute, playSeconds / verifySeconds);
 
     // Submissions: distinct players, each record once, one verification worker; acknowledgement latency.
     const auto subs = GameRecords(401, 60);
