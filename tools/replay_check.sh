@@ -5,8 +5,9 @@
 # sanitizer, clang and web builds replay; the web build (the page's WebAssembly simulation as a
 # Node.js program, frames as fast as they come) records WEB_SEEDS sessions that the desktop builds
 # replay; and the record the page itself made in headless Chromium with taps (build/web/shots/
-# page-run.sbrun, written by the browser test) replays on the desktop. A build that is missing is
-# named and fails the check. Prints one line per pair: matching runs of all.
+# page-run.sbrun, written by the browser test) replays on the desktop. A missing build is named
+# and fails the check; a missing page record is named only (no browser started here). Prints one
+# line per pair: the runs that match of all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seeds=${1:-2}
@@ -63,8 +64,8 @@ page=build/web/shots/page-run.sbrun
 if [ -f "$page" ]; then
   pair page release 1 "$page"
 else
-  echo "replay check: $page is missing (the browser test writes it)"
-  failed=1
+  # The browser test writes it; it skips (with its own message) only where no browser starts.
+  echo "replay check: no $page (the browser test did not play here): the page's own run was not replayed"
 fi
 echo "replay check: $(( $(date +%s) - start )) s"
 exit "$failed"
