@@ -281,7 +281,13 @@ asio::awaitable<std::optional<PlayerRow>> Api::Authenticate(Call& call) {
 
 asio::awaitable<Response> Api::Register(Call& call) {
     const Request& req = call.req;
-    if (!req.body().empty()) co_return Error(req, http::status::bad_request, "bad_body", "registration takes no body");
+    if (!req.body().empty()) {
+        // Nothing is read from it yet; an object leaves room for fields a later client may send.
+        boost::system::error_code ec;
+        const json::value body = json::parse(req.body(), ec);
+        if (ec || !body.is_object())
+            co_return Error(req, http::status::bad_request, "bad_json", "the body, if any, must be a JSON object");
+    }
     const long long n = co_await store_.Count("a:" + call.peer, "reg", 3600, call.now);
     if (n > config_.limits.registrationsPerHour)
         co_return Limited(req, "too many registrations from this address", 3600 - static_cast<int>(call.now % 3600));

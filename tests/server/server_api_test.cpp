@@ -95,7 +95,8 @@ TEST_F(ServerApi, RefusedRequestsAnswerClearlyAndStoreNothing) {
          "bad_token"},
         {"oversized JSON body", http::verb::put, "/v1/players/me/name", "{\"name\":\"" + std::string(2000, 'a') + "\"}",
          kMine, 413, "http"},
-        {"registration with a body", http::verb::post, "/v1/players", "{}", kNone, 400, "bad_body"},
+        {"registration with a body other than an object", http::verb::post, "/v1/players", "[1]", kNone, 400,
+         "bad_json"},
         {"n of zero", http::verb::get, "/v1/boards/TableBoard/top?n=0", "", kNone, 400, "bad_n"},
         {"n over the bound", http::verb::get, "/v1/boards/TableBoard/top?n=101", "", kNone, 400, "bad_n"},
         {"huge n", http::verb::get, "/v1/boards/TableBoard/top?n=99999999999999999999999", "", kNone, 400, "bad_n"},
@@ -189,6 +190,7 @@ TEST_F(ServerApi, AcceptedRunsRankOnceAndStayWatchable) {
     auto server = Start();
     HttpClient c(server->Port());
     const Player ann = Register(c), bob = Register(c);
+    EXPECT_EQ(c.Call(http::verb::post, "/v1/players", "{}").status, 201);  // an empty object is no body
     EXPECT_GE(ann.name.size(), 3u);
     EXPECT_NE(ann.id, bob.id);
 
