@@ -52,8 +52,10 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // One keep-alive connection sending `targets` in turn until `until`; latencies in ms.
+// Latencies of the top (even targets) and around-me (odd) reads apart.
 asio::awaitable<void> Reader(uint16_t port, std::vector<std::pair<std::string, std::string>> targets,
-                             Clock::time_point until, std::vector<double>& latencies, std::atomic<long>& errors) {
+                             Clock::time_point until, std::vector<double>& latencies, std::vector<double>& around,
+                             std::atomic<long>& errors) {
     auto ex = co_await asio::this_coro::executor;
     beast::tcp_stream stream(ex);
     co_await stream.async_connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
@@ -62,7 +64,8 @@ asio::awaitable<void> Reader(uint16_t port, std::vector<std::pair<std::string, s
     beast::flat_buffer buf;
     size_t i = 0;
     while (Clock::now() < until) {
-        const auto& [target, token] = targets[i++ % targets.size()];
+        const size_t at = i++ % targets.size();
+        const auto& [target, token] = targets[at];
         http::request<http::empty_body> req{http::verb::get, target, 11};
         req.set(http::field::host, "127.0.0.1");
         if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
@@ -70,7 +73,7 @@ asio::awaitable<void> Reader(uint16_t port, std::vector<std::pair<std::string, s
         co_await http::async_write(stream, req, asio::use_awaitable);
         http::response<http::string_body> res;
         co_await http::async_read(stream, buf, res, asio::use_awaitable);
-        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        (at % 2 ? around : latencies).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (res.result_int() != 200) ++errors;
     }
 }
@@ -195,13 +198,15 @@ int main(int argc, char** argv) {
 
     // Reads: 64 connections from two load threads.
     for (int conns : {16, 64}) {
-        std::vector<std::vector<double>> lat(static_cast<size_t>(conns));
+        std::vector<std::vector<double>> lat(static_cast<size_t>(conns)), aroundLat(static_cast<size_t>(conns));
         std::atomic<long> errors{0};
         asio::io_context io1, io2;
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         for (int c = 0; c < conns; ++c)
-            asio::co_spawn(c % 2 ? io1 : io2, Reader(port, targets, until, lat[static_cast<size_t>(c)], errors),
-                           asio::detached);
+            asio::co_spawn(
+                c % 2 ? io1 : io2,
+                Reader(port, targets, until, lat[static_cast<size_t>(c)], aroundLat[static_cast<size_t>(c)], errors),
+                asio::detached);
         const auto t0 = Clock::now();
         std::thread t1([&]() {
             cpu_set_t set;
@@ -220,11 +225,16 @@ int main(int argc, char** argv) {
         t1.join();
         t2.join();
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::vector<double> all;
-        for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+        std::vector<double> all, tops, arounds;
+        for (auto& l : lat) tops.insert(tops.end(), l.begin(), l.end());
+        for (auto& l : aroundLat) arounds.insert(arounds.end(), l.begin(), l.end());
+        all = tops;
+        all.insert(all.end(), arounds.begin(), arounds.end());
         std::printf("reads, %d connections, 1 server core: %.0f per second, p50 %.2f ms, p99 %.2f ms, %ld not 200\n",
                     conns, static_cast<double>(all.size()) / wall, Percentile(all, 0.5), Percentile(all, 0.99),
                     errors.load());
+        std::printf("  top ten p50 %.2f ms, p99 %.2f ms; around me p50 %.2f ms, p99 %.2f ms\n", Percentile(tops, 0.5),
+                    Percentile(tops, 0.99), Percentile(arounds, 0.5), Percentile(arounds, 0.99));
     }
 
     // Verification alone, in this process: the time per minute of play.
