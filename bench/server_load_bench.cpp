@@ -288,8 +288,10 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "submissions, one at a time, 1 worker: %d of %zu accepted, %.0f per second (runs of %.0f s on "
-        "average), acknowledged p50 %.1f ms, p99 %.1f ms\n",
+        "average), acknowledged p50 %.1f ms, p99 %.1f ms; without the replay (store, fsync, network) p50 %.1f ms, "
+        "p99 %.1f ms\n",
         accepted, subs.size(), static_cast<double>(subs.size()) / wall, subPlay / static_cast<double>(subs.size()),
-        Percentile(ackLatency, 0.5), Percentile(ackLatency, 0.99));
+        Percentile(ackLatency, 0.5), Percentile(ackLatency, 0.99), Percentile(storeLatency, 0.5),
+        Percentile(storeLatency, 0.99));
     return 0;
 }

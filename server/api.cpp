@@ -1,14 +1,17 @@
 #include "server/api.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/json.hpp>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 
 #include "server/crypto.h"
 
 namespace sb::server {
 
 namespace json = boost::json;
+using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -193,12 +196,22 @@ asio::awaitable<Response> Api::Handle(const Request& req, const std::string& pee
                                   1000.0))
         co_return Limited(req, "too many requests from this address", 1);
     try {
-        co_return co_await Route(call);
+        try {
+            co_return co_await Route(call);
+        } catch (const asio::multiple_exceptions& e) {
+            // Both branches of a parallel wait failed: the first one says why.
+            std::rethrow_exception(e.first_exception());
+        }
     } catch (const NotReplicated& e) {
         co_return Unavailable(req, "not_replicated", std::string("not yet stored safely, send again: ") + e.what());
     } catch (const RedisUnavailable&) {
         co_return Unavailable(req, "store_unavailable", "the leaderboard store is unavailable, try again");
-    } catch (const std::exception&) {
+    } catch (const boost::system::system_error&) {
+        // A branch of a parallel wait cancelled when the other failed.
+        co_return Unavailable(req, "store_unavailable", "the leaderboard store is unavailable, try again");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "internal error on %.*s: %s\n", static_cast<int>(call.path.size()), call.path.data(),
+                     e.what());
         co_return Error(req, http::status::internal_server_error, "internal", "internal error");
     }
 }
@@ -338,11 +351,12 @@ asio::awaitable<Response> Api::Submit(Call& call) {
     if (record.empty()) co_return Error(req, http::status::bad_request, "bad_record", "the body must be a run record");
     if (!verifier_.Available())
         co_return Unavailable(req, "verification_unavailable", "verification unavailable: no score can be accepted");
-    const long long count = co_await store_.Count("p:" + player->id, "sub", 60, call.now);
+    const std::string runId = Sha256Hex(record).substr(0, 32);
+    // The rate count and the look for the same bytes go out together: one round trip, one flush.
+    auto [count, existing] = co_await (store_.Count("p:" + player->id, "sub", 60, call.now) && store_.GetRun(runId));
     if (count > config_.limits.submitsPerMinute)
         co_return Limited(req, "too many submissions by this player", 60 - static_cast<int>(call.now % 60));
 
-    const std::string runId = Sha256Hex(record).substr(0, 32);
     auto answerDuplicate = [&](const RunRow& run) -> asio::awaitable<Response> {
         if (run.player != player->id)
             co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
@@ -356,7 +370,7 @@ asio::awaitable<Response> Api::Submit(Call& call) {
             json::object{
                 {"run", run.id}, {"score", run.score}, {"best", u.best}, {"rank", u.rank}, {"duplicate", true}});
     };
-    if (auto existing = co_await store_.GetRun(runId)) co_return co_await answerDuplicate(*existing);
+    if (existing) co_return co_await answerDuplicate(*existing);
 
     const auto verifyStart = std::chrono::steady_clock::now();
     auto verdict = co_await verifier_.Verify(record, config_.limits.maxFrames);
@@ -386,7 +400,8 @@ asio::awaitable<Response> Api::Submit(Call& call) {
     }
     // The same play in other bytes (a field that shapes nothing changed) is the same run: another
     // player's is refused, the player's own counts once.
-    const auto owners = co_await store_.FingerprintOwners(verdict->fingerprints);
+    auto [owners, best] = co_await (store_.FingerprintOwners(verdict->fingerprints) &&
+                                    store_.PlayerEntry(boardName, Period::kAll, player->id, call.now));
     for (const std::string& owner : owners)
         if (!owner.empty() && owner.substr(0, owner.find('|')) != player->id)
             co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
@@ -395,15 +410,20 @@ asio::awaitable<Response> Api::Submit(Call& call) {
             co_return co_await answerDuplicate(*earlier);
     }
     RunRow run{runId, player->id, boardName, verdict->replayedScore, verdict->frames, call.now};
-    if (auto existing = co_await store_.PutRun(run, record, config_.runTtlSeconds))
-        co_return co_await answerDuplicate(*existing);
-    co_await store_.ClaimFingerprints(verdict->fingerprints, player->id, runId);
-    const BoardUpdate u = co_await store_.UpdateBoards(boardName, player->id, player->name, run.score, runId, call.now);
-    if (u.newBest) {
-        co_await store_.KeepRun(runId, true, 0);
-        if (!u.previousRun.empty() && u.previousRun != runId)
-            co_await store_.KeepRun(u.previousRun, false, config_.runTtlSeconds);
-    }
+    // A run that beats the player's best is kept for good from the start; any other expires.
+    const bool keep = !best || run.score > best->score;
+    if (auto stored = co_await store_.PutRun(run, record, keep ? 0 : config_.runTtlSeconds))
+        co_return co_await answerDuplicate(*stored);
+    // Independent writes, sent together so they share a flush (and a replica's acknowledgement).
+    const BoardUpdate u =
+        co_await (store_.ClaimFingerprints(verdict->fingerprints, player->id, runId) &&
+                  store_.UpdateBoards(boardName, player->id, player->name, run.score, runId, call.now));
+    if (u.newBest && !keep) co_await store_.KeepRun(runId, true, 0);  // another submission got in between
+    auto ex = co_await asio::this_coro::executor;
+    // Runs that are nobody's best any more expire in time; nothing waits for that.
+    if (!u.newBest && keep) asio::co_spawn(ex, store_.KeepRun(runId, false, config_.runTtlSeconds), asio::detached);
+    if (u.newBest && !u.previousRun.empty() && u.previousRun != runId)
+        asio::co_spawn(ex, store_.KeepRun(u.previousRun, false, config_.runTtlSeconds), asio::detached);
     Response accepted = Answer(req, http::status::created,
                                json::object{{"run", runId},
                                             {"score", run.score},

@@ -226,6 +226,9 @@ asio::awaitable<std::vector<Reply>> RedisConnection::Exec(std::vector<Command> c
         p->timer.expires_after(timeout);
         boost::system::error_code ec;
         co_await p->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+        // Cancelled by the caller (another branch of a parallel wait failed): the reply still comes
+        // and is dropped with the entry; the connection and the other callers carry on.
+        if (!p->done && ec == asio::error::operation_aborted) throw RedisUnavailable("cancelled");
         if (!p->done) Fail("no answer from " + where_.Text() + " in time");
     }
     if (!p->error.empty()) throw RedisUnavailable(p->error);

@@ -96,7 +96,7 @@ if redis.call('EXISTS', KEYS[1]) == 1 then
   return redis.call('HMGET', KEYS[1], 'p', 'b', 's', 'f', 't')
 end
 redis.call('HSET', KEYS[1], 'p', ARGV[1], 'b', ARGV[2], 's', ARGV[3], 'f', ARGV[4], 't', ARGV[5], 'rec', ARGV[6])
-redis.call('EXPIRE', KEYS[1], ARGV[7])
+if tonumber(ARGV[7]) > 0 then redis.call('EXPIRE', KEYS[1], ARGV[7]) end
 return {}
 )lua";
 

@@ -63,7 +63,7 @@ public:
                                   const std::vector<std::string>& boards);
 
     asio::awaitable<std::optional<RunRow>> GetRun(const std::string& id);
-    // Stores a verified run that expires in `ttlSeconds` unless kept; returns the run already
+    // Stores a verified run that expires in `ttlSeconds` (0: kept for good); returns the run already
     // stored under the id instead when there is one (nothing written then).
     asio::awaitable<std::optional<RunRow>> PutRun(const RunRow& run, const std::string& record, long long ttlSeconds);
     // The run's record bytes, or nothing.
