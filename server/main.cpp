@@ -26,8 +26,8 @@ const char* kUsage = R"(usage: switchback-server [options]
                              0: in the server's own process, one at a time)
   --web DIR                  serve the web page's files from DIR at every path outside /v1/
   --boards A,B,...           the leaderboard ids accepted (default Kq7TzX2mWbR9pLc4Vd)
-  --max-record-bytes N       largest run record accepted (default 65536)
-  --max-frames N             longest replay run, in frames (default 108000)
+  --max-record-bytes N       largest run record accepted (default 131072)
+  --max-frames N             longest replay run, in frames (default 216000: an hour)
   --submits-per-minute N     per player (default 30)
   --registrations-per-hour N per address (default 30)
   --requests-per-second N    per address and server instance (default 200)

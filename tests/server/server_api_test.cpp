@@ -60,7 +60,7 @@ TEST_F(ServerApi, RefusedRequestsAnswerClearlyAndStoreNothing) {
         const char* message = nullptr;  // the whole message, where it says something exact
     };
     const std::string runs = "/v1/runs?board=TableBoard";
-    const std::string big(64 * 1024 + 1, 'x');
+    const std::string big(server::Limits{}.maxRecordBytes + 1, 'x');
     const Case cases[] = {
         {"no token", http::verb::post, runs, StubRun(10), kNone, 401, "bad_token"},
         {"wrong secret", http::verb::post, runs, StubRun(10), kWrongSecret, 401, "bad_token"},
