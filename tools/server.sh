@@ -38,12 +38,15 @@ stop() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/
 trap stop EXIT
 trap 'exit 0' INT TERM
 
-# A loopback port nothing listens on.
+# A loopback port nothing listens on (and, for a cluster node, its bus port 10000 above too).
 free_port() {
   local p
   while :; do
-    p=$(( 20000 + RANDOM % 30000 ))
-    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+    p=$(( 20000 + RANDOM % 25000 ))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && continue
+    (exec 3<>"/dev/tcp/127.0.0.1/$((p + 10000))") 2>/dev/null && continue
+    echo "$p"
+    return
   done
 }
 start_redis() {  # folder, port, extra options...
@@ -54,28 +57,34 @@ start_redis() {  # folder, port, extra options...
   pids+=($!)
   for _ in $(seq 100); do
     [ "$(redis-cli -p "$port" ping 2>/dev/null)" = PONG ] && return 0
+    kill -0 "${pids[-1]}" 2>/dev/null || break
     sleep 0.05
   done
   echo "Redis did not start on port $port (see $dir/redis.log)" >&2
-  exit 1
+  return 1
 }
 
 mkdir -p "$data"
 seeds=()
 if [ $cluster -eq 0 ]; then
   port=$(free_port)
-  start_redis "$data/redis" "$port" --appendfsync always
+  start_redis "$data/redis" "$port" --appendfsync always || exit 1
   seeds=(--redis "127.0.0.1:$port")
   echo "Redis on 127.0.0.1:$port, data in $data/redis"
 else
   nodes=()
   for i in 0 1 2 3 4 5; do
-    port=$(free_port)
-    # A restarted cluster keeps its node files: the ports are the ones it was created with.
-    [ -f "$data/node$i/port" ] && port=$(cat "$data/node$i/port")
-    mkdir -p "$data/node$i"; echo "$port" >"$data/node$i/port"
-    start_redis "$data/node$i" "$port" --appendfsync everysec --cluster-enabled yes \
-      --cluster-config-file nodes.conf --cluster-node-timeout 1000 --cluster-replica-validity-factor 0
+    # A restarted cluster keeps its node files: the ports are the ones it was created with. A new
+    # node's port or its bus port (10000 above) may be taken by another socket: try another.
+    for attempt in 1 2 3 4 5; do
+      if [ -f "$data/node$i/port" ]; then port=$(cat "$data/node$i/port"); else port=$(free_port); fi
+      mkdir -p "$data/node$i"
+      start_redis "$data/node$i" "$port" --appendfsync everysec --cluster-enabled yes \
+        --cluster-config-file nodes.conf --cluster-node-timeout 1000 --cluster-replica-validity-factor 0 &&
+        break
+      [ -f "$data/node$i/port" ] || [ "$attempt" -eq 5 ] && exit 1
+    done
+    echo "$port" >"$data/node$i/port"
     nodes+=("127.0.0.1:$port")
     seeds+=(--redis "127.0.0.1:$port")
   done
