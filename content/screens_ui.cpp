@@ -25,14 +25,23 @@ AnimationClipPtr Idle() {
     return c;
 }
 
-// Fades the whole object and moves or scales its content between two poses.
-AnimationClipPtr Clip(const char* name, float length, float alphaFrom, float alphaTo, Vector3 scaleFrom,
-                      Vector3 scaleTo, Vector3 posFrom, Vector3 posTo, const char* endEvent) {
-    auto c = std::make_shared<AnimationClip>(name, length);
-    c->Float("", SetGroupAlpha, {{0, alphaFrom}, {length, alphaTo}});
-    c->LocalScale("Content", {{0, scaleFrom}, {length, scaleTo}}, KeyInterpolation::Smooth);
-    c->LocalPosition("Content", {{0, posFrom}, {length, posTo}}, KeyInterpolation::Smooth);
-    if (endEvent) c->Event(length, endEvent);
+// A clip that fades the whole object and moves or scales its content from one pose to another,
+// then sends `endEvent`.
+struct ClipSpec {
+    const char* name = "";
+    float length = 0;
+    float alphaFrom = 1, alphaTo = 1;
+    Vector3 scaleFrom = Vector3::One(), scaleTo = Vector3::One();
+    Vector3 posFrom{}, posTo{};
+    const char* endEvent = "OnAnimationFinish";
+};
+
+AnimationClipPtr Clip(const ClipSpec& s) {
+    auto c = std::make_shared<AnimationClip>(s.name, s.length);
+    c->Float("", SetGroupAlpha, {{0, s.alphaFrom}, {s.length, s.alphaTo}});
+    c->LocalScale("Content", {{0, s.scaleFrom}, {s.length, s.scaleTo}}, KeyInterpolation::Smooth);
+    c->LocalPosition("Content", {{0, s.posFrom}, {s.length, s.posTo}}, KeyInterpolation::Smooth);
+    if (s.endEvent) c->Event(s.length, s.endEvent);
     return c;
 }
 
@@ -47,16 +56,16 @@ AnimatorControllerPtr Controller(const char* name, AnimationClipPtr show, Animat
 }  // namespace
 
 AnimatorControllerPtr ScreenController() {
-    static const AnimatorControllerPtr ctl = Controller(
-        "Screen", Clip("Show", kScreenTime, 0, 1, {1, 1, 1}, {1, 1, 1}, {0, -120, 0}, {0, 0, 0}, "OnAnimationFinish"),
-        Clip("Hide", kScreenTime, 1, 0, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 120, 0}, "OnAnimationFinish"));
+    static const AnimatorControllerPtr ctl =
+        Controller("Screen", Clip({.name = "Show", .length = kScreenTime, .alphaFrom = 0, .posFrom = {0, -120, 0}}),
+                   Clip({.name = "Hide", .length = kScreenTime, .alphaTo = 0, .posTo = {0, 120, 0}}));
     return ctl;
 }
 
 AnimatorControllerPtr PopupController() {
-    static const AnimatorControllerPtr ctl = Controller(
-        "Popup", Clip("Show", kPopupTime, 0, 1, {0.7f, 0.7f, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, "OnAnimationFinish"),
-        Clip("Hide", kPopupTime, 1, 0, {1, 1, 1}, {0.8f, 0.8f, 1}, {0, 0, 0}, {0, 0, 0}, "OnAnimationFinish"));
+    static const AnimatorControllerPtr ctl =
+        Controller("Popup", Clip({.name = "Show", .length = kPopupTime, .alphaFrom = 0, .scaleFrom = {0.7f, 0.7f, 1}}),
+                   Clip({.name = "Hide", .length = kPopupTime, .alphaTo = 0, .scaleTo = {0.8f, 0.8f, 1}}));
     return ctl;
 }
 
