@@ -83,7 +83,7 @@ void BuildScene(World& w) {
                     },
                     [st] { st->SetText("no reward"); });
             } else if (name == "SubmitScore") {
-                const int score = World::Current().random().Range(1, 200);
+                const int score = st->world().random().Range(1, 200);
                 GooglePlayerServiceMgr::AddScoreToLeaderboard(GPGSIds::leaderboard_high_score, score);
                 st->SetText("submitted " + std::to_string(score));
             } else {

@@ -46,7 +46,8 @@ void FreeRoutineFrame(void* p, std::size_t size) noexcept {
 }
 
 void Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKind kind, double seconds, bool (*pred)(void*), void* ctx) {
-    InternalsOf(World::Current()).scheduler.Wait(slot, h, kind, seconds, pred, ctx);
+    SB_ASSERT(slot.scheduler, "a routine waits outside any scheduler");
+    slot.scheduler->Wait(slot, h, kind, seconds, pred, ctx);
 }
 
 }  // namespace detail
@@ -81,6 +82,7 @@ RoutineHandle RoutineScheduler::Start(const Component* owner, Routine r, const T
     const uint32_t gen = s->generation + 1;
     *s = RoutineSlot{};
     s->generation = gen;
+    s->scheduler = this;
     s->inUse = true;
     s->owner = owner;
     s->order = nextOrder_++;
@@ -101,7 +103,8 @@ void RoutineScheduler::Wait(RoutineSlot& slot, co::coroutine_handle<> h, WaitKin
     slot.kind = kind;
     slot.pred = pred;
     slot.predCtx = ctx;
-    const Time& t = time_ ? *time_ : World::Current().time();
+    SB_ASSERT(time_, "a wait before the scheduler started a routine");
+    const Time& t = *time_;
     switch (kind) {
         case WaitKind::Frame:
             slot.readyFrame = t.frameCount + 1;

@@ -47,7 +47,10 @@ World::~World() {
     if (g_current == this) g_current = nullptr;
 }
 
-World& World::Current() { return *g_current; }
+World& World::Current() {
+    SB_ASSERT(g_current, "no world is current");
+    return *g_current;
+}
 World* World::CurrentOrNull() { return g_current; }
 void World::MakeCurrent() { g_current = this; }
 

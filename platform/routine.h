@@ -27,6 +27,7 @@ using std::experimental::suspend_always;
 namespace sb {
 
 class Component;
+class RoutineScheduler;
 
 enum class WaitKind : uint8_t { None, Frame, EndOfFrame, Seconds, RealSeconds, Condition };
 
@@ -35,6 +36,9 @@ struct RoutineSlot {
     co::coroutine_handle<> root;     // the outermost frame, destroyed by the scheduler
     co::coroutine_handle<> waiting;  // the innermost frame, resumed when its wait is over
     const Component* owner = nullptr;
+    // The scheduler of the world that started it: every wait is recorded there, whichever world is
+    // current when the routine runs.
+    RoutineScheduler* scheduler = nullptr;
     WaitKind kind = WaitKind::None;
     double until = 0;         // Seconds / RealSeconds deadline
     uint64_t readyFrame = 0;  // Frame / EndOfFrame: not before this frame

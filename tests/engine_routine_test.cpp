@@ -130,6 +130,17 @@ TEST_F(RoutineTest, ScaledSecondsStandStillAtTimeScaleZeroRealSecondsDoNot) {
     EXPECT_TRUE(r.flag);
 }
 
+TEST_F(RoutineTest, AWaitCountsOnTheTimeOfTheRoutinesOwnWorldWhicheverWorldIsCurrent) {
+    Frames(600);  // this world's clock at 10 s, the other's at 0
+    World other;  // the current world from here on
+    ASSERT_EQ(World::CurrentOrNull(), &other);
+    r.StartRoutine(r.Seconds(1, false));
+    Frames(55);
+    EXPECT_FALSE(r.flag) << "a second of this world's time has not passed";
+    Frames(10);
+    EXPECT_TRUE(r.flag);
+}
+
 TEST_F(RoutineTest, WaitUntilTestsOncePerFrame) {
     r.StartRoutine(r.Until());
     r.StartRoutine(r.Tick());

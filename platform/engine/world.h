@@ -110,7 +110,11 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that is running (the one most recently made current; the last one created).
+    // The world that is running (the one most recently made current; the last one created). Only
+    // the game's statics read it (Screen, Camera::main, singleton and pool lookups); code that has
+    // a component or a world at hand uses that, and a routine keeps the world that started it.
+    // Current() asserts that a world is current; CurrentOrNull() is for the lookups that yield none
+    // without one.
     static World& Current();
     static World* CurrentOrNull();
     void MakeCurrent();
