@@ -9,6 +9,9 @@
 #include "platform/function.h"
 
 class Map;
+class GState;
+class GStateManager;
+class GTouchArea;
 
 namespace sb::content {
 
@@ -61,10 +64,9 @@ const RunContent& Run();
 // In slices across frames for an asynchronous load, or all at once.
 SceneSlices BuildGameSceneSlices(World& world, Scene& scene);
 void BuildGameScene(World& world, Scene& scene);
-// The play area's touch area: a full-screen canvas under every screen whose presses and key taps
-// call `onTap` (the object "TouchArea", its child "PlayArea").
-void BuildTouchArea(World& world, InplaceFunction<void()> onTap);
-constexpr int kTouchAreaSortOrder = -1000;
+// The play area of `screen`: a full-screen touch area (the object "PlayArea" under the screen, on
+// a canvas of its own below every screen), active with the screen. Set its `m_OnTap`.
+GTouchArea& BuildTouchArea(World& world, GStateManager& screens, GState& screen);
 // Sets the layer collision matrix of the game scene and the physics settings of the run.
 void ConfigurePhysics(World& world);
 

@@ -10,6 +10,7 @@
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
 #include "run/Map.h"
+#include "screens/GTouchArea.h"
 #include "services/GAdManager.h"
 #include "services/GBackgroundCamera.h"
 #include "services/GFPSCounter.h"
@@ -23,15 +24,6 @@ namespace sb::content {
 namespace {
 // Pooled objects made per slice of the load: a few milliseconds' work.
 constexpr std::size_t kPooledPerSlice = 400;
-
-// Holds what a tap on the touch area does.
-class TouchAreaHandler : public Component {
-public:
-    InplaceFunction<void()> onTap;
-    void Tap() {
-        if (onTap) onTap();
-    }
-};
 }  // namespace
 
 void ConfigurePhysics(World& world) {
@@ -162,10 +154,7 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     road.gameLight = &light;
     road.gameManager = &gm;
     road.playerManager = &pm;
-    GStateManager& screens = BuildRoad(world, road);
-
-    // Taps on the play area mean what the screen on show makes of them.
-    BuildTouchArea(world, [&screens, &gm] { PlayAreaTap(screens, gm); });
+    BuildRoad(world, road);
 
     // The pooled objects the run will need, a slice at a time: play then makes none.
     const std::size_t pooled = pool.WarmUp(0);
@@ -175,21 +164,23 @@ SceneSlices BuildGameSceneSlices(World& world, Scene&) {
     }
 }
 
-void BuildTouchArea(World& world, InplaceFunction<void()> onTap) {
-    // An invisible full-screen graphic on a canvas below every screen: a press that no button or
-    // panel above takes lands here, as do key taps while nothing selected takes them.
-    GameObject& area = world.CreateObject("TouchArea");
-    screens::AddCanvas(area, kTouchAreaSortOrder);
-    GameObject& surface = screens::Stretched(world, area.transform(), "PlayArea");
+GTouchArea& BuildTouchArea(World& world, GStateManager& screens, GState& screen) {
+    // Presses that no button or panel above takes land here, as do key taps while nothing
+    // selected takes them.
+    GameObject& surface = screens::Stretched(world, screen.transform(), "PlayArea");
+    Canvas& canvas = surface.AddComponent<Canvas>();
+    canvas.SetOverrideSorting(true);
+    canvas.SetSortOrder(GTouchArea::kSortOrder);
     surface.AddComponent<Image>().SetColor(Color(0, 0, 0, 0));
-    auto& handler = surface.AddComponent<TouchAreaHandler>();
-    handler.onTap = std::move(onTap);
+    auto& area = surface.AddComponent<GTouchArea>();
+    area.m_Manager = &screens;
+    area.m_Canvas = &canvas;
     auto& trigger = surface.AddComponent<EventTrigger>();
-    trigger.AddListener(UiEventType::PointerDown, [&handler](UiEventData& e) {
-        if (static_cast<PointerEventData&>(e).button == PointerButton::Left) handler.Tap();
+    trigger.AddListener(UiEventType::PointerDown, [&area](UiEventData& e) {
+        if (static_cast<PointerEventData&>(e).button == PointerButton::Left) area.Tap();
     });
-    trigger.AddListener(UiEventType::Submit, [&handler](UiEventData&) { handler.Tap(); });
-    UiSystem::Of(world).SetDefaultSubmitTarget(&surface);
+    trigger.AddListener(UiEventType::Submit, [&area](UiEventData&) { area.Tap(); });
+    return area;
 }
 
 }  // namespace sb::content

@@ -7,6 +7,7 @@
 #include "characters/GTextScore.h"
 #include "characters/GTextTrackBest.h"
 #include "characters/PlayerManager.h"
+#include "content/game_content.h"
 #include "content/promo_art.h"
 #include "content/screens_hud.h"
 #include "content/screens_ui.h"
@@ -17,6 +18,7 @@
 #include "screens/DisableMenuElement.h"
 #include "screens/End.h"
 #include "screens/Exit.h"
+#include "screens/GTouchArea.h"
 #include "screens/Game.h"
 #include "screens/Menu.h"
 #include "screens/Pause.h"
@@ -247,6 +249,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
     menu.color = {eGStateColorType::Fade, Colors::kSky};
     Transform& c = ContentOf(menu);
     Menu* mp = &menu;
+    BuildTouchArea(w, mgr, menu).m_OnTap = [mp] { mp->OnTapToPlay(); };
 
     HeroTitle(w, c, "SWITCHBACK", {0.5f, 1}, {0, -330}, 136);
     MenuElementChecks& checks = menu.gameObject().AddComponent<MenuElementChecks>();
@@ -393,7 +396,7 @@ void BuildMenu(World& w, GStateManager& mgr, const RoadSettings& settings) {
         .m_OnClick.Add([mp] { mp->OnButtonCredit(); });
 }
 
-void BuildGame(World& w, GStateManager& mgr) {
+void BuildGame(World& w, GStateManager& mgr, GameManager* gm) {
     Game& game = ui::Screen<Game>(w, mgr, "Game", Color{0, 0, 0, 0}, ui::ScreenController());
     NoColour(game);
     game.bgm = {eGStateBGMType::New, kGameMusic};
@@ -402,6 +405,7 @@ void BuildGame(World& w, GStateManager& mgr) {
     game.overrideBGM.push_back({"TouchToStart", {eGStateBGMType::Resume, 0}});
     Transform& c = ContentOf(game);
     Game* g = &game;
+    if (gm) BuildTouchArea(w, mgr, game).m_OnTap = [gm] { gm->TouchHandler(); };
     Button(w, c,
            {.name = "ButtonPause",
             .icon = icon::Pause,
@@ -495,6 +499,7 @@ void BuildContinue(World& w, GStateManager& mgr) {
     view.ring = &ring;
     view.number = &number;
     Continue* o = &offer;
+    BuildTouchArea(w, mgr, offer).m_OnTap = [o] { o->OnTap(); };
     Button(w, t,
            {.name = "ButtonMovie",
             .label = "CONTINUE",
@@ -518,6 +523,8 @@ void BuildTouchToStart(World& w, GStateManager& mgr) {
     TouchToStart& screen = ui::Screen<TouchToStart>(w, mgr, "TouchToStart", Color{0, 0, 0, 0}, ui::ScreenController());
     NoMusic(screen);
     NoColour(screen);
+    TouchToStart* s = &screen;
+    BuildTouchArea(w, mgr, screen).m_OnTap = [s] { s->OnTap(); };
 }
 
 void BuildEnd(World& w, GStateManager& mgr) {
@@ -563,6 +570,7 @@ void BuildEnd(World& w, GStateManager& mgr) {
     raw.SetRaycastTarget(false);
     end.m_SharePreview = &raw;
     End* e = &end;
+    BuildTouchArea(w, mgr, end).m_OnTap = [e] { e->OnButtonMenu(); };
     Button(w, c,
            {.name = "ButtonEndMenu",
             .label = "MENU",
@@ -730,29 +738,6 @@ void BuildRate(World& w, GStateManager& mgr) {
 
 }  // namespace
 
-void PlayAreaTap(GStateManager& screens, GameManager& gm) {
-    // With a popup open its shield takes the presses; key taps stop here as well.
-    if (screens.currentPopup()) return;
-    GState* screen = screens.currentState();
-    if (auto* menu = dynamic_cast<Menu*>(screen)) {
-        if (screens.isBusy()) return;
-        menu->OnTapToPlay();
-        // The swing of the camera into the game view goes with the move to the game.
-        if (screens.current() == "Game") gm.PlayeGame();
-    } else if (dynamic_cast<Game*>(screen)) {
-        // Not while the game is frozen (a move away from the pause popup).
-        if (screen->world().time().timeScale > 0) gm.TouchHandler();
-    } else if (auto* start = dynamic_cast<TouchToStart*>(screen)) {
-        start->OnTap();
-    } else if (auto* offer = dynamic_cast<Continue*>(screen)) {
-        // Only key taps get here (the offer's backdrop takes presses): they take the offer.
-        if (!screens.isBusy() && !offer->isWatchVideo()) offer->OnButtonMovie();
-    } else if (auto* end = dynamic_cast<End*>(screen)) {
-        // The same on the end screen: a key tap goes back to the menu.
-        end->OnButtonMenu();
-    }
-}
-
 GStateManager& BuildRoad(World& w, const RoadSettings& settings) {
     GameObject& links = w.CreateObject("GApplication");
     SetField(links.AddComponent<GApplication>(), &GApplication::facebookPage,
@@ -769,7 +754,7 @@ GStateManager& BuildRoad(World& w, const RoadSettings& settings) {
 
     BuildMenu(w, mgr, settings);
     if (settings.gameLight) BuildStore(w, mgr, *settings.gameLight);
-    BuildGame(w, mgr);
+    BuildGame(w, mgr, settings.gameManager);
     BuildPause(w, mgr);
     BuildResume(w, mgr);
     BuildContinue(w, mgr);

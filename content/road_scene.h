@@ -17,12 +17,11 @@ struct RoadSettings {
 };
 
 // Builds the screen manager, every screen, popup and overlay, the promotion and the links. Call it
-// after the run's singletons exist: the screens find them when they are created.
+// after the run's singletons exist: the screens find them when they are created. The screens that
+// take play-area taps (menu, game, touch-to-start, the continue offer, the end) each get a touch
+// area wired to their handler: the menu starts a run, the game turns the character, touch-to-start
+// restarts the run; a key tap takes the continue offer's video and leaves the end screen for the
+// menu (their backdrops take pointer presses).
 GStateManager& BuildRoad(World& world, const RoadSettings& settings);
-
-// A tap on the play area, by the screen on show: the menu starts a run, the game turns the
-// character, touch-to-start restarts the run; a key tap takes the continue offer's video and leaves
-// the end screen for the menu (their backdrops take pointer presses); open popups ignore it.
-void PlayAreaTap(GStateManager& screens, GameManager& gm);
 
 }  // namespace sb::content

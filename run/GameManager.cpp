@@ -133,6 +133,8 @@ void GameManager::Continue() {
 }
 
 void GameManager::TouchHandler() {
+    // Not while the game is frozen (a move away from the pause popup).
+    if (world().time().timeScale <= 0) return;
     if (state == eGameState::TOUCHTOPLAY)
         SetState(eGameState::NORMAL);
     else if (state == eGameState::NORMAL)

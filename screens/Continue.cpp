@@ -46,6 +46,11 @@ void Continue::OnButtonMovie() {
         [this] { m_IsWatchVideo = false; });
 }
 
+void Continue::OnTap() {
+    if ((m_Manager && m_Manager->isBusy()) || m_IsWatchVideo) return;
+    OnButtonMovie();
+}
+
 void Continue::OnButtonMenu() {
     if (m_Manager) m_Manager->ConcurrentLoad("End");
 }

@@ -18,6 +18,9 @@ public:
     void Tick() override;
     void OnButtonMovie();
     void OnButtonMenu();
+    // A tap that no button takes (a key tap: the backdrop takes presses) takes the video, once the
+    // offer has come in and while no video plays.
+    void OnTap();
 
     float counter() const { return m_Counter; }
     bool isWatchVideo() const { return m_IsWatchVideo; }

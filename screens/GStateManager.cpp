@@ -4,6 +4,7 @@
 
 #include "platform/trace.h"
 #include "platform/ui.h"
+#include "screens/GTouchArea.h"
 #include "services/GBackgroundCamera.h"
 
 namespace {
@@ -143,6 +144,8 @@ void GStateManager::ChangeColor(const GStateColor& data) {
 
 void GStateManager::SetSortOrder(GState* state, int order) {
     if (sb::Canvas* c = state->canvas()) c->SetSortOrder(order);
+    // A screen's touch area keeps its place among the others' as the screen does among screens.
+    if (GTouchArea* area = state->GetComponentInChildren<GTouchArea>(true)) area->FollowScreenOrder(order);
 }
 
 // ---------------------------------------------------------------------------------------------

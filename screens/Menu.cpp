@@ -95,9 +95,14 @@ void Menu::OnKeyBack() {
 }
 
 void Menu::OnTapToPlay() {
+    if (m_Manager && m_Manager->isBusy()) return;
     GTracker::canContinue = true;
     GHapticFeedback::Play(sb::HapticType::LightImpact);
-    if (m_Manager) m_Manager->ConcurrentLoad("Game");
+    if (!m_Manager) return;
+    m_Manager->ConcurrentLoad("Game");
+    // The swing of the camera into the game view goes with the move to the game.
+    if (m_Manager->current() == "Game")
+        if (GameManager* gm = GameManager::instance()) gm->PlayeGame();
 }
 
 void Menu::OnButtonStore() {
