@@ -1,7 +1,7 @@
 // The game against the leaderboard server, each a process of its own on loopback with a Redis the
-// test starts: the autopilot's runs reach the board verified by replay and can be watched from
-// the game's leaderboard screen, and scores kept while the server was down arrive once each when
-// it is up.
+// test starts: three players' autopiloted runs reach the board verified by replay, one can be
+// watched from the game's leaderboard screen, and scores kept while the server was down arrive
+// once each when it is up.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -104,36 +106,44 @@ TEST(GameAgainstServer, AutopilotedRunsAreVerifiedAndShownOnTheBoard) {
     ASSERT_TRUE(redis.Start(dir + "/redis"));
     LeaderboardServer server;
     ASSERT_TRUE(server.Start(redis.Port(), dir, FreePort()));
-    const std::string data = dir + "/game";
-    ASSERT_EQ(PlayGame(data, server.url(), 3, 11, dir + "/report.json"), 0) << Slurp(data + ".out");
-    const std::vector<int64_t> scores = ReportedScores(dir + "/report.json");
-    ASSERT_EQ(scores.size(), 3u);
+    // Three players: the first plays two runs in one session, the others one each.
+    std::map<std::string, int64_t> best;  // player id -> best score
+    std::string first;
+    for (int p = 0; p < 3; ++p) {
+        const std::string data = dir + "/game" + std::to_string(p);
+        const std::string report = data + ".json";
+        const int runs = p == 0 ? 2 : 1;
+        ASSERT_EQ(PlayGame(data, server.url(), runs, 11 + p, report), 0) << Slurp(data + ".out");
+        const std::vector<int64_t> scores = ReportedScores(report);
+        ASSERT_EQ(scores.size(), static_cast<std::size_t>(runs));
+        const std::string log = Slurp(data + "/switchback.log");
+        EXPECT_EQ(Count(log, "verified and counted"), runs) << log;
+        EXPECT_EQ(FilesIn(data + "/leaderboard-outbox"), 0) << "nothing is left waiting";
+        const auto player = nlohmann::json::parse(Slurp(data + "/leaderboard-player.json"), nullptr, false);
+        ASSERT_TRUE(player.is_object());
+        EXPECT_EQ(log.find(player.value("token", "-")), std::string::npos) << "the token is never logged";
+        best[player.value("id", "")] = *std::max_element(scores.begin(), scores.end());
+        if (p == 0) first = data;
+    }
+    ASSERT_EQ(best.size(), 3u);
 
-    const std::string log = Slurp(data + "/switchback.log");
-    EXPECT_EQ(Count(log, "verified and counted"), 3) << log;
-    EXPECT_EQ(FilesIn(data + "/leaderboard-outbox"), 0) << "nothing is left waiting";
-    const auto player = nlohmann::json::parse(Slurp(data + "/leaderboard-player.json"), nullptr, false);
-    ASSERT_TRUE(player.is_object());
-    const std::string id = player.value("id", "");
-    EXPECT_EQ(log.find(player.value("token", "-")), std::string::npos) << "the token is never logged";
-
-    // One player, so one entry a board: the best of the three runs, on both boards.
-    const int64_t best = *std::max_element(scores.begin(), scores.end());
+    // Each player's best on both boards, highest first, and the run behind each can be fetched.
     for (const char* period : {"all", "today"}) {
         const auto top = Get(server.port, std::string("/v1/boards/") + kGameBoard + "/top?period=" + period + "&n=10");
         ASSERT_TRUE(top.is_object() && top["entries"].is_array()) << top.dump();
-        ASSERT_EQ(top["entries"].size(), 1u) << top.dump();
-        const auto& e = top["entries"][0];
-        EXPECT_EQ(e.value("id", ""), id);
-        EXPECT_EQ(e.value("score", int64_t{-1}), best);
-        EXPECT_EQ(e.value("rank", 0), 1);
-        // The run behind it can be fetched for watching: the record the game wrote.
-        const std::string run = e.value("run", "");
-        ASSERT_FALSE(run.empty());
-        const HttpReply record = HttpClient(server.port).Call(http::verb::get, "/v1/runs/" + run);
-        EXPECT_EQ(record.status, 200);
-        EXPECT_FALSE(record.body.empty());
+        ASSERT_EQ(top["entries"].size(), 3u) << top.dump();
+        int64_t previous = INT64_MAX;
+        for (const auto& e : top["entries"]) {
+            const int64_t score = e.value("score", int64_t{-1});
+            EXPECT_EQ(score, best[e.value("id", "")]) << e.dump();
+            EXPECT_LE(score, previous);
+            previous = score;
+            const HttpReply record = HttpClient(server.port).Call(http::verb::get, "/v1/runs/" + e.value("run", ""));
+            EXPECT_EQ(record.status, 200);
+            EXPECT_FALSE(record.body.empty());
+        }
     }
+    const std::string data = first;
 
     // In the window: the menu's leaderboard button, the best run's play button; the run plays
     // (fast) and the game starts again at its menu.
