@@ -25,7 +25,7 @@ std::string TempFolder(const char* prefix) {
 
 // A board of `rows` other players, written in one transaction as another program would.
 std::string BoardOf(int64_t rows) {
-    const std::string path = TempFolder("sb-board-") + "/leaderboard.db";
+    std::string path = TempFolder("sb-board-") + "/leaderboard.db";
     {
         sb::sdk::LeaderboardStore s;  // our schema
         std::string error;
