@@ -414,7 +414,12 @@ try {
       const best = (await prefs(page)).BEST;
       const apiOffline = await page.evaluate(() => fetch('v1/leaderboard').then((r) => `answered ${r.status}`,
                                                                                  () => 'failed'));
-      const reached = server.requests.length - asked;
+      // The browser's own update check of the worker script is not held back by the emulated
+      // offline network (on a device that is offline it simply fails, and nothing waits for it):
+      // every other request counts.
+      const offlineRequests = server.requests.slice(asked, server.requests.length)
+        .filter((r) => !r.startsWith('/sw.js'));
+      const reached = offlineRequests.length;
       await context.setOffline(false);
       const apiOnline = await page.evaluate(() => fetch('v1/leaderboard').then((r) => `answered ${r.status}`,
                                                                                 () => 'failed'));
@@ -424,7 +429,7 @@ try {
       check('offline, a reload starts the game from its offline copy and a run plays',
             reached === 0 && fromNetwork === 0 && best > 0 && apiOffline === 'failed' && apiAtServer === 1,
             `first interactive screen ${t.interactive.toFixed(0)} ms after navigation, ${reached} requests ` +
-            `reached the server, ${fromNetwork} bytes from the network; the run scored ${best}; the ` +
+            `reached the server${reached ? ` (${offlineRequests.join(' ')})` : ''}, ${fromNetwork} bytes from the network; the run scored ${best}; the ` +
             `leaderboard API ${apiOffline} offline, ${apiOnline} online (${apiAtServer} at the server)`);
     } catch (e) {
       await context.setOffline(false);
