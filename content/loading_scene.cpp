@@ -7,26 +7,13 @@
 #include "services/GFPSCounter.h"
 #include "services/GLoading.h"
 #include "services/GVersionLogger.h"
+#include "services/LoadingProgress.h"
 
 namespace sb::content {
 
 namespace {
 
 namespace ui = screens;
-
-// The bar follows the load: full once the game scene is built and waiting to become active.
-class LoadingProgress final : public Component {
-public:
-    GLoading* loader = nullptr;
-    Image* fill = nullptr;
-
-protected:
-    void OnFrame() override {
-        if (!loader || !fill) return;
-        const SceneLoad* load = loader->load();
-        fill->SetFillAmount(load ? std::min(load->progress / 0.9f, 1.0f) : 0.0f);
-    }
-};
 
 void BuildScene(World& w) {
     GameObject& camGo = w.CreateObject("BackgroundCamera");

@@ -15,12 +15,14 @@
 #include "content/store_ui.h"
 #include "run/GameManager.h"
 #include "screens/Continue.h"
+#include "screens/ContinueCountdownView.h"
 #include "screens/DisableMenuElement.h"
 #include "screens/End.h"
 #include "screens/Exit.h"
 #include "screens/GTouchArea.h"
 #include "screens/Game.h"
 #include "screens/Menu.h"
+#include "screens/MenuElementChecks.h"
 #include "screens/Pause.h"
 #include "screens/Resume.h"
 #include "screens/Setting.h"
@@ -42,47 +44,6 @@ using namespace screens;
 // Rows of the music table that BuildAudio fills: the menu's music, then the run's.
 constexpr int kMenuMusic = 0;
 constexpr int kGameMusic = 1;
-
-// ---------------------------------------------------------------------------------------------
-// Display helpers that only show state (no game rules).
-
-// Calls Check on the menu's conditional elements when the menu's show animation starts.
-class MenuElementChecks : public Component {
-public:
-    std::vector<DisableMenuElement*> elements;
-
-protected:
-    bool OnAnimationEvent(std::string_view operation) override {
-        if (operation != "CheckMenuElements") return false;
-        for (DisableMenuElement* e : elements)
-            if (e) e->Check();
-        return true;
-    }
-};
-
-// The continue offer's ring and number follow its count-down.
-class ContinueCountdownView : public Component {
-public:
-    const Continue* offer = nullptr;
-    Image* ring = nullptr;
-    Text* number = nullptr;
-
-protected:
-    void OnFrame() override {
-        if (!offer) return;
-        const float wait = offer->m_WaitTime > 0 ? offer->m_WaitTime : 1;
-        const float left = std::max(0.0f, offer->counter());
-        if (ring) ring->SetFillAmount(left / wait);
-        const int shown = static_cast<int>(std::ceil(left));
-        if (number && shown != shownNumber_) {
-            shownNumber_ = shown;
-            number->SetFormat("{0}", shown);
-        }
-    }
-
-private:
-    int shownNumber_ = -1;
-};
 
 void SetGroupAlpha(GameObject& g, float a) {
     if (auto* cg = g.GetComponent<CanvasGroup>()) cg->SetAlpha(a);

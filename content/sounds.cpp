@@ -17,6 +17,9 @@
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define SB_SOUNDS_SAME_THREAD 1
 #endif
+#ifdef SB_SOUNDS_SAME_THREAD
+#include "services/SoundPump.h"
+#endif
 
 namespace sb::content {
 
@@ -182,17 +185,6 @@ Bank& TheBank() {
     return bank;
 }
 
-#ifdef SB_SOUNDS_SAME_THREAD
-// Without threads the synthesis runs in slices of a few milliseconds, one slice per frame, so
-// the first frames are not held up; it leaves once every clip is ready.
-class SoundPump final : public Component {
-protected:
-    void OnFrame() override {
-        if (TheBank().Pump(0.004)) SetEnabled(false);
-    }
-};
-#endif
-
 }  // namespace
 
 const GameSounds& Sounds() { return TheBank().sounds(); }
@@ -232,7 +224,8 @@ GAudioManager& BuildAudio(World& world) {
     for (const AudioClipPtr& clip : {s.crash, s.gem, s.turn, s.uiConfirm, s.menuMusic, s.gameMusic, s.gameMusic2})
         world.audio().Preload(clip);
 #ifdef SB_SOUNDS_SAME_THREAD
-    if (!SoundsReady()) go.AddComponent<SoundPump>();
+    // Without threads the synthesis runs in slices of a few milliseconds, one slice per frame.
+    if (!SoundsReady()) go.AddComponent<SoundPump>().m_Step = [](double budget) { return TheBank().Pump(budget); };
 #endif
     world.EndBuild();
     return audio;

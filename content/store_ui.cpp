@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "characters/GTextGem.h"
+#include "characters/StoreStageLink.h"
 #include "content/game_content.h"
 #include "content/run_models.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 namespace ui = screens;
 using Kind = GButton::eTransition;
-
-// Hides the store's stage when the store screen closes (the screen itself only shows it).
-class StoreStageLink final : public Component {
-public:
-    GameObject* stage = nullptr;
-
-protected:
-    void OnDisabled() override {
-        if (stage) stage->SetActive(false);
-    }
-};
 
 constexpr float kTrackHalfWidth = 3.8f;
 

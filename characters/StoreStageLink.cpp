@@ -1,0 +1,5 @@
+#include "characters/StoreStageLink.h"
+
+void StoreStageLink::OnDisabled() {
+    if (stage) stage->SetActive(false);
+}
