@@ -3,7 +3,10 @@
 #include "characters/PlayerManager.h"
 #include "run/Player.h"
 
-void PlayerSkinCell::OnCreated() { m_Animator = GetComponent<sb::Animator>(); }
+void PlayerSkinCell::OnCreated() {
+    m_Animator = GetComponent<sb::Animator>();
+    SB_ASSERT(m_Animator, "PlayerSkinCell needs an Animator on its object, added before it");
+}
 
 Player* PlayerSkinCell::playerComponent() const {
     sb::GameObject* go = player.get();
@@ -39,7 +42,6 @@ void PlayerSkinCell::RemovePlayer() {
 }
 
 void PlayerSkinCell::AnimateToPosition(float pos) {
-    if (!m_Animator) return;
     m_Animator->Play(s_ScrollStateHas, -1, pos);
     m_Animator->SetSpeed(0);
 }

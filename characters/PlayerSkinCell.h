@@ -27,6 +27,7 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnFirstActive() override { SB_ASSERT(root, "PlayerSkinCell needs root set"); }
     void OnApplicationQuit() override { m_IsApplicationClose = true; }
 
 private:

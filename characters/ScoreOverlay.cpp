@@ -9,8 +9,12 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 
+void ScoreOverlay::OnFirstActive() {
+    GOverlay::OnFirstActive();
+    SB_ASSERT(m_TextScore && m_textScoreRect, "ScoreOverlay needs m_TextScore and m_textScoreRect set");
+}
+
 void ScoreOverlay::DoAnimAddScore() {
-    if (!m_textScoreRect) return;
     sb::Transform& t = m_textScoreRect->transform();
     sb::TweenEngine& tweens = world().tweens();
     tweens.Kill(&t);
@@ -28,9 +32,10 @@ void ScoreOverlay::AnimScoreToCurrent(float duration) {
 
 sb::Routine ScoreOverlay::IEAnimScore(float duration) {
     const PlayerManager* pm = PlayerManager::instance();
-    if (!pm || !m_TextScore) co_return;
+    if (!pm) co_return;
     float counter = 0;
     const float from = static_cast<float>(pm->score());
+    // Optional: a score text without a follower only shows what the count writes.
     GTextScore* follower = m_TextScore->GetComponent<GTextScore>();
     if (follower) follower->SetEnabled(false);
     co_await sb::NextFrame{};

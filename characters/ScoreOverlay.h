@@ -24,6 +24,9 @@ public:
 
     bool counting() const { return m_Count.Running(); }
 
+protected:
+    void OnFirstActive() override;
+
 private:
     sb::Routine IEAnimScore(float duration);
     sb::RoutineHandle m_Count;

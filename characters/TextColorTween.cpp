@@ -7,7 +7,6 @@
 void TextColorTween::SetColor(sb::Color value, float duration) {
     if (value == m_TargetColor) return;
     m_TargetColor = value;
-    if (!m_Text) return;
     if (!m_IsInit) {
         m_IsInit = true;
         m_Text->SetColor(value);

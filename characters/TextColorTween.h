@@ -20,6 +20,9 @@ public:
     sb::Color targetColor() const { return m_TargetColor; }
     bool isInit() const { return m_IsInit; }
 
+protected:
+    void OnFirstActive() override { SB_ASSERT(m_Text, "TextColorTween needs m_Text set"); }
+
 private:
     sb::Routine IEFade(float duration);
 

@@ -15,6 +15,9 @@ public:
     virtual void OnInputPhase(World&) {}   // step 1, after the backend fed input (UI events)
     virtual void OnUpdatePhase(World&) {}  // after OnFrame, before tweens (animation runs here)
     virtual void OnLatePhase(World&) {}    // after OnLateFrame (the camera rig follows here)
+    // Asserts what must hold between frames (indexes, back-pointers); the world calls it after
+    // every frame in builds with asserts compiled in, and never otherwise.
+    virtual void Validate() const {}
 };
 
 }  // namespace sb

@@ -186,6 +186,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     b.setAngularVelocity(btVector3(0, 0, 0));
     b.clearForces();
     Leave(b, st.added);
+    SB_ASSERT(st.index < bodies.size() && bodies[st.index] == &rb, "a body index that does not lead back to its body");
     Rigidbody* last = bodies.back();
     bodies[st.index] = last;
     last->state_->index = st.index;
@@ -256,12 +257,16 @@ void PhysicsWorld::Detach(Collider& c) {
         Rigidbody& rb = *st.body;
         Rigidbody::State& bs = *rb.state_;
         const int i = st.compoundIndex;
+        SB_ASSERT(static_cast<std::size_t>(i) < bs.members.size() && bs.members[static_cast<std::size_t>(i)] == &c,
+                  "a compound index that does not lead back to its collider");
         // The compound moves its last child into the freed slot; the members follow.
         bs.compound.removeChildShapeByIndex(i);
         Collider* last = bs.members.back();
         bs.members[static_cast<std::size_t>(i)] = last;
         last->state_->compoundIndex = i;
         bs.members.pop_back();
+        SB_ASSERT(static_cast<std::size_t>(bs.compound.getNumChildShapes()) == bs.members.size(),
+                  "a compound whose children and members differ");
         st.compoundIndex = -1;
         UpdateMass(rb);
     } else if (st.inWorld) {
@@ -269,6 +274,26 @@ void PhysicsWorld::Detach(Collider& c) {
         Leave(st.object, st.added);
     }
     st.body = nullptr;
+}
+
+void PhysicsWorld::Validate([[maybe_unused]] Physics& physics) {
+#if SB_ASSERTS
+    const PhysicsWorld& pw = *physics.impl_;
+    for (std::size_t i = 0; i < pw.bodies.size(); ++i) {
+        const Rigidbody::State& st = *pw.bodies[i]->state_;
+        SB_ASSERT(st.registered && st.index == i, "a listed body that does not know its place");
+        SB_ASSERT(static_cast<std::size_t>(st.compound.getNumChildShapes()) == st.members.size(),
+                  "a compound whose children and members differ");
+        for (std::size_t m = 0; m < st.members.size(); ++m)
+            SB_ASSERT(st.members[m]->state_->compoundIndex == static_cast<int>(m) &&
+                          st.members[m]->state_->body == pw.bodies[i],
+                      "a compound member that does not know its place");
+    }
+    for (std::size_t i = 0; i < pw.colliders.size(); ++i) {
+        const Collider::State& st = *pw.colliders[i]->state_;
+        SB_ASSERT(st.registered && st.index == i, "a listed collider that does not know its place");
+    }
+#endif
 }
 
 void PhysicsWorld::AddCollider(Collider& c) {
@@ -287,6 +312,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     Detach(c);
     st.registered = false;
     Unfollow(c.transform());
+    SB_ASSERT(st.index < colliders.size() && colliders[st.index] == &c,
+              "a collider index that does not lead back to its collider");
     Collider* last = colliders.back();
     colliders[st.index] = last;
     last->state_->index = st.index;

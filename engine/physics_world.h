@@ -259,6 +259,10 @@ struct PhysicsWorld final : Transform::Follower {
 
     void RemoveCollider(Collider& c);
 
+    // Asserts that every body and collider knows its place in the lists and every compound's
+    // children match its members (the world calls it after frames in builds with asserts).
+    static void Validate(Physics& physics);
+
     // ---- keeping Bullet where the transforms are
 
     void SyncBody(Rigidbody& rb);

@@ -41,7 +41,21 @@ public:
 
     RenderSettings settings;
 
+    void Validate() const override {
+#if SB_ASSERTS
+        ValidateIndexes(renderers_);
+        ValidateIndexes(texts_);
+        for (const Camera* c : cameras_) SB_ASSERT(c->registryIndex_ >= 0, "a listed camera marked as unlisted");
+        for (const Light* l : lights_) SB_ASSERT(l->registryIndex_ >= 0, "a listed light marked as unlisted");
+#endif
+    }
+
 private:
+    template <class T>
+    static void ValidateIndexes([[maybe_unused]] const std::vector<T*>& v) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            SB_ASSERT(v[i]->registryIndex_ == static_cast<int>(i), "a registry entry that does not know its index");
+    }
     template <class T>
     static void Room(std::vector<T*>& v, std::size_t n) {
         if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
@@ -57,6 +71,8 @@ private:
     static void RemoveFrom(std::vector<T*>& v, T& x) {
         const int i = x.registryIndex_;
         if (i < 0) return;
+        SB_ASSERT(static_cast<std::size_t>(i) < v.size() && v[static_cast<std::size_t>(i)] == &x,
+                  "a registry index that does not lead back to its entry");
         v[static_cast<std::size_t>(i)] = v.back();
         v[static_cast<std::size_t>(i)]->registryIndex_ = i;
         v.pop_back();

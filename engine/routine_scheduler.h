@@ -27,6 +27,8 @@ public:
     // Routine frames made so far, running and free: the pool grows only when all are in use.
     std::size_t slotCount() const { return slots_.size(); }
     void DestroyAll();
+    // Asserts that the free list holds exactly the frames not in use, each once.
+    void Validate() const;
 
 private:
     void Finish(RoutineSlot& s);

@@ -131,6 +131,15 @@ void RoutineScheduler::ResumeSlot(RoutineSlot& s) {
     if (s.finished || s.stopRequested) Finish(s);
 }
 
+void RoutineScheduler::Validate() const {
+#if SB_ASSERTS
+    std::size_t inUse = 0;
+    for (const auto& s : slots_) inUse += s->inUse ? 1 : 0;
+    SB_ASSERT(inUse + free_.size() == slots_.size(), "routine frames neither in use nor free, or free twice");
+    for (const RoutineSlot* s : free_) SB_ASSERT(!s->inUse, "a routine frame on the free list still in use");
+#endif
+}
+
 void RoutineScheduler::Finish(RoutineSlot& s) {
     if (!s.inUse) return;
     co::coroutine_handle<> root = s.root;

@@ -1,6 +1,7 @@
 // The world: scenes, object creation and destruction, and the frame loop in its documented order.
 #include <algorithm>
 
+#include "engine/content_faults.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -307,6 +308,9 @@ void World::Frame(double realDeltaTime) {
     SB_ASSERT(in.hookJoins.empty(), "components still wait to join the hook lists at the end of the frame");
     SB_ASSERT(in.buildDepth == 0, "BeginBuild without its EndBuild at the end of the frame");
     SB_ASSERT(!t.inPhysicsStep, "the frame ended inside a physics step");
+#if SB_ASSERTS
+    in.Validate();
+#endif
 }
 
 bool World::LogContentError(std::string_view line) {
@@ -317,6 +321,9 @@ bool World::LogContentError(std::string_view line) {
     if (at != seen.end() && *at == h) return false;
     seen.insert(at, h);
     Log::Error(line);
+#if SB_ASSERTS
+    ReportContentFault(line);
+#endif
     return true;
 }
 

@@ -144,6 +144,10 @@ struct WorldInternals {
     void BuildSlice(PendingLoad& p);
     void Activate(PendingLoad& p);
     void UpdateLoads();
+    // The heavier check of what must hold between frames (hook lists, the start queue, the pools
+    // of routine frames, the registries of the engine systems and of physics), each a set of
+    // asserts: World::Frame runs it after every frame in builds with asserts (engine/world_checks.cpp).
+    void Validate();
 };
 
 // The engine side of a world: what the game-facing World keeps out of sight.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "tests/content_faults.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TEST(ContentErrors, EachLineIsLoggedOncePerWorld) {
     sb::Log::SetSink([&errors](sb::Log::Level l, std::string_view line) {
         if (l == sb::Log::Level::Error) errors.emplace_back(line);
     });
+    const sbtest::ExpectContentFaults expected;
     {
         sb::World world;
         for (int frame = 0; frame < 3; ++frame) {

@@ -11,6 +11,7 @@
 #include "platform/fields.h"
 #include "screens/Continue.h"
 #include "services/GPromoManager.h"
+#include "tests/content_faults.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ TEST(FieldLists, ContentIsHeldToTheDomainTheCommandLineChecks) {
         if (l == sb::Log::Level::Error) errors.emplace_back(line);
     });
     {
+        const sbtest::ExpectContentFaults expected;
         sb::World world;
         GPromoManager& promo = world.CreateObject("GPromoManager").AddComponent<GPromoManager>();
         Continue& offer = world.CreateObject("Continue").AddComponent<Continue>();

@@ -1,0 +1,52 @@
+// The checks that run after every frame in builds with asserts, and the content-fault handler.
+#include <cstddef>
+
+#include "engine/content_faults.h"
+#include "engine/physics_world.h"
+#include "engine/world_internals.h"
+
+namespace sb {
+
+namespace {
+ContentFaultHandler g_contentFaultHandler = nullptr;
+}  // namespace
+
+ContentFaultHandler SetContentFaultHandler(ContentFaultHandler handler) {
+    const ContentFaultHandler previous = g_contentFaultHandler;
+    g_contentFaultHandler = handler;
+    return previous;
+}
+
+void ReportContentFault(std::string_view line) {
+    if (g_contentFaultHandler) g_contentFaultHandler(line);
+}
+
+void WorldInternals::Validate() {
+#if SB_ASSERTS
+    // The world's components in registration order; after a purge, only living ones.
+    for (std::size_t i = 1; i < components.size(); ++i)
+        SB_ASSERT(components[i - 1]->order_ < components[i]->order_, "the component list out of registration order");
+    if (!needsPurge) {
+        for (const Component* c : components) SB_ASSERT(c->alive(), "a destroyed component left on the list");
+        for (const Component* c : pendingStart) SB_ASSERT(c->alive(), "a destroyed component waits to start");
+    }
+    // Once compacted, each hook list holds, in registration order, only running components (one
+    // found not to override the hook leaves at the next compaction).
+    if (!hookListsDirty) {
+        for (int h = 0; h < kHookCount; ++h) {
+            const std::vector<Component*>& list = hookLists[h];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const Component* c = list[i];
+                SB_ASSERT(c->alive() && c->hooked_ && c->hookActive_,
+                          "a hook list holds a component that is not running");
+                SB_ASSERT(i == 0 || list[i - 1]->order_ < c->order_, "a hook list out of registration order");
+            }
+        }
+    }
+    scheduler.Validate();
+    for (const EngineSystem* s : systems) s->Validate();
+    if (physics) PhysicsWorld::Validate(*physics);
+#endif
+}
+
+}  // namespace sb
