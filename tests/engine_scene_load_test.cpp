@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "tests/content_faults.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST(SceneLoad, APlainLoadOfASlicedSceneBuildsItWholeAndAnUnknownNameIsNone) {
         }
     });
     sb::Log::SetQuiet(true);
+    const sbtest::ExpectContentFaults unknownName;
     EXPECT_EQ(world.LoadSceneAsync("Nowhere"), nullptr);
     ASSERT_TRUE(world.LoadScene("New"));
     EXPECT_EQ(slices, 3);

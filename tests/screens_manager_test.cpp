@@ -3,6 +3,7 @@
 // the progress values the transition effect receives.
 #include <cmath>
 
+#include "tests/content_faults.h"
 #include "tests/screens_fixture.h"
 
 namespace {
@@ -260,6 +261,7 @@ TEST_F(ManagerTest, TheBackKeyGoesToTheScreenOrOnlyToThePopupAndNeverWhileBusy) 
 }
 
 TEST_F(ManagerTest, AnUnknownScreenNameChangesNothingAndLeavesTheManagerIdle) {
+    const sbtest::ExpectContentFaults unknownNames;
     for (const char* move : {"Popup", "ConcurrentLoad", "TransitionLoad", "Load"}) {
         Move(move, "menu");  // names are case-sensitive
         EXPECT_FALSE(mgr->isBusy());
@@ -273,6 +275,7 @@ TEST_F(ManagerTest, AnUnknownScreenNameChangesNothingAndLeavesTheManagerIdle) {
 // A swap onto the current screen is refused with one log line: no hook runs, the screen stays
 // shown (not in its hide pose) and the manager idle, also while a popup is open.
 TEST_F(ManagerTest, ALoadOntoTheCurrentScreenIsALoggedNoOpThatLeavesTheManagerIdle) {
+    const sbtest::ExpectContentFaults movesOntoTheCurrentScreen;
     std::vector<std::string> logged;
     sb::Log::SetSink([&](sb::Log::Level, std::string_view line) { logged.emplace_back(line); });
     for (const bool popupOpen : {false, true}) {
