@@ -102,6 +102,29 @@ void EnterTheMenuFourTimes(RoadWorld& t) {
     }
 }
 
+// A key tap goes to the play area of the screen on show, but not while a popup is open over it:
+// under the settings the menu starts no run; once they close, the same key tap does.
+TEST_F(RoadWorld, AKeyTapUnderAnOpenPopupReachesNoScreen) {
+    auto keyTap = [this] {
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Space, true); });
+        Step([](sb::InputFeed& in) { in.FeedKey(sb::Key::Space, false); });
+    };
+    Start();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(Click("ButtonSetting"));
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Popup(), "Setting");
+    keyTap();
+    Frame(30);
+    EXPECT_EQ(Popup(), "Setting");
+    EXPECT_EQ(Current(), "Menu");
+    Back();
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Popup(), "");
+    keyTap();
+    EXPECT_EQ(Current(), "Game") << "with the popup closed the key tap starts the run";
+}
+
 TEST_F(RoadWorld, TheRatePromptWaitsForAPopupThatOpenedInItsFrameAndOpensWhenItCloses) {
     Start();
     ASSERT_TRUE(Idle());
