@@ -15,6 +15,7 @@ struct Row {
 
 std::vector<Row> Rows() {
     std::vector<Row> rows;
+    rows.reserve(10);
     for (int i = 0; i < 10; ++i)
         rows.push_back({"0123456789abcdef" + std::to_string(i), "Runner " + std::to_string(i * 37),
                         "5f1e0c9d7a3b2c4d5e6f708192a3b4c5", 1000 - i * 13, i + 1, 1799000000 + i});

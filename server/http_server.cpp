@@ -83,7 +83,8 @@ std::string PagePath(const std::string& root, std::string_view target) {
     if (!realpath(root.c_str(), realRoot)) return {};
     const std::string full = std::string(realRoot) + "/" + rel;
     if (!realpath(full.c_str(), realFile)) return {};
-    const std::string file(realFile), prefix = std::string(realRoot) + "/";
+    std::string file(realFile);
+    const std::string prefix = std::string(realRoot) + "/";
     if (file.compare(0, prefix.size(), prefix) != 0) return {};
     struct stat st {};
     if (stat(realFile, &st) != 0 || !S_ISREG(st.st_mode)) return {};

@@ -31,6 +31,7 @@ inline uint16_t FreePort() {
 // Starts a program with its output in `logFile`; its PID, or -1.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::string& logFile) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/asio.hpp>
+#include <utility>
 
 #include "server/redis.h"
 #include "tests/server/redis_fixture.h"
@@ -21,7 +22,7 @@ using server::ReplyText;
 template <class F>
 void RunOn(asio::io_context& io, F f) {
     std::exception_ptr failure;
-    asio::co_spawn(io, f(), [&](std::exception_ptr e) { failure = e; });
+    asio::co_spawn(io, f(), [&](std::exception_ptr e) { failure = std::move(e); });
     io.run();
     io.restart();
     if (failure) std::rethrow_exception(failure);
