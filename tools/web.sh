@@ -89,15 +89,19 @@ build_sqlite() {
 
 build_small_sqlite() {
   # The leaderboard's store once more, for the page: compiled for size (it runs when a run ends,
-  # never inside a frame) without the parts the game never calls, beside the library above so that
-  # a cache built before keeps working as it is.
-  local lib="$cache/prefix/lib/libsqlite3-small.a" src="$cache/build/sqlite/sqlite3.c"
+  # never inside a frame) without the parts the game never calls (JSON and UTF-16 functions, the
+  # authorizer, tracing, declared types, the table and completeness helpers, the introspection
+  # pragmas), beside the library above under a name of its own so that a cache built before, and
+  # the worktrees using it, keep working as they are.
+  local lib="$cache/prefix/lib/libsqlite3-lean.a" src="$cache/build/sqlite/sqlite3.c"
   if [ -f "$lib" ] || [ ! -f "$src" ]; then return 0; fi
   log "building sqlite for size"
   emcc -Os -w -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 -DSQLITE_OMIT_DEPRECATED \
     -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_DEFAULT_MEMSTATUS=0 \
-    -c "$src" -o "$cache/build/sqlite/sqlite3-small.o"
-  emar rcs "$lib.tmp" "$cache/build/sqlite/sqlite3-small.o"
+    -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_TRACE \
+    -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_INTROSPECTION_PRAGMAS \
+    -c "$src" -o "$cache/build/sqlite/sqlite3-lean.o"
+  emar rcs "$lib.tmp" "$cache/build/sqlite/sqlite3-lean.o"
   mv "$lib.tmp" "$lib"
 }
 

@@ -25,7 +25,7 @@ target_include_directories(sb_stb SYSTEM PUBLIC "${SB_WEB_PREFIX}/include/stb-he
 add_library(PkgConfig::STB ALIAS sb_stb)
 
 # SQLite compiled for size where tools/web.sh made it, else the library built with the others.
-set(SB_WEB_SQLITE "${SB_WEB_PREFIX}/lib/libsqlite3-small.a")
+set(SB_WEB_SQLITE "${SB_WEB_PREFIX}/lib/libsqlite3-lean.a")
 if(NOT EXISTS "${SB_WEB_SQLITE}")
   set(SB_WEB_SQLITE "${SB_WEB_PREFIX}/lib/libsqlite3.a")
 endif()

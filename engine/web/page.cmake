@@ -13,15 +13,25 @@ target_link_libraries(sb_web PUBLIC sb_engine SDL2::SDL2-static)
 
 add_executable(switchback_web app/web_main.cpp)
 target_link_libraries(switchback_web PRIVATE sb_game sb_web)
+# The page's main reads the options and makes the session once; each frame only calls its step.
+set_property(SOURCE app/web_main.cpp APPEND PROPERTY COMPILE_OPTIONS -Os)
 # Compiled for size: what runs while scenes are built or options read, not in every frame (the
 # content's builders, models and tables, the command line, the pilot and scripts; the synthesizer,
 # which the page runs a little of every frame, the session's step and the run records are left
 # out) and the simulated SDKs. Everything a frame runs (the game's components, the engine, the renderers,
 # Bullet) keeps -O2: the game code at -Os made the world's step measurably slower.
 target_compile_options(sb_sdk PRIVATE -Os)
+# The online leaderboard client (requests, their JSON and the outbox of scores waiting for the
+# server) runs once per request or run, never in a frame's step.
+target_compile_options(sb_online PRIVATE -Os)
+# The engine's files and settings: the preferences and saved data read at start and written on
+# change, the log, the data files and the web addresses.
+foreach(src engine/prefs.cpp engine/saved_data.cpp engine/data_file.cpp engine/log.cpp engine/web_address.cpp)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/${src} APPEND PROPERTY COMPILE_OPTIONS -Os)
+endforeach()
 get_target_property(SB_WEB_GAME_FILES sb_game SOURCES)
 foreach(src ${SB_WEB_GAME_FILES})
-  if((src MATCHES "content/" AND NOT src MATCHES "content/synth\\.cpp$") OR
+  if((src MATCHES "content/" AND NOT src MATCHES "content/synth\\.cpp$") OR src MATCHES "demos/" OR
      (src MATCHES "^app/" AND NOT src MATCHES "^app/(session|replay)"))
     set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -Os)
   endif()
