@@ -13,28 +13,37 @@ namespace sb {
 // Screen
 
 namespace Screen {
-int width() {
+namespace {
+// The screen is the running world's: a read with none current is a programmer error (release
+// builds answer with nothing).
+World* CurrentWorld() {
     World* w = World::CurrentOrNull();
+    SB_ASSERT(w, "the screen is read with no world current");
+    return w;
+}
+}  // namespace
+int width() {
+    World* w = CurrentWorld();
     return w ? w->app().screenWidth() : 0;
 }
 int height() {
-    World* w = World::CurrentOrNull();
+    World* w = CurrentWorld();
     return w ? w->app().screenHeight() : 0;
 }
 float dpi() {
-    World* w = World::CurrentOrNull();
+    World* w = CurrentWorld();
     return w ? w->app().info().screenDpi : 0;
 }
 ScreenRect safeArea() {
-    World* w = World::CurrentOrNull();
+    World* w = CurrentWorld();
     return w ? SafeAreaOf(*w) : ScreenRect{};
 }
 bool keepAwake() {
-    World* w = World::CurrentOrNull();
+    World* w = CurrentWorld();
     return w && w->app().keepAwake();
 }
 void SetKeepAwake(bool on) {
-    if (World* w = World::CurrentOrNull()) w->app().SetKeepAwake(on);
+    if (World* w = CurrentWorld()) w->app().SetKeepAwake(on);
 }
 }  // namespace Screen
 
@@ -108,6 +117,7 @@ void TextMesh::OnDisabled() { RenderRegistry::Of(world()).Remove(*this); }
 
 Camera* Camera::main() {
     World* w = World::CurrentOrNull();
+    SB_ASSERT(w, "Camera::main with no world current");
     if (!w) return nullptr;
     for (Camera* c : RenderRegistry::Of(*w).cameras())
         if (c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera")) return c;
@@ -194,6 +204,7 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out, const S
 
 bool Texture2D::ReadPixels(const ScreenRect& rect, int destX, int destY) {
     World* w = World::CurrentOrNull();
+    SB_ASSERT(w, "ReadPixels with no world current");
     if (!w || width_ == 0 || height_ == 0) return false;
     Texture2D shot;
     if (!CaptureScreen(*w, rect, shot)) return false;

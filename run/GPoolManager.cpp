@@ -26,6 +26,7 @@ void Room(V& v, std::size_t n) {
 
 GameObject* GPoolManager::ObjectPool::Create() {
     sb::World* w = sb::World::CurrentOrNull();
+    SB_ASSERT(w, "a pool used with no world current");
     if (!w) return nullptr;
     ++_made;
     Room(_objectPool, _made);
@@ -35,6 +36,7 @@ GameObject* GPoolManager::ObjectPool::Create() {
 
 bool GPoolManager::ObjectPool::Preload(sb::Transform& parent) {
     sb::World* w = sb::World::CurrentOrNull();
+    SB_ASSERT(w, "a pool used with no world current");
     if (!w) return false;
     // Made and parked inside one build scope, so that none of its hooks runs now: it is switched
     // off before it wakes, and its created and enabled hooks run when it is first handed out, as

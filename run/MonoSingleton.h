@@ -12,6 +12,7 @@ public:
     static T* instance() {
         if (!s_instance) {
             sb::World* w = sb::World::CurrentOrNull();
+            SB_ASSERT(w, "a singleton looked up with no world current");
             s_instance = w ? w->FindObjectOfType<T>() : nullptr;
         }
         return s_instance.get();
