@@ -2,6 +2,16 @@
 // end screen of its last finished run, and the results those runs reached. A replay needs nothing
 // but the record. The byte format is written down in docs/run-record.md; records are outside
 // input (they arrive over the network), so the reader checks every field and refuses with one line.
+//
+// What keeps a record replaying alike on every build (release, sanitizers, clang, the web page):
+// - frame times are quantized to ticks of 1/720 s before the game sees them, and the input as the
+//   frame sees it (pointer positions rounded to 1/16 px first) is what is recorded;
+// - the simulation reads nothing outside the record: no real time, no unordered iteration, no
+//   answer of a service that is not scheduled by the world's clock;
+// - no floating-point contraction (-ffp-contract=off in every build) and no transcendental function
+//   of the C library in the code that shapes a run (platform/portable_math.h; a test scans for it);
+// - the promotion's clock is the record's local start time plus the game's time;
+// - a state checksum every 60 frames lets a replay name the first frame where it parts.
 #pragma once
 
 #include <cstdint>

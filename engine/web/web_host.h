@@ -17,6 +17,15 @@
 //   active scene, step time, presses, drawing-buffer size) and sb_web_prefs.
 // - The libraries (SDL2, Bullet's math, collision and dynamics, SQLite single-threaded) are built
 //   from Debian's source packages once into ~/.cache/switchback-web by tools/web.sh.
+// - An installable app: a manifest, icons drawn at build time from the game's look
+//   (tools/web/make_icons.py), and a service worker (engine/web/sw.js, versioned by
+//   tools/web/finish_page.py) that serves the page's files offline and nothing else: the
+//   leaderboard's v1/ API always goes to the network. A new build is taken on the next launch.
+// - Safe-area insets come from env(safe-area-inset-*), haptics go to navigator.vibrate, and the
+//   screen wake lock is held while Screen::keepAwake (services/GKeepAwake.h: a run not paused).
+// - Fonts are cut to the game's glyphs at build time (tools/web/subset_fonts.py); code no frame
+//   runs (content builders, demos, SDKs, the online client, options) and SQLite are compiled for
+//   size, everything a frame runs at -O2.
 #pragma once
 
 #include <memory>
