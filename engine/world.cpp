@@ -309,7 +309,9 @@ void World::Frame(double realDeltaTime) {
     SB_ASSERT(in.buildDepth == 0, "BeginBuild without its EndBuild at the end of the frame");
     SB_ASSERT(!t.inPhysicsStep, "the frame ended inside a physics step");
 #if SB_ASSERTS
-    in.Validate();
+    // The heavier pass walks every component: after each of a world's first frames (where builds
+    // and loads happen), then after every 16th, so long replays under the sanitizers stay in time.
+    if (t.frameCount <= 64 || t.frameCount % 16 == 0) in.Validate();
 #endif
 }
 
