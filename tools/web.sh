@@ -2,7 +2,8 @@
 # The game in a web page (WebAssembly, WebGL 2).
 #   bash tools/web.sh          builds the page into build/web/page
 #   bash tools/web.sh serve    builds it and serves it on http://127.0.0.1:${PORT:-8080}/
-#   bash tools/web.sh test     builds it and plays it in headless Chromium as a phone
+#   bash tools/web.sh test     builds it and plays it in headless Chromium as a phone, also served
+#                              by the leaderboard server against it (once the release build has it)
 # SDL2, Bullet and SQLite are compiled from Debian's source packages with
 # Debian's emscripten, once, into ${XDG_CACHE_HOME:-~/.cache}/switchback-web, where later builds
 # and fresh clones find them.
@@ -148,7 +149,11 @@ case "${1:-build}" in
     ;;
   test)
     build_page
-    exec node tools/web/browser_test.mjs "$root/build/web/page"
+    status=0
+    node tools/web/browser_test.mjs "$root/build/web/page" || status=1
+    # The page served by the leaderboard server (build/release/server/switchback-server), against it.
+    node tools/web/online_test.mjs "$root/build/web/page" || status=1
+    exit $status
     ;;
   *)
     echo "usage: bash tools/web.sh [build|serve|test]" >&2
