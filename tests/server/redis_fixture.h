@@ -21,6 +21,15 @@ extern char** environ;
 
 namespace sb::test {
 
+// Under the sanitizers a replay runs some twenty times slower, in the game and in the server's
+// verification workers alike: the tests whose faults and deadlines are timed against a load of
+// verified submissions run in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A loopback port nothing listens on right now.
 inline uint16_t FreePort() {
     boost::asio::io_context io;

@@ -112,6 +112,7 @@ void ExpectNothingLost(HttpClient& c, const std::vector<Ack>& acks) {
 std::unique_ptr<server::RunVerifier> Verifier() { return server::MakeReplayVerifier(2, SB_SERVER_BINARY); }
 
 TEST(ServerFaults, RedisKilledAndRestartedUnderLoadLosesNoAcknowledgedScore) {
+    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
     const auto records = GameRecords(201, 40);
     RedisProcess redis;
     ASSERT_TRUE(redis.Start(TempDir("sb-fault-redis-")));
@@ -135,6 +136,7 @@ TEST(ServerFaults, RedisKilledAndRestartedUnderLoadLosesNoAcknowledgedScore) {
 }
 
 TEST(ServerFaults, ClusterPrimaryKilledUnderLoadLosesNoAcknowledgedScore) {
+    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
     const auto records = GameRecords(201, 40);
     RedisCluster cluster;
     ASSERT_TRUE(cluster.Start(TempDir("sb-fault-cluster-"))) << "the cluster did not come up";
@@ -206,6 +208,7 @@ struct ServerProcess {
 };
 
 TEST(ServerFaults, AServerInstanceKilledUnderLoadWhileASecondServes) {
+    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
     const auto records = GameRecords(201, 40);
     const std::string dir = TempDir("sb-fault-instances-");
     RedisProcess redis;

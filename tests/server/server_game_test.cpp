@@ -101,6 +101,7 @@ nlohmann::json Get(uint16_t port, const std::string& target) {
 }
 
 TEST(GameAgainstServer, AutopilotedRunsAreVerifiedAndShownOnTheBoard) {
+    if (kSanitized) GTEST_SKIP() << "the game's exit waits 5 s for its scores, less than a sanitized replay takes";
     const std::string dir = TempDir("sb-game-server-");
     RedisProcess redis;
     ASSERT_TRUE(redis.Start(dir + "/redis"));
@@ -174,6 +175,7 @@ TEST(GameAgainstServer, AutopilotedRunsAreVerifiedAndShownOnTheBoard) {
 }
 
 TEST(GameAgainstServer, ScoresKeptWhileTheServerIsDownArriveOnceWhenItIsUp) {
+    if (kSanitized) GTEST_SKIP() << "the game's exit waits 5 s for its scores, less than a sanitized replay takes";
     const std::string dir = TempDir("sb-game-server-down-");
     RedisProcess redis;
     ASSERT_TRUE(redis.Start(dir + "/redis"));
