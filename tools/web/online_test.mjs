@@ -78,6 +78,8 @@ function check(name, ok, detail = '') {
   return ok;
 }
 const errors = [];
+// The page's online client's lines (registration, refused scores), shown when the check fails.
+const clientLog = [];
 
 const dataDir = mkdtempSync(join(tmpdir(), 'switchback-redis-'));
 let redis;
@@ -114,6 +116,7 @@ try {
   const page = await context.newPage();
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
+    if (/Leaderboard:/.test(m.text())) clientLog.push(m.text());
     if (process.env.SB_WEB_VERBOSE) console.log(`  console.${m.type()}: ${m.text()}`);
   });
   page.on('pageerror', (e) => errors.push(`exception: ${e.message}`));
@@ -172,6 +175,7 @@ try {
   rmSync(dataDir, { recursive: true, force: true });
 }
 const failed = results.filter((r) => !r.ok).length;
+if (failed && clientLog.length) console.log(`the page's leaderboard lines:\n  ${clientLog.join('\n  ')}`);
 if (failed && serverLog) console.log(`the server's log:\n${serverLog.slice(-2000)}`);
 
 if (results.length) {
