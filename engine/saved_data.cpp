@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/data_file.h"
+
 namespace sb {
 
 namespace {
@@ -20,40 +22,11 @@ void NotifySavedData() {
 }
 
 bool SaveFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::string temp = path + ".tmp";
+    // Written aside under a name created fresh (a link planted there is replaced, never written
+    // through), synced, then renamed into place.
     const char* step = nullptr;
-    int err = 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        step = "create";
-        err = errno;
-    } else {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                step = "write";
-                err = errno;
-                break;
-            }
-            done += static_cast<std::size_t>(w);
-        }
-        if (!step && ::fsync(fd) != 0) {
-            step = "sync";
-            err = errno;
-        }
-        if (::close(fd) != 0 && !step) {
-            step = "close";
-            err = errno;
-        }
-        if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
-            step = "rename";
-            err = errno;
-        }
-        if (step) ::unlink(temp.c_str());
-    }
-    if (step) {
-        error = "cannot save " + path + " (" + step + ": " + std::strerror(err) + ")";
+    if (!ReplaceFile(path, bytes.data(), bytes.size(), true, &step)) {
+        error = "cannot save " + path + " (" + step + ": " + std::strerror(errno) + ")";
         return false;
     }
     const std::size_t slash = path.rfind('/');

@@ -187,10 +187,12 @@ TEST(Hostile, LinksAtTheGamesOwnNamesAreReplacedNeverWrittenThrough) {
     const Sandbox s;
     // A store and a board to start from, so that every file is rewritten in the run.
     ASSERT_EQ(s.Run(kRuns).code, 0);
-    const char* symlinked[] = {"switchback.log.tmp",   "prefs.json.tmp",          "leaderboard.db-wal",
-                               "leaderboard.db-shm",   "leaderboard.db-journal",  "leaderboard.db.waiting.tmp",
-                               "share_screenshot.png", "share_screenshot.png.tmp"};
+    const char* symlinked[] = {"switchback.log.tmp",   "prefs.json.tmp",           "leaderboard.db-wal",
+                               "leaderboard.db-shm",   "leaderboard.db-journal",   "leaderboard.db.waiting.tmp",
+                               "share_screenshot.png", "share_screenshot.png.tmp", "best-run.sbrun.tmp"};
     const char* hardLinked[] = {"switchback.log", "prefs.json"};
+    // Temporary names that a save creates and renames away: a hard link there must be replaced.
+    const char* hardLinkedAside[] = {"last-run.sbrun.tmp"};
     std::vector<std::pair<std::string, std::string>> victims;  // path, bytes
     int n = 0;
     auto victim = [&] {
@@ -210,6 +212,11 @@ TEST(Hostile, LinksAtTheGamesOwnNamesAreReplacedNeverWrittenThrough) {
         victims.back().second = Read(v);
         fs::remove(at);
         ASSERT_EQ(::link(v.c_str(), at.c_str()), 0) << name;
+    }
+    for (const char* name : hardLinkedAside) {
+        const std::string at = s.data + "/" + name;
+        fs::remove(at);
+        ASSERT_EQ(::link(victim().c_str(), at.c_str()), 0) << name;
     }
     const Sandbox::Outcome o = s.Run(kRuns);
     EXPECT_EQ(o.code, 0) << o.err;
