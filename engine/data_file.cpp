@@ -61,11 +61,12 @@ int CreateFreshFile(const std::string& path, mode_t mode) {
     return -1;
 }
 
-bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync, const char** step) {
+bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync, const char** step,
+                 mode_t mode) {
     const std::string temp = path + ".tmp";
     const char* failed = nullptr;
     int err = 0;
-    const int fd = CreateFreshFile(temp);
+    const int fd = CreateFreshFile(temp, mode);
     if (fd < 0) {
         failed = "create";
         err = errno;

@@ -34,7 +34,8 @@ int CreateFreshFile(const std::string& path, mode_t mode = 0644);
 // Replaces `path` by a file holding `bytes`: written to "<path>.tmp" created fresh, synced to
 // disk when `sync` asks for it, then renamed over `path`. False, with errno set and nothing
 // left at the temporary name, when a step failed; `step` then names it ("create", "write",
-// "sync", "close", "rename").
-bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync, const char** step = nullptr);
+// "sync", "close", "rename"). The new file gets `mode` (less the process's umask).
+bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size, bool sync, const char** step = nullptr,
+                 mode_t mode = 0644);
 
 }  // namespace sb

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/data_file.h"
 #include "engine/saved_data.h"
 #include "engine/system_overlay.h"
 
@@ -165,27 +166,9 @@ bool OnlineGameServices::SavePlayer() const {
     if (!lastBoard_.empty()) j["board"] = lastBoard_;
     const std::string text = j.dump() + "\n";
     const std::string path = config_.dataFolder + "/" + kPlayerFile;
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log::Warning("Leaderboard: cannot save the player's file " + path);
-        return false;
-    }
-    // A temporary left by another user's umask or an older file keeps its mode: set it.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(w);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // Readable by the player alone, written aside under a name created fresh (a link planted
+    // there is replaced, never written through, so the token reaches no other file).
+    if (!ReplaceFile(path, text.data(), text.size(), true, nullptr, 0600)) {
         Log::Warning("Leaderboard: cannot save the player's file " + path);
         return false;
     }
