@@ -524,13 +524,13 @@ bool Session::StepReplay(double realDeltaTime) {
     }
     replayOwed_ -= covered;
     if (replayOwed_ > 0.25) replayOwed_ = 0.25;  // a stall is not made up for at once
-    Backend* backend = InternalsOf(*world_).backend;
+    Backend* backend = InternalsOf(*world_).services().backend();
     SkippedFrame skipped(backend);
     for (uint32_t i = 0; i < n; ++i) {
-        InternalsOf(*world_).backend = i + 1 == n || !backend ? backend : &skipped;
+        InternalsOf(*world_).services().SetBackend(i + 1 == n || !backend ? backend : &skipped);
         RunFrame(r.frameTicks[replayFrame_]);
     }
-    InternalsOf(*world_).backend = backend;
+    InternalsOf(*world_).services().SetBackend(backend);
     if (replayDone()) replayOwed_ = 0;
     return !world_->app().quitRequested();
 }

@@ -71,7 +71,7 @@ std::string LayoutJson(sb::World& world) {
     }
     out += "],\"texts\":[";
     first = true;
-    if (const sb::UiDrawList* list = InternalsOf(world).uiDrawList) {
+    if (const sb::UiDrawList* list = InternalsOf(world).services().uiDrawList()) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             const sb::UiDrawCommand& d = (*list)[i];
             if (d.kind != sb::UiDrawCommand::Kind::Text || d.text.empty() || d.color.a <= 0) continue;

@@ -15,7 +15,7 @@
 #include "content/content.h"
 #include "engine/bullet_memory.h"
 #include "engine/input_feed.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "run/GPoolManager.h"
 #include "run/GameManager.h"
@@ -80,7 +80,7 @@ void BM_RunFrame(benchmark::State& state) {
     // What the pools hold once warm: after this, growth is reported below.
     const std::size_t madeWarm = PoolInstances();
     const std::size_t tweensWarm = world.tweens().poolSize();
-    const std::size_t routinesWarm = sb::InternalsOf(world).scheduler.slotCount();
+    const std::size_t routinesWarm = sb::WorldTestHook::RoutineSlots(world);
 
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -124,8 +124,7 @@ void BM_RunFrame(benchmark::State& state) {
     // Growth of the pools after the warm-up: objects, tween slots and routine frames (expected none).
     state.counters["object_pool_growth"] = static_cast<double>(PoolInstances() - madeWarm);
     state.counters["tween_pool_growth"] = static_cast<double>(world.tweens().poolSize() - tweensWarm);
-    state.counters["routine_pool_growth"] =
-        static_cast<double>(sb::InternalsOf(world).scheduler.slotCount() - routinesWarm);
+    state.counters["routine_pool_growth"] = static_cast<double>(sb::WorldTestHook::RoutineSlots(world) - routinesWarm);
     PrintOutgrownPools();
     sb::Log::SetQuiet(false);
 }

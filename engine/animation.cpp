@@ -370,7 +370,7 @@ bool Animator::FireEvents(int layer, double from, double to, uint32_t serial) {
         GameObject& go = gameObject();
         for (std::size_t i = 0; i < go.componentCount(); ++i) {
             Component* c = go.componentAt(i);
-            if (c && c->alive() && WorldInternals::SendAnimationEvent(*c, e.operation)) handled = true;
+            if (c && c->alive() && Lifecycle::SendAnimationEvent(*c, e.operation)) handled = true;
         }
         if (!handled)
             world().LogContentError("Animation event \"" + e.operation + "\" of \"" + st.clip->name() +

@@ -50,7 +50,7 @@ Vector3 DrawnPosition(const Component& rig, const Transform& t) {
     Vector3 pos;
     Quaternion rot;
     World& w = rig.world();
-    if (w.physics().InterpolatedPose(t, InternalsOf(w).physicsAlpha, pos, rot)) return pos;
+    if (w.physics().InterpolatedPose(t, InternalsOf(w).physicsClock().alpha(), pos, rot)) return pos;
     return t.position();
 }
 }  // namespace

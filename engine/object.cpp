@@ -129,7 +129,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const bool parentActive = parent_ ? parent_->owner_->activeInHierarchy() : true;
     if (go.activeInHierarchy_ != (parentActive && go.activeSelf_)) {
         go.UpdateActiveInHierarchy(parentActive);
-        InternalsOf(go.world()).RefreshTree(go);
+        InternalsOf(go.world()).lifecycle().RefreshTree(go);
     }
 }
 
@@ -147,13 +147,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
     components_.push_back(std::move(c));
-    WorldInternals& in = InternalsOf(*world_);
-    in.Register(ref);
-    ref.OnAttached();
-    if (in.buildDepth > 0)
-        in.deferred.push_back(&ref);
-    else
-        in.Awaken(ref);
+    InternalsOf(*world_).lifecycle().Attach(ref);
 }
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
@@ -167,7 +161,7 @@ void GameObject::SetActive(bool on) {
     const bool parentActive = transform_.parent_ ? transform_.parent_->owner_->activeInHierarchy_ : true;
     const bool was = activeInHierarchy_;
     UpdateActiveInHierarchy(parentActive);
-    if (was != activeInHierarchy_) InternalsOf(*world_).RefreshTree(*this);
+    if (was != activeInHierarchy_) InternalsOf(*world_).lifecycle().RefreshTree(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,7 +177,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeIn
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    InternalsOf(world()).RefreshComponent(*this);
+    InternalsOf(world()).lifecycle().RefreshComponent(*this);
 }
 
 RoutineHandle Component::StartRoutine(Routine r) {
@@ -192,179 +186,19 @@ RoutineHandle Component::StartRoutine(Routine r) {
         return {};
     }
     World& w = world();
-    return InternalsOf(w).scheduler.Start(this, std::move(r), w.time());
+    return InternalsOf(w).scheduler().Start(this, std::move(r), w.time());
 }
 
 void Component::StopRoutine(RoutineHandle h) {
-    if (h.slot && h.slot->owner == this) InternalsOf(world()).scheduler.Stop(h);
+    if (h.slot && h.slot->owner == this) InternalsOf(world()).scheduler().Stop(h);
 }
 
-void Component::StopAllRoutines() { InternalsOf(world()).scheduler.StopAllOf(this); }
-
-// ---------------------------------------------------------------------------------------------
-// Lifecycle plumbing
-
-void WorldInternals::Register(Component& c) {
-    c.order_ = nextOrder++;
-    components.push_back(&c);
-}
-
-void WorldInternals::Awaken(Component& c) {
-    if (!c.alive() || !c.owner_->activeInHierarchy()) return;
-    if (!c.created_) {
-        c.created_ = true;
-        c.OnCreated();
-    }
-    RefreshComponent(c);
-}
-
-void WorldInternals::RefreshComponent(Component& c) {
-    if (!c.alive()) return;
-    const bool should = c.enabled_ && c.owner_->activeInHierarchy();
-    if (should && !c.created_) {
-        c.created_ = true;
-        c.OnCreated();
-        if (!(c.enabled_ && c.owner_->activeInHierarchy())) return;  // OnCreated changed it
-    }
-    if (should && !c.enabledRan_) {
-        c.enabledRan_ = true;
-        c.OnEnabled();
-        if (c.started_ && c.enabledRan_) HookOn(c);
-        if (!c.started_ && !c.startQueued_) {
-            c.startQueued_ = true;
-            pendingStart.push_back(&c);
-        }
-    } else if (!should && c.enabledRan_) {
-        c.enabledRan_ = false;
-        HookOff(c);
-        c.OnDisabled();
-        // Deactivating the object stops its routines; disabling the component alone does not.
-        if (!c.owner_->activeInHierarchy()) scheduler.StopAllOf(&c);
-    }
-}
-
-void WorldInternals::RefreshTree(GameObject& go) {
-    // Index loops: hooks may add components or re-parent children while we walk.
-    for (std::size_t i = 0; i < go.components_.size(); ++i) RefreshComponent(*go.components_[i]);
-    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i) RefreshTree(*go.transform_.children_[i]->owner_);
-}
-
-void WorldInternals::DestroyTree(GameObject& go) {
-    if (!go.alive()) return;
-    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i) DestroyTree(*go.transform_.children_[i]->owner_);
-    for (auto& c : go.components_) {
-        if (!c->alive()) continue;
-        if (c->enabledRan_) {
-            c->enabledRan_ = false;
-            HookOff(*c);
-            c->OnDisabled();
-        }
-        scheduler.StopAllOf(c.get());
-        if (c->created_) c->OnDestroyed();
-        c->MarkDestroyed();
-    }
-    go.MarkDestroyed();
-    needsPurge = true;
-}
-
-void WorldInternals::StartPending() {
-    for (std::size_t i = 0; i < pendingStart.size(); ++i) {
-        Component* c = pendingStart[i];
-        c->startQueued_ = false;
-        if (!c->alive() || c->started_ || !c->isActiveAndEnabled()) continue;
-        c->started_ = true;
-        c->OnFirstActive();
-        if (c->enabledRan_ && c->isActiveAndEnabled()) HookOn(*c);
-    }
-    pendingStart.clear();
-}
-
-std::unique_ptr<GameObject> WorldInternals::TakeOwnership(GameObject& go) {
-    Scene* s = go.scene_;
-    if (!s) return nullptr;
-    auto& v = s->objects_;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->get() == &go) {
-            std::unique_ptr<GameObject> p = std::move(*it);
-            v.erase(it);
-            return p;
-        }
-    return nullptr;
-}
+void Component::StopAllRoutines() { InternalsOf(world()).scheduler().StopAllOf(this); }
 
 // The engine's versions of the repeating hooks: reaching one means the component does not use it.
-void Component::OnPhysicsStep() { hookUnused_ |= 1u << WorldInternals::kHookPhysicsStep; }
-void Component::OnFrame() { hookUnused_ |= 1u << WorldInternals::kHookFrame; }
-void Component::OnLateFrame() { hookUnused_ |= 1u << WorldInternals::kHookLateFrame; }
-void Component::OnGui(Gui&) { hookUnused_ |= 1u << WorldInternals::kHookGui; }
-
-void WorldInternals::HookOn(Component& c) {
-    c.hookActive_ = true;
-    if (c.hooked_) return;  // still in the lists from before (left and came back within a frame)
-    c.hooked_ = true;
-    if (hookWalks > 0)
-        hookJoins.push_back(&c);
-    else
-        JoinHooks(c);
-}
-
-void WorldInternals::HookOff(Component& c) {
-    if (!c.hookActive_) return;
-    c.hookActive_ = false;
-    hookListsDirty = true;
-}
-
-void WorldInternals::JoinHooks(Component& c) {
-    for (int h = 0; h < kHookCount; ++h) {
-        if (c.hookUnused_ & (1u << h)) continue;
-        auto& list = hookLists[h];
-        auto at = std::lower_bound(list.begin(), list.end(), c.order_,
-                                   [](const Component* e, uint32_t order) { return e->order_ < order; });
-        list.insert(at, &c);
-    }
-}
-
-void WorldInternals::MergeHookJoins() {
-    for (std::size_t i = 0; i < hookJoins.size(); ++i) JoinHooks(*hookJoins[i]);
-    hookJoins.clear();
-}
-
-void WorldInternals::CompactHooks() {
-    MergeHookJoins();
-    for (int h = 0; h < kHookCount; ++h) {
-        auto& list = hookLists[h];
-        const uint8_t bit = static_cast<uint8_t>(1u << h);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Component* c = list[i];
-            if (c->hookActive_ && !(c->hookUnused_ & bit))
-                list[kept++] = c;
-            else if (!c->hookActive_)
-                c->hooked_ = false;  // out of every list once this pass is done
-        }
-        list.resize(kept);
-    }
-    hookListsDirty = false;
-}
-
-void WorldInternals::Purge() {
-    if (hookListsDirty) CompactHooks();  // before destroyed components are freed
-    if (!needsPurge) return;
-    needsPurge = false;
-    components.erase(std::remove_if(components.begin(), components.end(), [](Component* c) { return !c->alive(); }),
-                     components.end());
-    pendingStart.erase(
-        std::remove_if(pendingStart.begin(), pendingStart.end(), [](Component* c) { return !c->alive(); }),
-        pendingStart.end());
-    // Destroyed trees were detached from living parents when destroyed; free them now.
-    for (auto& sc : scenes) {
-        auto& v = sc->objects_;
-        for (auto& o : v)
-            if (!o->alive()) graveyard.push_back(std::move(o));
-        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
-    }
-    graveyard.clear();
-    componentGraveyard.clear();
-}
+void Component::OnPhysicsStep() { hookUnused_ |= 1u << Lifecycle::kHookPhysicsStep; }
+void Component::OnFrame() { hookUnused_ |= 1u << Lifecycle::kHookFrame; }
+void Component::OnLateFrame() { hookUnused_ |= 1u << Lifecycle::kHookLateFrame; }
+void Component::OnGui(Gui&) { hookUnused_ |= 1u << Lifecycle::kHookGui; }
 
 }  // namespace sb

@@ -169,7 +169,7 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out, const S
     if (x1 <= x0 || y1 <= y0) return false;
     const ScreenRect clipped{x0, y0, x1 - x0, y1 - y0};
     out.Resize(clipped.width, clipped.height, TextureFormat::RGB24);
-    Backend* backend = InternalsOf(world).backend;
+    Backend* backend = InternalsOf(world).services().backend();
     if (!backend || !backend->ReadScreen(world, clipped, out)) {
         // Nothing was drawn: the frame shows the first solid clear.
         // The first solid-clearing camera in render order (lowest depth, then enabling order),

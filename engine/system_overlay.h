@@ -53,7 +53,7 @@ private:
     const Ctl* Hit(Vector2 p) const;
     // The picture is kept only where something draws it (as the UI's draw list); the controls
     // always are.
-    bool Drawn() const { return InternalsOf(world_).uiDrawListWanted; }
+    bool Drawn() const { return InternalsOf(world_).services().uiDrawListWanted(); }
 
     World& world_;
     UiDrawList list_;

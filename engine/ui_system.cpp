@@ -12,14 +12,14 @@ namespace {
 
 class UiEngineSystem final : public EngineSystem {
 public:
-    explicit UiEngineSystem(World& w) : ui(w), world_(w) { InternalsOf(w).uiDrawList = &UiInternals::DrawList(ui); }
-    ~UiEngineSystem() override {
-        if (InternalsOf(world_).uiDrawList == &UiInternals::DrawList(ui)) InternalsOf(world_).uiDrawList = nullptr;
+    explicit UiEngineSystem(World& w) : ui(w), world_(w) {
+        InternalsOf(w).services().PublishUiDrawList(&UiInternals::DrawList(ui));
     }
+    ~UiEngineSystem() override { InternalsOf(world_).services().WithdrawUiDrawList(&UiInternals::DrawList(ui)); }
     int order() const override { return 1000; }  // after the camera rigs and animation
     void OnInputPhase(World&) override { UiInternals::ProcessInput(ui); }
     void OnLatePhase(World& w) override {
-        if (InternalsOf(w).uiDrawListWanted) UiInternals::BuildDrawList(ui);
+        if (InternalsOf(w).services().uiDrawListWanted()) UiInternals::BuildDrawList(ui);
     }
     UiSystem ui;
 

@@ -2,7 +2,6 @@
 #include <cstddef>
 
 #include "engine/content_faults.h"
-#include "engine/physics_world.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -22,19 +21,25 @@ void ReportContentFault(std::string_view line) {
 }
 
 void WorldInternals::Validate() {
+    lifecycle_.Validate();
+    scheduler_.Validate();
+    services_.Validate();
+}
+
+void Lifecycle::Validate() const {
 #if SB_ASSERTS
     // The world's components in registration order; after a purge, only living ones.
-    for (std::size_t i = 1; i < components.size(); ++i)
-        SB_ASSERT(components[i - 1]->order_ < components[i]->order_, "the component list out of registration order");
-    if (!needsPurge) {
-        for (const Component* c : components) SB_ASSERT(c->alive(), "a destroyed component left on the list");
-        for (const Component* c : pendingStart) SB_ASSERT(c->alive(), "a destroyed component waits to start");
+    for (std::size_t i = 1; i < components_.size(); ++i)
+        SB_ASSERT(components_[i - 1]->order_ < components_[i]->order_, "the component list out of registration order");
+    if (!needsPurge_) {
+        for (const Component* c : components_) SB_ASSERT(c->alive(), "a destroyed component left on the list");
+        for (const Component* c : pendingStart_) SB_ASSERT(c->alive(), "a destroyed component waits to start");
     }
     // Once compacted, each hook list holds, in registration order, only running components (one
     // found not to override the hook leaves at the next compaction).
-    if (!hookListsDirty) {
+    if (!hookListsDirty_) {
         for (int h = 0; h < kHookCount; ++h) {
-            const std::vector<Component*>& list = hookLists[h];
+            const std::vector<Component*>& list = hookLists_[h];
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const Component* c = list[i];
                 SB_ASSERT(c->alive() && c->hooked_ && c->hookActive_,
@@ -43,9 +48,6 @@ void WorldInternals::Validate() {
             }
         }
     }
-    scheduler.Validate();
-    for (const EngineSystem* s : systems) s->Validate();
-    if (physics) PhysicsWorld::Validate(*physics);
 #endif
 }
 

@@ -19,7 +19,7 @@
 #include "app/session.h"
 #include "content/content.h"
 #include "engine/input_feed.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/prefs.h"
 #include "run/GameManager.h"
 
@@ -131,13 +131,13 @@ TEST(Autoplay, TweenAndRoutinePoolsStopGrowingAfterWarmUp) {
     };
     play(20000);  // warm-up: many runs, the pools reach their size
     const std::size_t tweens = world.tweens().poolSize();
-    const std::size_t routines = sb::InternalsOf(world).scheduler.slotCount();
+    const std::size_t routines = sb::WorldTestHook::RoutineSlots(world);
     ASSERT_GT(tweens, 0u);
     ASSERT_GT(routines, 0u);
     const long taps = pilot.taps();
     play(20000);
     EXPECT_GE(pilot.taps() - taps, 200) << "the pilot kept playing";
     EXPECT_EQ(world.tweens().poolSize(), tweens);
-    EXPECT_EQ(sb::InternalsOf(world).scheduler.slotCount(), routines);
+    EXPECT_EQ(sb::WorldTestHook::RoutineSlots(world), routines);
     sb::Log::SetQuiet(false);
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
 #include "tests/gl_window.h"
@@ -68,7 +68,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     quad.kind = sb::UiDrawCommand::Kind::Rect;
     quad.rect = {0, 0, 100, 50};
     quad.color = sb::Color::Hex(0x0000ff);
-    InternalsOf(world).uiDrawList = &ui;
+    sb::WorldTestHook::ShowUiDrawList(world, &ui);
 
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
     grab.rect = {50, 25, 120, 60};
@@ -77,7 +77,7 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     ASSERT_TRUE(scene.Open(error)) << error;
     scene.FramesUntil(grab.done, 3);
     ASSERT_TRUE(grab.done);
-    InternalsOf(world).uiDrawList = nullptr;
+    sb::WorldTestHook::ShowUiDrawList(world, nullptr);
 
     // The capture of (50, 25)-(170, 85): blue in its top-left part (the UI quarter), green below
     // and to the right of it, the red cube around (100, 5) of the capture.
@@ -133,7 +133,7 @@ TEST(DesktopCapture, ATextureWithAMipChainIsShownSmallerWithoutAliasing) {
         image.rect = {static_cast<float>(k * 64), 0, 64, 64};
         image.texture = k == 0 ? &chained : &plain;
     }
-    InternalsOf(world).uiDrawList = &ui;
+    sb::WorldTestHook::ShowUiDrawList(world, &ui);
     Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
     grab.rect = {0, 0, 128, 64};
 
@@ -146,7 +146,7 @@ TEST(DesktopCapture, ATextureWithAMipChainIsShownSmallerWithoutAliasing) {
             return true;
         });
     ASSERT_TRUE(grab.done);
-    InternalsOf(world).uiDrawList = nullptr;
+    sb::WorldTestHook::ShowUiDrawList(world, nullptr);
     host.Close();
     sb::Log::SetQuiet(false);
 

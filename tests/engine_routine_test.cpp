@@ -1,7 +1,7 @@
 // Routines across frames: the waits, nesting, stopping, and their life tied to the object's.
 #include <gtest/gtest.h>
 
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 
 namespace {
@@ -163,7 +163,7 @@ TEST_F(RoutineTest, DestroyingTheObjectMidRoutineIsSafe) {
     r.StartRoutine(r.Parent());
     r.StartRoutine(r.Tick());
     world.Destroy(&r.gameObject());
-    EXPECT_EQ(InternalsOf(world).scheduler.running(), 0u) << "both routines, the nested one too, are gone";
+    EXPECT_EQ(sb::WorldTestHook::RunningRoutines(world), 0u) << "both routines, the nested one too, are gone";
     Frames(3);  // the component's memory is freed now; nothing may touch it
     EXPECT_EQ(world.FindObjectOfType<Runner>(), nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include "characters/GFlippable.h"
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -42,9 +42,9 @@ struct FlipWorld {
         return go;
     }
     const sb::UiDrawList& Draw() {
-        InternalsOf(world).uiDrawListWanted = true;
+        sb::WorldTestHook::WantUiDrawList(world);
         world.Frame(1.0 / 60);
-        return *InternalsOf(world).uiDrawList;
+        return *sb::WorldTestHook::UiDrawListOf(world);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "engine/input_feed.h"
 #include "engine/system_overlay.h"
 #include "engine/web_address.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "sdk/game_services_sim.h"
 #include "sdk/leaderboard_store.h"
@@ -240,7 +241,7 @@ struct GamesWorld {
         sb::ApplicationInfo info;
         info.dataPath = dir;
         world = std::make_unique<sb::World>(info);
-        InternalsOf(*world).uiDrawListWanted = true;  // the leaderboard screen's picture is read
+        sb::WorldTestHook::WantUiDrawList(*world);  // the leaderboard screen's picture is read
         games = std::make_unique<sb::sdk::SimGameServices>(*world, dir + "/leaderboard.db");
         int64_t t = 1766500000;
         games->clock = [t]() mutable { return t += 60; };

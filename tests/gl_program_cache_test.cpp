@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "tests/gl_window.h"
 #include "tests/temp_dir.h"
@@ -36,7 +36,7 @@ uint32_t DrawOneFrame(const std::string& dataPath) {
     quad.kind = sb::UiDrawCommand::Kind::Rect;
     quad.rect = {0, 0, 64, 64};
     quad.color = sb::Color::Hex(0x0000ff);
-    InternalsOf(world).uiDrawList = &ui;
+    sb::WorldTestHook::ShowUiDrawList(world, &ui);
     sb::DesktopHost host;
     const sb::DesktopConfig config = sbtest::TestWindow(64, 64);
     std::string error;
@@ -50,7 +50,7 @@ uint32_t DrawOneFrame(const std::string& dataPath) {
     });
     uint8_t px[4] = {};
     glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    InternalsOf(world).uiDrawList = nullptr;
+    sb::WorldTestHook::ShowUiDrawList(world, nullptr);
     host.Close();
     return (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
 }

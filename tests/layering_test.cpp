@@ -252,4 +252,29 @@ TEST(Layering, EveryFolderIncludesOnlyWhatItsLayerMayUse) {
     EXPECT_TRUE(sawGame && sawSdl) << "the walk missed folders";
 }
 
+// Tests and benchmarks reach a world's engine side through its one test hook
+// (engine/world_test_hook.h), never by its parts directly, so the parts can change behind it.
+TEST(Layering, TestsReachAWorldsEngineSideOnlyThroughItsTestHook) {
+    std::vector<std::pair<std::string, std::string>> sources;
+    Walk(SB_SOURCE_DIR, "", sources);
+    // Spelled in pieces, so that this file does not match itself.
+    const std::string reach = std::string("Internals") + "Of(";
+    const std::string include = std::string("#include \"engine/world_") + "internals.h\"";
+    int checked = 0;
+    for (const auto& [folder, file] : sources) {
+        if (!StartsWith(folder, "tests") && !StartsWith(folder, "bench")) continue;
+        ++checked;
+        std::ifstream in(file);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            EXPECT_EQ(line.find(reach), std::string::npos) << file << ":" << n << ": use sb::WorldTestHook";
+            EXPECT_EQ(line.find(include), std::string::npos)
+                << file << ":" << n << ": include engine/world_test_hook.h";
+        }
+    }
+    EXPECT_GT(checked, 0) << "the walk found no tests";
+}
+
 }  // namespace

@@ -19,7 +19,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/system_overlay.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "online/leaderboard_api.h"
 #include "online/online_game_services.h"
 #include "online/score_outbox.h"
@@ -134,7 +134,7 @@ struct Online {
         sb::ApplicationInfo info;
         info.dataPath = dir;
         world = std::make_unique<sb::World>(info);
-        InternalsOf(*world).uiDrawListWanted = true;  // the leaderboard screen's picture is read
+        sb::WorldTestHook::WantUiDrawList(*world);  // the leaderboard screen's picture is read
         sb::online::OnlineConfig config;
         config.server = "http://127.0.0.1:9";
         config.dataFolder = dir;

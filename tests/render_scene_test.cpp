@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render_registry.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/engine/physics.h"
 
@@ -291,7 +292,7 @@ TEST(RenderScene, PhysicsMotionIsDrawnSmoothlyBetweenSteps) {
         float worstStep = 0, bestStep = 1e9f;
         for (int i = 0; i < 60; ++i) {
             w.Frame(dt);
-            const float alpha = InternalsOf(w).physicsAlpha;
+            const float alpha = sb::WorldTestHook::PhysicsAlpha(w);
             Vector3 p, cp;
             Quaternion q, cq;
             sb::RenderPose(w, go.transform(), alpha, p, q);

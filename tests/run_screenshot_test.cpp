@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/backend.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/share.h"
 #include "services/GSocialManager.h"
 
@@ -117,12 +117,12 @@ TEST(RunScreenshot, TheSquareHoldsTheScreensPixelsAtTheCropsPlace) {
         info.screenHeight = c.h;
         sb::World world(info);
         PlacedPixels screen;
-        InternalsOf(world).backend = &screen;
+        sb::WorldTestHook::SetBackend(world, &screen);
         GSocialManager& social = world.CreateObject("GSocialManager").AddComponent<GSocialManager>();
         world.Frame(1.0 / 60);
         social.SaveScreenShot(nullptr);
         world.Frame(1.0 / 60);
-        InternalsOf(world).backend = nullptr;
+        sb::WorldTestHook::SetBackend(world, nullptr);
         const sb::Texture2D& square = *social.screenshotTexture();
         ASSERT_EQ(square.width(), c.side);
         ASSERT_EQ(square.height(), c.side);

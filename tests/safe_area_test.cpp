@@ -9,7 +9,7 @@
 #include "app/options.h"
 #include "engine/system_overlay.h"
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "road_fixture.h"
 #include "screens/GButton.h"
 #include "screens/GOverlay.h"
@@ -166,7 +166,7 @@ std::vector<std::string> OutsideSafeArea(sb::World& world, std::size_t& texts) {
         if (!rt || !b->isActiveAndEnabled()) continue;
         if (InAnInset(rt->screenRect(), safe, w, h)) out.push_back("button " + b->gameObject().name());
     }
-    const sb::UiDrawList& list = *InternalsOf(world).uiDrawList;
+    const sb::UiDrawList& list = *sb::WorldTestHook::UiDrawListOf(world);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const sb::UiDrawCommand& c = list[i];
         if (c.kind != sb::UiDrawCommand::Kind::Text || c.text.empty() || c.color.a <= 0) continue;
@@ -182,7 +182,7 @@ struct NotchedRoad : roadtest::RoadWorld {
     NotchedRoad() {
         world.reset();  // one world at a time
         world = std::make_unique<sb::World>(Phone({141, 102, 0, 0}), 3);
-        InternalsOf(*world).uiDrawListWanted = true;  // headless frames draw nothing otherwise
+        sb::WorldTestHook::WantUiDrawList(*world);  // headless frames draw nothing otherwise
         sb::content::Register(*world);
     }
     void ExpectAllInside(const char* where) {
@@ -214,7 +214,7 @@ TEST_F(NotchedRoad, MenuRunTopBarAndPopupsKeepTheirButtonsAndTextsInsideTheSafeA
     ASSERT_EQ(Popup(), "Pause");
     ExpectAllInside("pause popup");
     // The popup's shield still dims the whole screen, notch and all.
-    const sb::UiDrawList& list = *InternalsOf(*world).uiDrawList;
+    const sb::UiDrawList& list = *sb::WorldTestHook::UiDrawListOf(*world);
     bool fullScreenDim = false;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].kind == sb::UiDrawCommand::Kind::Rect && list[i].rect.y <= 0.5f && list[i].rect.height >= 2531.5f)

@@ -7,7 +7,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -469,10 +469,10 @@ TEST(UiFrame, PointersAreDispatchedBeforeFrameHooksAndDrawingFollowsLateHooks) {
 
     sb::InputFeed(world.input()).BeginFrame();
     sb::InputFeed(world.input()).FeedPointer({PointerPhase::Down, {500, 500}, 0, 0});
-    InternalsOf(world).uiDrawListWanted = true;
+    sb::WorldTestHook::WantUiDrawList(world);
     world.Frame(1.0 / 60);
     EXPECT_TRUE(p.pressedBeforeFrame);
-    const sb::UiDrawList* list = InternalsOf(world).uiDrawList;
+    const sb::UiDrawList* list = sb::WorldTestHook::UiDrawListOf(world);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].text, "late " + std::to_string(world.time().frameCount));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -58,9 +58,9 @@ void ExpectRect(const UiRect& r, const UiRect& want, const std::string& what) {
 }
 
 const sb::UiDrawList& DrawList(World& w) {
-    InternalsOf(w).uiDrawListWanted = true;
+    sb::WorldTestHook::WantUiDrawList(w);
     w.Frame(1.0 / 60);
-    const sb::UiDrawList* list = InternalsOf(w).uiDrawList;
+    const sb::UiDrawList* list = sb::WorldTestHook::UiDrawListOf(w);
     EXPECT_NE(list, nullptr);
     return *list;
 }
@@ -489,13 +489,13 @@ TEST(UiDraw, CrossFadeTintsOverRealTimeApartFromTheColour) {
     Image& img = Box(w, canvas, "Button", Color{1, 1, 1, 0.5f}, {0, 0, 10, 10});
     w.time().timeScale = 0;  // paused game: the fade still runs
     img.CrossFadeColor({0.5f, 0.5f, 0.5f, 0.2f}, 0.1f, true, false);
-    InternalsOf(w).uiDrawListWanted = true;
+    sb::WorldTestHook::WantUiDrawList(w);
     w.Frame(0.05);
-    const UiDrawCommand half = InternalsOf(w).uiDrawList->operator[](0);
+    const UiDrawCommand half = sb::WorldTestHook::UiDrawListOf(w)->operator[](0);
     EXPECT_NEAR(half.color.r, 0.75f, 1e-3);
     EXPECT_NEAR(half.color.a, 0.5f, 1e-5);  // alpha kept: useAlpha was false
     w.Frame(0.1);
-    EXPECT_NEAR(InternalsOf(w).uiDrawList->operator[](0).color.r, 0.5f, 1e-5);
+    EXPECT_NEAR(sb::WorldTestHook::UiDrawListOf(w)->operator[](0).color.r, 0.5f, 1e-5);
     EXPECT_EQ(img.color(), (Color{1, 1, 1, 0.5f}));
     img.CrossFadeColor({1, 1, 1, 1}, 0, true, true);
     EXPECT_EQ(img.tintColor(), (Color{1, 1, 1, 1}));

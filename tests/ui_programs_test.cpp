@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/ui_draw.h"
-#include "engine/world_internals.h"
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
 #include "tests/gl_window.h"
@@ -88,7 +88,7 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     small.text = "Tap to turn";
     small.fontSize = 22;
     small.color = sb::Color(1, 1, 1, 0.8f);
-    InternalsOf(world).uiDrawList = &ui;
+    sb::WorldTestHook::ShowUiDrawList(world, &ui);
     auto& grab = world.CreateObject("Grabber").AddComponent<sbtest::ScreenGrabber>();
     grab.rect = {0, 0, kW, kH};
     grab.everyFrame = true;
@@ -108,7 +108,7 @@ TEST(UiPrograms, FirstFrameLinksOneProgramAndPerModeProgramsDrawTheSamePicture) 
     const sb::Texture2D perMode = grab.shot;
     scene.Frame();
     EXPECT_EQ(host.uiProgramsLinked(), 5);
-    InternalsOf(world).uiDrawList = nullptr;
+    sb::WorldTestHook::ShowUiDrawList(world, nullptr);
     scene.Close();
 
     // What each picture must show where the quads are.

@@ -7,7 +7,7 @@ namespace sb {
 
 void GlBackend::DrawGui(World& w, const Gui& gui) {
     ui->Begin(width, height);
-    if (const UiDrawList* list = InternalsOf(w).uiDrawList) ui->Draw(*list);
+    if (const UiDrawList* list = InternalsOf(w).services().uiDrawList()) ui->Draw(*list);
     ui->DrawLabels(gui);
     ui->End();
 }

@@ -50,8 +50,8 @@ bool GlHost::StartRenderers(int screenPixels, std::string& error) {
 }
 
 void GlHost::Attach(Backend& backend) {
-    InternalsOf(*world).backend = &backend;
-    InternalsOf(*world).uiDrawListWanted = true;
+    InternalsOf(*world).services().SetBackend(&backend);
+    InternalsOf(*world).services().WantUiDrawList(true);
 }
 
 bool GlHost::ReadSize(int& pixelWidth, int& pixelHeight) {
@@ -69,9 +69,9 @@ bool GlHost::ReadSize(int& pixelWidth, int& pixelHeight) {
 
 void GlHost::Detach(const Backend& backend, bool soundOutput) {
     if (!world) return;
-    if (InternalsOf(*world).backend == &backend) {
-        InternalsOf(*world).backend = nullptr;
-        InternalsOf(*world).uiDrawListWanted = false;
+    if (InternalsOf(*world).services().backend() == &backend) {
+        InternalsOf(*world).services().SetBackend(nullptr);
+        InternalsOf(*world).services().WantUiDrawList(false);
     }
     if (soundOutput) world->audio().SetDevice(nullptr);
 }

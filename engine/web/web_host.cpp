@@ -52,7 +52,7 @@ public:
 
     void DrawGui(World& w, const Gui& gui) override {
         ui->Begin(width, height);
-        if (const UiDrawList* list = InternalsOf(w).uiDrawList) ui->Draw(*list);
+        if (const UiDrawList* list = InternalsOf(w).services().uiDrawList()) ui->Draw(*list);
         ui->DrawLabels(gui);
         ui->End();
     }

@@ -34,7 +34,7 @@ class GameObject;
 class Component;
 class Gui;
 struct Contact;
-struct WorldInternals;
+class Lifecycle;
 struct PhysicsWorld;
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +232,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
-    friend struct WorldInternals;
+    friend class Lifecycle;
     void Touch();
 
     Follower* follower_ = nullptr;
@@ -317,7 +317,7 @@ private:
 
     friend class GameObject;
     friend class World;
-    friend struct WorldInternals;
+    friend class Lifecycle;
     friend struct PhysicsWorld;  // runs the contact hooks
     GameObject* owner_ = nullptr;
     const void* exactType_ = nullptr;
@@ -328,7 +328,7 @@ private:
     bool started_ = false;
     bool enabledRan_ = false;  // OnEnabled ran and OnDisabled has not yet
     bool startQueued_ = false;
-    // Repeating-hook bookkeeping (see WorldInternals::hookLists).
+    // Repeating-hook bookkeeping (engine/lifecycle.h).
     bool hookActive_ = false;  // started, active and enabled: its repeating hooks run
     bool hooked_ = false;      // sits in the hook lists (or is queued to join them)
     uint8_t hookUnused_ = 0;   // bit per repeating hook that the component does not override
@@ -443,7 +443,7 @@ public:
 
 private:
     friend class World;
-    friend struct WorldInternals;
+    friend class Lifecycle;
     friend class Transform;
     // Objects are made by World::CreateObject only, which owns them.
     GameObject(World& world, Scene* scene, std::string_view name);

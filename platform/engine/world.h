@@ -19,7 +19,8 @@ class Input;
 class Prefs;
 class Audio;
 class Gui;
-struct WorldInternals;
+class WorldInternals;
+class SceneSet;
 
 // A loaded scene: a name and the objects built into it.
 class Scene {
@@ -41,7 +42,7 @@ public:
 
 private:
     friend class World;
-    friend struct WorldInternals;
+    friend class SceneSet;
     std::string name_;
     bool loaded_ = true;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -185,7 +186,6 @@ public:
     Gui& gui();
 
 private:
-    friend struct WorldInternals;
     friend WorldInternals& InternalsOf(World& world);  // the engine side (engine/world_internals.h)
     const std::vector<Component*>& ComponentsInOrder() const;
 
