@@ -10,7 +10,8 @@
 #include <cmath>
 
 #include "engine/audio_device.h"
-#include "engine/world_internals.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/world.h"
 #include "platform/trace.h"
 
 namespace sb {

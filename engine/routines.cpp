@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/world_internals.h"
+#include "engine/routine_scheduler.h"
+#include "platform/engine/world.h"
 
 namespace sb {
 

@@ -48,6 +48,10 @@ public:
     // The lifecycle's purge, then the destroyed objects freed.
     void Purge();
 
+    // Asserts what must hold between frames: no build target left set, the active scene among the
+    // loaded ones, and every load under way still holding its scene, asleep (engine/world_checks.cpp).
+    void Validate() const;
+
 private:
     struct NamedBuilder {
         std::string name;

@@ -4,7 +4,7 @@
 
 #include "engine/ui_internal.h"
 #include "engine/ui_layout.h"
-#include "engine/world_internals.h"
+#include "platform/engine/world.h"
 
 namespace sb {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "engine/ui_layout.h"
-#include "engine/world_internals.h"
+#include "platform/engine/world.h"
 
 namespace sb {
 

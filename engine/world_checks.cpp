@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "engine/content_faults.h"
+#include "engine/scene_set.h"
 #include "engine/world_internals.h"
 
 namespace sb {
@@ -22,6 +23,7 @@ void ReportContentFault(std::string_view line) {
 
 void WorldInternals::Validate() {
     lifecycle_.Validate();
+    scenes_.Validate();
     scheduler_.Validate();
     services_.Validate();
 }
@@ -47,6 +49,17 @@ void Lifecycle::Validate() const {
                 SB_ASSERT(i == 0 || list[i - 1]->order_ < c->order_, "a hook list out of registration order");
             }
         }
+    }
+#endif
+}
+
+void SceneSet::Validate() const {
+#if SB_ASSERTS
+    SB_ASSERT(!buildTarget_, "a pending scene is still the build target between frames");
+    SB_ASSERT(active_ < scenes_.size(), "the active scene is not among the loaded ones");
+    for (const auto& p : loads_) {
+        SB_ASSERT(p->load->isDone == !p->scene, "a load's scene neither pending nor handed over");
+        SB_ASSERT(!p->scene || !p->scene->isLoaded(), "a pending scene counts as loaded before its activation");
     }
 #endif
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/world_test_hook.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -225,6 +226,34 @@ TEST_F(EngineTest, FixedStepsFollowScaledTime) {
         world.time().timeScale = k.scale;
         for (int i = 0; i < 60; ++i) world.Frame(1.0 / 60);
         EXPECT_NEAR(c.steps, k.expected, 1) << "time scale " << k.scale;
+    }
+}
+
+// A frame longer than eight fixed steps takes eight and drops what is left, instead of paying it
+// back over the next frames; a shorter backlog is kept, and the frame lies that far between states.
+TEST(PhysicsClock, ALongFrameTakesAtMostEightStepsAndDropsTheBacklog) {
+    struct Counter : Component {
+        int steps = 0;
+        void OnPhysicsStep() override { ++steps; }
+    };
+    struct Case {
+        double frame;
+        int steps;       // in that frame
+        float alpha;     // after it
+        int stepsAfter;  // in the next frame of 1/60 s
+    };
+    for (const Case& k : {Case{1.0, 8, 0.0f, 0}, Case{0.17, 8, 0.5f, 1}, Case{0.05, 2, 0.5f, 1}}) {
+        World w;
+        w.time().fixedDeltaTime = 0.02f;
+        Counter& c = w.CreateObject("A").AddComponent<Counter>();
+        w.Frame(0.0);  // first-active frame, no step
+        c.steps = 0;
+        w.Frame(k.frame);
+        EXPECT_EQ(c.steps, k.steps) << "frame of " << k.frame << " s";
+        EXPECT_NEAR(sb::WorldTestHook::PhysicsAlpha(w), k.alpha, 1e-3) << "frame of " << k.frame << " s";
+        c.steps = 0;
+        w.Frame(1.0 / 60);
+        EXPECT_EQ(c.steps, k.stepsAfter) << "the frame after one of " << k.frame << " s";
     }
 }
 
