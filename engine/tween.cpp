@@ -109,8 +109,9 @@ struct TweenSlot {
     uint32_t firstChild = kNone;
     uint32_t lastChild = kNone;
     uint32_t next = kNone;
-    float seqStart = 0;   // a part's start inside its sequence
-    float lastStart = 0;  // a sequence's start of the last appended part (for Join)
+    float seqStart = 0;    // a part's start inside its sequence
+    float lastStart = 0;   // a sequence's start of the last appended part (for Join)
+    float firstStart = 0;  // a sequence's earliest start of a part: before it, nothing runs
     Tween::Callback onComplete;
     InplaceFunction<void(const float*), 64> setter;
 
@@ -270,6 +271,7 @@ Sequence Sequence::Add(Tween tween, int where, float at) const {
     if (where == 2) start = std::max(0.0f, at);
     part->parent = index_;
     part->seqStart = start;
+    seq->firstStart = seq->firstChild == kNone ? start : std::min(seq->firstStart, start);
     part->next = kNone;
     if (seq->lastChild == kNone)
         seq->firstChild = tween.index_;
@@ -670,6 +672,9 @@ int TweenEngine::Step(uint32_t index, double elapsed) {
     }
     const double local = std::max(0.0, elapsed - s.delay);
     if (s.kind == Kind::Sequence) {
+        // Before its first part starts (an interval at its head) a sequence has nothing to step.
+        if (s.firstChild != kNone && local - s.firstStart < -kTimeSlack && local < s.duration - kTimeSlack)
+            return static_cast<int>(StepResult::Running);
         StepSequence(s, local);
         if (s.generation != gen) return static_cast<int>(StepResult::Gone);
         if (local < s.duration - kTimeSlack) return static_cast<int>(StepResult::Running);
@@ -847,11 +852,14 @@ std::size_t TweenEngine::activeCount() const {
 
 std::size_t TweenEngine::poolSize() const { return chunks_.size() * kChunkSize; }
 
-void TweenEngine::CompactActive() {
-    // Drop the entries of ended tweens and of tweens that joined a sequence; keep the order.
+void TweenEngine::CompactActive(std::size_t checked) {
     std::size_t w = 0;
     for (std::size_t r = 0; r < active_.size(); ++r) {
         const Entry e = active_[r];
+        if (r < checked) {
+            if (!e.ended) active_[w++] = e;
+            continue;
+        }
         const TweenSlot& s = SlotAt(e.index);
         if (s.generation == e.generation && s.state == State::Alive && s.parent == kNone) active_[w++] = e;
     }
@@ -864,9 +872,17 @@ void TweenEngine::Update(float scaledDelta, float unscaledDelta) {
     for (std::size_t i = 0; i < n; ++i) {
         const Entry e = active_[i];
         TweenSlot& s = SlotAt(e.index);
-        if (s.generation != e.generation || s.state != State::Alive || s.parent != kNone) continue;
-        const float dt = s.unscaled ? unscaledDelta : scaledDelta;
-        const auto r = static_cast<StepResult>(Step(e.index, s.elapsed + dt));
+        if (s.generation != e.generation || s.state != State::Alive || s.parent != kNone) {
+            active_[i].ended = true;
+            continue;
+        }
+        const double elapsed = s.elapsed + (s.unscaled ? unscaledDelta : scaledDelta);
+        // Still waiting out its delay: what Step would do, without the call.
+        if (elapsed < s.delay - kTimeSlack && LinkAlive(s)) {
+            s.elapsed = elapsed;
+            continue;
+        }
+        const auto r = static_cast<StepResult>(Step(e.index, elapsed));
         if (r == StepResult::Dropped) {
             Retire(e.index);
         } else if (r == StepResult::Finished) {
@@ -874,9 +890,10 @@ void TweenEngine::Update(float scaledDelta, float unscaledDelta) {
             Retire(e.index);
             if (cb) cb();
         }
+        if (s.generation != e.generation || s.state != State::Alive || s.parent != kNone) active_[i].ended = true;
     }
     updating_ = false;
-    CompactActive();
+    CompactActive(n);
     for (std::size_t i = 0; i < retired_.size(); ++i) Release(retired_[i]);
     retired_.clear();
 }

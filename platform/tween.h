@@ -265,7 +265,10 @@ private:
     void End(uint32_t index, bool complete);  // ends a top-level tween or sequence
     void Retire(uint32_t index);
     void MarkGone(uint32_t index);
-    void CompactActive();
+    // Drops the entries of ended tweens and of tweens that joined a sequence, keeping the order.
+    // Entries before `checked` have been looked at by Update: only those it saw end are dropped
+    // (an entry that ended after its look stays until the next pass, which skips it).
+    void CompactActive(std::size_t checked = 0);
     void Release(uint32_t index);
     bool Matches(const TweenSlot& s, const void* target) const;
     uint32_t RootOf(uint32_t index) const;
@@ -278,6 +281,7 @@ private:
         uint32_t generation;
         const void* target;  // a copy, so that Kill(target) mostly scans this list alone
         bool sequence;       // a sequence with several targets: Kill looks inside
+        bool ended = false;  // seen ended by Update: dropped by the compaction after it
     };
     void SetEntry(uint32_t index, const void* target, bool sequence);
     void RefreshSequenceEntry(uint32_t index);
