@@ -11,9 +11,11 @@ namespace sb {
 namespace {
 
 // The share of a gap closed in `dt` seconds with time constant `seconds` (all of it for 0).
-float Follow(float dt, float seconds, bool snap) {
+float Follow(float dt, float seconds, bool snap, DampingShare& kept) {
     if (snap || seconds <= 0) return 1.0f;
-    return 1.0f - sb::Exp(-dt / seconds);
+    if (kept.known && kept.dt == dt && kept.seconds == seconds) return kept.share;
+    kept = {dt, seconds, 1.0f - sb::Exp(-dt / seconds), true};
+    return kept.share;
 }
 
 float YawOf(Vector3 forward) {
@@ -55,34 +57,47 @@ Vector3 DrawnPosition(const Component& rig, const Transform& t) {
 }
 }  // namespace
 
+Vector3 CameraRig::DrawnPoint(const Transform& t) const {
+    if (updating_ && drawnOf_ == &t) return drawn_;
+    const Vector3 p = DrawnPosition(*this, t);
+    if (updating_) {
+        drawnOf_ = &t;
+        drawn_ = p;
+    }
+    return p;
+}
+
 Vector3 CameraRig::FollowPoint() const {
     const Transform* t = follow();
-    return t ? DrawnPosition(*this, *t) : Vector3{};
+    return t ? DrawnPoint(*t) : Vector3{};
 }
 
 Vector3 CameraRig::LookAtPoint() const {
     const Transform* t = lookAt();
-    return t ? DrawnPosition(*this, *t) : Vector3{};
+    return t ? DrawnPoint(*t) : Vector3{};
+}
+
+Quaternion OrbitalFollow::Frame(const Transform& target) const {
+    const float heading = heading_ == Heading::TargetForward ? YawOf(target.forward()) : 0.0f;
+    return Quaternion::AngleAxis(heading + bias_, Vector3::Up());
 }
 
 Vector3 OrbitalFollow::DesiredPosition(const CameraRig& rig) const {
     const Transform* target = rig.follow();
     if (!target) return {};
-    const float heading = heading_ == Heading::TargetForward ? YawOf(target->forward()) : 0.0f;
-    return rig.FollowPoint() + Quaternion::AngleAxis(heading + bias_, Vector3::Up()) * offset_;
+    return rig.FollowPoint() + Frame(*target) * offset_;
 }
 
 void OrbitalFollow::Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) {
     const Transform* target = rig.follow();
     if (!target) return;
-    const Vector3 desired = DesiredPosition(rig);
     // Damp in the heading frame, so "along" and "across" mean the same whichever way the view faces.
-    const float heading = heading_ == Heading::TargetForward ? YawOf(target->forward()) : 0.0f;
-    const Quaternion frame = Quaternion::AngleAxis(heading + bias_, Vector3::Up());
+    const Quaternion frame = Frame(*target);
+    const Vector3 desired = rig.FollowPoint() + frame * offset_;
     Vector3 gap = frame.Inverse() * (desired - pose.position);
-    gap.x *= Follow(dt, damping_.x, snap);
-    gap.y *= Follow(dt, damping_.y, snap);
-    gap.z *= Follow(dt, damping_.z, snap);
+    gap.x *= Follow(dt, damping_.x, snap, shares_[0]);
+    gap.y *= Follow(dt, damping_.y, snap, shares_[1]);
+    gap.z *= Follow(dt, damping_.z, snap, shares_[2]);
     pose.position += frame * gap;
 }
 
@@ -92,7 +107,7 @@ void LookAtAim::Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) 
     const Vector3 dir = rig.LookAtPoint() + offset_ - pose.position;
     if (dir.SqrLength() < 1e-10f) return;
     const Quaternion want = LookRotation(dir);
-    pose.rotation = Quaternion::Slerp(pose.rotation, want, Follow(dt, damping_, snap)).Normalized();
+    pose.rotation = Quaternion::Slerp(pose.rotation, want, Follow(dt, damping_, snap, share_)).Normalized();
 }
 
 void CameraRig::SetFollow(Transform* target) {
@@ -105,7 +120,10 @@ void CameraRig::UpdateRig(float dt) {
     Transform& cam = driven();
     RigPose pose{cam.position(), cam.rotation()};
     const bool snap = snap_;
+    updating_ = true;
+    drawnOf_ = nullptr;
     for (const auto& s : stages_) s->Apply(*this, pose, dt, snap);
+    updating_ = false;
     cam.SetPosition(pose.position);
     cam.SetRotation(pose.rotation);
     // Snapping waits for a target to place the camera by.

@@ -28,6 +28,13 @@ struct RigPose {
     Quaternion rotation;
 };
 
+// The share of a gap a damping closes over one frame, kept for the last frame time and damping:
+// frames of the same length reuse it.
+struct DampingShare {
+    float dt = 0, seconds = 0, share = 0;
+    bool known = false;
+};
+
 // One stage of a rig's pipeline.
 class RigStage {
 public:
@@ -59,10 +66,14 @@ public:
     void Apply(const CameraRig& rig, RigPose& pose, float dt, bool snap) override;
 
 private:
+    // The turn about up by the heading plus the bias.
+    Quaternion Frame(const Transform& target) const;
+
     Vector3 offset_{0, 10, -10};
     float bias_ = 0;
     Heading heading_ = Heading::TargetForward;
     Vector3 damping_{};
+    DampingShare shares_[3];
 };
 
 // Turns the camera to look at the look-at target (plus an offset in world axes), up kept up.
@@ -78,6 +89,7 @@ public:
 private:
     Vector3 offset_{};
     float damping_ = 0;
+    DampingShare share_;
 };
 
 class CameraRig final : public Component {
@@ -129,6 +141,12 @@ private:
     Ref<GameObject> driven_;
     std::vector<std::unique_ptr<RigStage>> stages_;
     bool snap_ = true;
+    // During an update the stages ask where the same target is drawn more than once: the answer
+    // is kept until the update ends.
+    Vector3 DrawnPoint(const Transform& t) const;
+    mutable const Transform* drawnOf_ = nullptr;
+    mutable Vector3 drawn_;
+    bool updating_ = false;
 };
 
 }  // namespace sb
