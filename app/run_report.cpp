@@ -24,8 +24,7 @@ const char* CauseOfDeath(const GameManager& gm) {
 
 }  // namespace
 
-void RunReport::Attach(World&) {
-    GameManager* gm = GameManager::instance();
+void RunReport::Attach(GameManager* gm) {
     if (!gm || gm == gameManager_) return;
     gameManager_ = gm;
     gm->OnLost.Add([this] {
@@ -34,8 +33,9 @@ void RunReport::Attach(World&) {
 }
 
 void RunReport::Observe(World& world) {
-    Attach(world);
+    // Looked up once a frame: until the game scene is up, every look-up walks the world.
     GameManager* gm = GameManager::instance();
+    Attach(gm);
     if (!gm) return;
     const PlayerManager* pm = PlayerManager::instance();
     const AutoMap* map = gm->autoMap;

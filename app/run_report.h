@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 
 class GStateManager;
+class GameManager;
 
 namespace sb {
 
@@ -25,7 +26,7 @@ public:
     bool Write(const std::string& path) const;
 
 private:
-    void Attach(World& world);
+    void Attach(GameManager* gm);
 
     std::vector<RunResult> runs_;
     RunResult current_;

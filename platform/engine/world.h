@@ -137,7 +137,7 @@ public:
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : ComponentsInOrder())
-            if (c && c->alive() && c->isActiveAndEnabled() && c->gameObject().scene()->isLoaded())
+            if (c && c->alive() && c->gameObject().scene()->isLoaded() && c->isActiveAndEnabled())
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
