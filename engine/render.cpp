@@ -184,8 +184,15 @@ bool CaptureScreen(World& world, const ScreenRect& rect, Texture2D& out, const S
         const uint8_t rgb[3] = {static_cast<uint8_t>(std::lround(Clamp01(c.r) * 255.0f)),
                                 static_cast<uint8_t>(std::lround(Clamp01(c.g) * 255.0f)),
                                 static_cast<uint8_t>(std::lround(Clamp01(c.b) * 255.0f))};
+        // One pixel, then the filled part copied onto the rest, doubling each time.
         std::vector<uint8_t>& px = out.pixels();
-        for (std::size_t i = 0; i + 2 < px.size(); i += 3) std::memcpy(&px[i], rgb, 3);
+        const std::size_t total = px.size() / 3 * 3;
+        if (total > 0) std::memcpy(px.data(), rgb, 3);
+        for (std::size_t done = 3; done < total;) {
+            const std::size_t n = std::min(done, total - done);
+            std::memcpy(px.data() + done, px.data(), n);
+            done += n;
+        }
     }
     out.MarkChanged();
     if (Tracing()) {
