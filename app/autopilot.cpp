@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <array>
 #include <cmath>
 
 #include "app/input_script.h"
@@ -16,14 +17,31 @@ namespace sb {
 namespace {
 
 // A ring cube whose centre lies at `at` (same level within a small tolerance).
-bool CubeAt(const AutoMap& map, Vector3 at) {
-    for (const GameObject* c : map.groundCubes) {
-        if (!c || !c->activeInHierarchy()) continue;
-        const Vector3 p = c->transform().position();
-        if (std::fabs(p.x - at.x) < 0.3f && std::fabs(p.z - at.z) < 0.3f && std::fabs(p.y - at.y) < 0.3f) return true;
+// The track's cubes that are out, in the map's order, with their positions read once: the corner
+// search looks at them many times a frame.
+struct Cubes {
+    std::array<const GameObject*, GameDefines::MAX_GROUND_CUBE> object{};
+    std::array<Vector3, GameDefines::MAX_GROUND_CUBE> position{};
+    std::size_t count = 0;
+
+    explicit Cubes(const AutoMap& map) {
+        for (const GameObject* c : map.groundCubes) {
+            if (!c || !c->activeInHierarchy()) continue;
+            object[count] = c;
+            position[count] = c->transform().position();
+            ++count;
+        }
     }
-    return false;
-}
+
+    bool At(Vector3 at) const {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Vector3 p = position[i];
+            if (std::fabs(p.x - at.x) < 0.3f && std::fabs(p.z - at.z) < 0.3f && std::fabs(p.y - at.y) < 0.3f)
+                return true;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -40,31 +58,33 @@ bool Autopilot::NextCorner(const GameManager& gm, Vector3& corner) {
     const Vector3 d = player->direction;
     const Vector3 side = d == Vector3::Forward() ? Vector3::Right() : Vector3::Forward();
     const float width = map->groundCubeWidth;
+    const Cubes cubes(*map);
     // The cube under the character or next ahead of it, in its lane and at its level.
     const GameObject* best = nullptr;
+    Vector3 bestPosition;
     float bestAlong = 1e9f;
-    for (const GameObject* c : map->groundCubes) {
-        if (!c || !c->activeInHierarchy()) continue;
-        const Vector3 q = c->transform().position();
+    for (std::size_t i = 0; i < cubes.count; ++i) {
+        const Vector3 q = cubes.position[i];
         const Vector3 rel = q - p;
         const float along = Vector3::Dot(rel, d);
         const float lateral = Vector3::Dot(rel, side);
         if (std::fabs(lateral) > width * 0.5f || std::fabs(rel.y + 1.5f) > 0.3f) continue;
         if (along < -width * 0.5f || along >= bestAlong) continue;
-        best = c;
+        best = cubes.object[i];
+        bestPosition = q;
         bestAlong = along;
     }
     if (!best) return false;
     // Walk the straight run ahead to its last cube: that is where the track turns.
-    Vector3 c = best->transform().position();
+    Vector3 c = bestPosition;
     for (int i = 0; i < map->maxCube; ++i) {
-        if (CubeAt(*map, c + d * width)) {
+        if (cubes.At(c + d * width)) {
             c += d * width;
             continue;
         }
         // A step down straight on needs no turn; look on from the lower cube.
         const Vector3 down = c + d * (width * 3.5f) - Vector3{0, 1.5f, 0};
-        if (CubeAt(*map, down)) return false;
+        if (cubes.At(down)) return false;
         corner = c;
         return true;
     }
