@@ -8,6 +8,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     if (dir.SqrLength() == 0 || !(maxDistance >= 0)) return false;
     maxDistance = std::min(maxDistance, kMaxRayDistance);
     Sync(false);
+    if (!hit) return AnyHit(origin, dir, maxDistance, layerMask);
     RayCallback cb;
     cb.origin = origin;
     cb.dir = dir;
@@ -28,6 +29,25 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
         hit->gameObject = &cb.bestCollider->gameObject();
     }
     return true;
+}
+
+bool PhysicsWorld::AnyHit(Vector3 origin, Vector3 dir, float maxDistance, uint32_t layerMask) const {
+    for (const Collider* c : colliders) {
+        const Collider::State& st = *c->state_;
+        if (st.degenerate || !(layerMask & LayerBit(c->gameObject().layer()))) continue;
+        // Behind the start, past the end or away from the line by more than the box reaches
+        // (with room for rounding): the exact test would miss it.
+        const Vector3 rel = st.pos - origin;
+        const float reach = st.half.x + st.half.y + st.half.z + 0.01f +
+                            1e-4f * (std::fabs(rel.x) + std::fabs(rel.y) + std::fabs(rel.z));
+        const float along = Vector3::Dot(rel, dir);
+        if (along < -reach || along > maxDistance + reach) continue;
+        if ((rel - dir * along).SqrLength() > reach * reach) continue;
+        float t;
+        Vector3 normal;
+        if (RayBox(BoxOf(*c), origin, dir, maxDistance, t, normal)) return true;
+    }
+    return false;
 }
 
 }  // namespace sb

@@ -336,6 +336,11 @@ struct PhysicsWorld final : Transform::Follower {
     };
 
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit);
+    // Whether the ray (unit direction) hits a collider, for a ray that asks no more. The broadphase
+    // walk gives the nearest hit; a yes or no is the same exact test on the same boxes (every
+    // collider in use is in the broadphase, its bounds around its box), so a pass over the
+    // colliders with a bounding-sphere check first gives the same answer for less.
+    bool AnyHit(Vector3 origin, Vector3 dir, float maxDistance, uint32_t layerMask) const;
 
     bool InterpolatedPose(const Transform& t, float alpha, Vector3& pos, Quaternion& rot) const;
 
