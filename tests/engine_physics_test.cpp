@@ -326,6 +326,68 @@ TEST_F(PhysicsTest, RaycastsHonourMasksDistancesAndStartingInside) {
     EXPECT_FALSE(Ray({0, 5, 0}, {0, 0, 0}, 10, sb::kAllLayers));
 }
 
+// A ray that asks only whether it hits answers as one asking for the nearest hit does, over boxes
+// turned, stretched, flattened to nothing, under a body (its compound and a trigger on a child),
+// on other layers and far from the origin, for rays from every side, grazing and stopping short.
+TEST_F(PhysicsTest, AYesOrNoRayAgreesWithTheNearestHitRay) {
+    const Vector3 bases[] = {{0, 0, 0}, {4000, -30, -2500}};
+    for (const Vector3 at : bases) {
+        World w;
+        w.time().fixedDeltaTime = kDt;
+        auto box = [&](Vector3 pos, Vector3 size, Vector3 euler, int layer) -> GameObject& {
+            GameObject& g = w.CreateObject("Box");
+            g.transform().SetPosition(at + pos);
+            g.transform().SetEulerAngles(euler);
+            g.SetLayer(layer);
+            g.AddComponent<BoxCollider>().SetSize(size);
+            return g;
+        };
+        box({0, 0, 0}, {2, 2, 2}, {}, kGround);
+        box({3, 0.5f, 0}, {0.2f, 6, 0.2f}, {0, 0, 40}, kGround);
+        box({-3, 1, 2}, {5, 0.1f, 1}, {30, 60, 10}, kGround);
+        box({0, 3, -3}, {2, 0, 2}, {}, kGround);  // flattened: no hits
+        box({-1, -2, -2}, {1, 1, 1}, {0, 45, 0}, kPickups);
+        GameObject& body = w.CreateObject("Body");
+        body.transform().SetPosition(at + Vector3{2, 2, 2});
+        body.SetLayer(kGround);
+        body.AddComponent<Rigidbody>().SetKinematic(true);
+        body.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+        GameObject& child = w.CreateObject("Child", &body.transform());
+        child.transform().SetLocalPosition({0, 1.2f, 0});
+        child.SetLayer(kGround);
+        child.AddComponent<BoxCollider>().SetSize({0.6f, 0.6f, 0.6f});
+        GameObject& sensor = w.CreateObject("Sensor", &body.transform());
+        sensor.transform().SetLocalPosition({1.5f, 0, 0});
+        sensor.SetLayer(kGround);
+        auto& trigger = sensor.AddComponent<BoxCollider>();
+        trigger.SetSize({0.8f, 0.8f, 0.8f});
+        trigger.SetTrigger(true);
+        w.Frame(kDt);
+        uint32_t seed = 12345;
+        auto unit = [&] {  // [-1, 1)
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        };
+        const uint32_t masks[] = {sb::LayerBit(kGround), sb::LayerBit(kPickups), sb::kAllLayers};
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const Vector3 origin = at + Vector3{unit() * 6, unit() * 6, unit() * 6};
+            // Aimed near a box's middle or anywhere, so both hits and near misses are common.
+            const Vector3 aim =
+                i % 2 ? at + Vector3{unit() * 3, unit() * 3, unit() * 3} : origin + Vector3{unit(), unit(), unit()};
+            const float dist = (unit() + 1.0f) * 8;
+            const uint32_t mask = masks[i % 3];
+            sb::RaycastHit hit;
+            const bool nearest = w.physics().Raycast(origin, aim - origin, dist, mask, &hit);
+            ASSERT_EQ(w.physics().Raycast(origin, aim - origin, dist, mask), nearest)
+                << "ray " << i << " from " << origin.x << "," << origin.y << "," << origin.z;
+            ++(nearest ? hits : misses);
+        }
+        EXPECT_GT(hits, 150);
+        EXPECT_GT(misses, 300);
+    }
+}
+
 TEST_F(PhysicsTest, ACubeMovedByItsTransformIsHitWhereItStands) {
     GameObject& cube = Box("Cube", {0, 0, 0}, {2, 2, 2});
     const uint32_t mask = sb::LayerBit(kGround);
