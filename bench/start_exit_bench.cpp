@@ -3,14 +3,19 @@
 // quad (on software GL a fresh process's first draw compiles its shader for the rasterizer, a cost
 // any frame with something on it pays). Whole processes (start, one frame shown, exit), taking
 // turns, timed from the spawn to the line each program writes on stderr when its first frame is
-// shown (the game: its launch screen, then its first drawn frame) and to its end; and inside the game's process the two
-// halves: from creating the session to the first frame shown (GPU finished), and from there to everything closed (the
-// sound device too). Medians; the ratios to the floors are printed at the end. Measure on two cores: taskset -c 0,1
+// shown (the game: its launch screen, then its first drawn frame) and to its end. The game runs
+// twice per turn: a first launch (a fresh data folder, so no kept shader programs) and a later
+// launch (a folder a launch before filled). Inside the game's process the two halves: from
+// creating the session to the first frame shown (GPU finished), and from there to everything closed
+// (the sound device too). And the windowed game's peak resident memory over an autopiloted stretch
+// of frames (menu, a run, its end screens) beside the clear-only floor's over as many frames.
+// Medians; the ratios to the floors are printed at the end. Measure on two cores: taskset -c 0,1
 // with LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +41,12 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-// One run of a program: when each marker line first came on its stderr, and when it ended.
+// One run of a program: when each marker line first came on its stderr, when it ended, and its
+// peak resident memory.
 struct ProcessTimes {
     std::vector<double> markerMs;  // per marker; < 0 when it never came
     double exitMs = -1;
+    double peakMiB = 0;
 };
 
 // Runs a program to its end, its stdout thrown away and its stderr read for the marker lines, with
@@ -74,8 +81,10 @@ bool RunProcess(std::vector<std::string> args, const std::vector<std::string>& m
     close(pipeFds[0]);
     if (rc != 0) return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     out.exitMs = Ms(t0, Clock::now());
+    out.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -84,18 +93,30 @@ bool RunProcess(std::vector<std::string> args, const std::vector<std::string>& m
 struct ProgramFigures {
     double launchMs = 0, shownMs = 0, processMs = 0;
 };
-ProgramFigures g_floor, g_drawFloor, g_game;
+ProgramFigures g_floor, g_drawFloor, g_game, g_firstGame;
+
+// A fresh, empty data folder.
+std::string FreshFolder() {
+    char dir[] = "/tmp/sb-start-bench-XXXXXX";
+    return mkdtemp(dir) ? dir : "/tmp";
+}
 
 // The three programs take turns, so that the machine's drifting load weighs on each alike.
 void BM_WholeProcesses(benchmark::State& state) {
     UseOffscreenWithoutDisplay();
-    char dir[] = "/tmp/sb-start-bench-XXXXXX";
-    const std::string data = mkdtemp(dir) ? dir : "/tmp";
+    const std::string data = FreshFolder();
+    // The later launches' folder holds what a launch before kept (its shader programs among it).
+    ProcessTimes filled;
+    if (!RunProcess({SB_BINARY, "--frames", "1", "--data-dir", data}, {}, filled)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
     struct Program {
         std::vector<std::string> args;
         std::vector<std::string> markers;  // launch, first frame
         ProgramFigures* figures;
         std::vector<double> launch, shown, process;
+        bool firstLaunch = false;  // a fresh data folder at each run
     };
     Program programs[] = {{{SB_FLOOR_BINARY, "--frames", "1"}, {"shown", "shown"}, &g_floor, {}, {}, {}},
                           {{SB_FLOOR_BINARY, "--frames", "1", "--draw"}, {"shown", "shown"}, &g_drawFloor, {}, {}, {}},
@@ -104,9 +125,17 @@ void BM_WholeProcesses(benchmark::State& state) {
                            &g_game,
                            {},
                            {},
-                           {}}};
+                           {}},
+                          {{SB_BINARY, "--frames", "1", "--data-dir", ""},
+                           {"Launch screen shown", "First frame shown"},
+                           &g_firstGame,
+                           {},
+                           {},
+                           {},
+                           true}};
     for (auto _ : state) {
         for (Program& p : programs) {
+            if (p.firstLaunch) p.args.back() = FreshFolder();
             ProcessTimes t;
             if (!RunProcess(p.args, p.markers, t) || t.markerMs[0] < 0 || t.markerMs[1] < 0) {
                 state.SkipWithError("a program failed or did not say when its first frame was shown");
@@ -125,6 +154,9 @@ void BM_WholeProcesses(benchmark::State& state) {
     state.counters["game_launch_ms"] = g_game.launchMs;
     state.counters["game_shown_ms"] = g_game.shownMs;
     state.counters["game_process_ms"] = g_game.processMs;
+    state.counters["first_launch_launch_ms"] = g_firstGame.launchMs;
+    state.counters["first_launch_shown_ms"] = g_firstGame.shownMs;
+    state.counters["first_launch_process_ms"] = g_firstGame.processMs;
 }
 BENCHMARK(BM_WholeProcesses)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -167,6 +199,32 @@ void BM_InProcessStartAndExit(benchmark::State& state) {
 }
 BENCHMARK(BM_InProcessStartAndExit)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+double g_gamePeakMiB = 0, g_floorPeakMiB = 0;
+
+// Peak resident memory of whole processes over the same number of frames, the game autopiloted
+// (at 60 frames a second: the menu, a run, its game over and end screens in 1200 frames) and the
+// clear-only floor, taking turns.
+void BM_WindowedPeakMemory(benchmark::State& state) {
+    UseOffscreenWithoutDisplay();
+    const std::string frames = std::to_string(state.range(0));
+    std::vector<double> game, floor;
+    for (auto _ : state) {
+        ProcessTimes g, f;
+        if (!RunProcess({SB_BINARY, "--autoplay", "--frames", frames, "--data-dir", FreshFolder()}, {}, g) ||
+            !RunProcess({SB_FLOOR_BINARY, "--frames", frames}, {}, f)) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+        game.push_back(g.peakMiB);
+        floor.push_back(f.peakMiB);
+    }
+    g_gamePeakMiB = Median(game);
+    g_floorPeakMiB = Median(floor);
+    state.counters["game_peak_MiB"] = g_gamePeakMiB;
+    state.counters["floor_peak_MiB"] = g_floorPeakMiB;
+}
+BENCHMARK(BM_WindowedPeakMemory)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +236,7 @@ int main(int argc, char** argv) {
         std::printf("first frame shown after the spawn: clear-only floor %.1f ms, one-quad floor %.1f ms\n",
                     g_floor.shownMs, g_drawFloor.shownMs);
         std::printf(
-            "  game: launch screen %.1f ms (%.2fx the clear-only floor), first drawn frame %.1f ms "
+            "  game, a later launch: launch screen %.1f ms (%.2fx the clear-only floor), first drawn frame %.1f ms "
             "(%.2fx the clear-only floor, %.2fx the one-quad floor)\n",
             g_game.launchMs, g_game.launchMs / g_floor.shownMs, g_game.shownMs, g_game.shownMs / g_floor.shownMs,
             g_game.shownMs / g_drawFloor.shownMs);
@@ -187,9 +245,17 @@ int main(int argc, char** argv) {
             "one-quad floor %.1f ms, ratio %.2f\n",
             g_game.processMs, g_floor.processMs, g_game.processMs / g_floor.processMs, g_drawFloor.processMs,
             g_game.processMs / g_drawFloor.processMs);
+        std::printf(
+            "  first launch (no kept shader programs): launch screen %.1f ms (%.2fx), first drawn frame %.1f ms "
+            "(%.2fx the clear-only floor, %.2fx the one-quad floor)\n",
+            g_firstGame.launchMs, g_firstGame.launchMs / g_floor.shownMs, g_firstGame.shownMs,
+            g_firstGame.shownMs / g_floor.shownMs, g_firstGame.shownMs / g_drawFloor.shownMs);
     }
     if (g_start > 0)
         std::printf("in the game's process: start to first frame %.1f ms, first frame to closed %.1f ms\n", g_start,
                     g_exit);
+    if (g_gamePeakMiB > 0)
+        std::printf("peak resident memory, windowed: game %.1f MiB, clear-only floor %.1f MiB (floor + %.1f MiB)\n",
+                    g_gamePeakMiB, g_floorPeakMiB, g_gamePeakMiB - g_floorPeakMiB);
     return 0;
 }

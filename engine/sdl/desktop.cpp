@@ -12,6 +12,7 @@
 #include "engine/sdl/gamepad_haptics.h"
 #include "engine/sdl/gl_backend.h"
 #include "engine/sdl/gl_host.h"
+#include "engine/sdl/heap_release.h"
 #include "engine/sdl/host_clock.h"
 #include "engine/sdl/sdl_events.h"
 #include "engine/web_address.h"
@@ -26,6 +27,8 @@ struct DesktopHost::Impl {
     std::vector<SDL_GameController*> pads;
     bool devicesStarted = false;  // the gamepads and the sound device, after the first frame
     bool frameShown = false;
+    const Scene* scene = nullptr;  // the active scene at the last frame
+    bool releaseDue = false;       // the scene switched: the heap's free pages go back next frame
     GamepadHaptics rumble;
     bool rumbleInstalled = false;
 
@@ -109,6 +112,7 @@ bool WindowCanBeShown() {
 bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& error) {
     Impl& d = *impl_;
     d.config = config;
+    KeepLargeBlocksReturnable();
     if (!d.host.StartVideo(world, error)) return false;
     GlWindowSpec spec;
     spec.title = config.title.c_str();
@@ -284,6 +288,11 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     const bool more = step(dt);
     if (!d.frameShown) Log::Info("First frame shown");
     d.frameShown = true;
+    // A frame after the scene switched, what the switch freed (the loading scene, a load's
+    // temporaries) has been freed: the heap's free pages go back to the system.
+    if (d.releaseDue) ReleaseFreedHeap();
+    d.releaseDue = &world.activeScene() != d.scene;
+    d.scene = &world.activeScene();
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
     d.stepMs = (d.backend.presentCpu > cpu0 ? d.backend.presentCpu - cpu0 : ThreadCpuSeconds() - cpu0) * 1000.0;
     return more;
