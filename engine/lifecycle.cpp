@@ -151,22 +151,13 @@ void Lifecycle::CompactHooks() {
     hookListsDirty_ = false;
 }
 
-bool Lifecycle::Purge() {
-    if (hookListsDirty_) CompactHooks();  // before destroyed components are freed
-    if (!needsPurge_) return false;
+void Lifecycle::DropDestroyed() {
     needsPurge_ = false;
     components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return !c->alive(); }),
                       components_.end());
     pendingStart_.erase(
         std::remove_if(pendingStart_.begin(), pendingStart_.end(), [](Component* c) { return !c->alive(); }),
         pendingStart_.end());
-    return true;
-}
-
-void Lifecycle::CheckFrameClosed() const {
-    SB_ASSERT(hookWalks_ == 0, "a hook walk is still open at the end of the frame");
-    SB_ASSERT(hookJoins_.empty(), "components still wait to join the hook lists at the end of the frame");
-    SB_ASSERT(buildDepth_ == 0, "BeginBuild without its EndBuild at the end of the frame");
 }
 
 }  // namespace sb

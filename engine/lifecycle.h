@@ -77,7 +77,12 @@ public:
 
     // End of frame: compacts the hook lists and drops destroyed components from the lists. True
     // when objects died since the last purge (their owner frees them now).
-    bool Purge();
+    bool Purge() {
+        if (hookListsDirty_) CompactHooks();  // before destroyed components are freed
+        if (!needsPurge_) return false;
+        DropDestroyed();
+        return true;
+    }
 
     // Runs an animation event's operation on a component; true when the component handled it.
     static bool SendAnimationEvent(Component& c, std::string_view operation) { return c.OnAnimationEvent(operation); }
@@ -86,7 +91,11 @@ public:
     const std::vector<Component*>& components() const { return components_; }
 
     // Asserts that no hook walk, hook join or build scope is open (the end of a frame).
-    void CheckFrameClosed() const;
+    void CheckFrameClosed() const {
+        SB_ASSERT(hookWalks_ == 0, "a hook walk is still open at the end of the frame");
+        SB_ASSERT(hookJoins_.empty(), "components still wait to join the hook lists at the end of the frame");
+        SB_ASSERT(buildDepth_ == 0, "BeginBuild without its EndBuild at the end of the frame");
+    }
     // Asserts what must hold between frames: the component list and hook lists in registration
     // order, and after a purge, only living components on them (engine/world_checks.cpp).
     void Validate() const;
@@ -98,6 +107,7 @@ private:
     void JoinHooks(Component& c);
     void MergeHookJoins();
     void CompactHooks();
+    void DropDestroyed();
 
     RoutineScheduler& scheduler_;  // stops the routines of deactivated and destroyed components
     std::vector<Component*> components_;

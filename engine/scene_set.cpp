@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/lifecycle.h"
-
 namespace sb {
 
 SceneSet::SceneSet(World& world, Lifecycle& lifecycle) : world_(world), lifecycle_(lifecycle) {
@@ -43,8 +41,7 @@ void SceneSet::Clear() {
     loads_.clear();  // a scene still loading goes too, while the services its objects use exist
 }
 
-void SceneSet::Purge() {
-    if (!lifecycle_.Purge()) return;
+void SceneSet::FreeDestroyed() {
     // Destroyed trees were detached from living parents when destroyed; free them now.
     for (auto& sc : scenes_) {
         auto& v = sc->objects_;

@@ -15,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lifecycle.h"
 #include "platform/engine/world.h"
 
 namespace sb {
-
-class Lifecycle;
 
 class SceneSet {
 public:
@@ -46,7 +45,9 @@ public:
     // Drops the scenes and the loads under way, freeing their objects.
     void Clear();
     // The lifecycle's purge, then the destroyed objects freed.
-    void Purge();
+    void Purge() {
+        if (lifecycle_.Purge()) FreeDestroyed();
+    }
 
     // Asserts what must hold between frames: no build target left set, the active scene among the
     // loaded ones, and every load under way still holding its scene, asleep (engine/world_checks.cpp).
@@ -72,6 +73,7 @@ private:
     Scene& Replace(std::unique_ptr<Scene> scene);
     void BuildSlice(PendingLoad& p);
     void Activate(PendingLoad& p);
+    void FreeDestroyed();
 
     World& world_;
     Lifecycle& lifecycle_;
