@@ -1,7 +1,7 @@
 // Screen capture on real GL (SDL's offscreen driver), in process: a capture taken at the end of a
 // frame reads what was drawn, the right way up, from the right place; the GPU's projection agrees
 // with the camera's WorldToScreenPoint. The window shows the first view's backdrop before the first
-// frame is drawn.
+// frame is drawn. A program first needed after the window let the shader compiler go still draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/sdl/desktop.h"
+#include "engine/sdl/gl.h"
 #endif
 
 namespace {
@@ -94,6 +95,40 @@ TEST(DesktopCapture, EndOfFrameCaptureReadsTheDrawnFrameTheRightWayUp) {
     EXPECT_TRUE(Near(At(grab.placed, 2, 3), blue));
     EXPECT_TRUE(Near(At(grab.placed, 5, 6), blue));
     EXPECT_TRUE(Near(At(grab.placed, 1, 3), (Rgb{0, 0, 0}))) << "outside the copy: untouched";
+    scene.Close();
+#endif
+}
+
+// The window lets the shading-language compiler go a second after its last compile from source
+// (its built-in function library is some MiB on software GL); a program first needed after that
+// is compiled again from source and draws.
+TEST(DesktopCapture, AProgramFirstNeededAfterTheCompilerWasLetGoIsCompiledAndDrawn) {
+#if !SB_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend";
+#else
+    sbtest::GlWorld scene(64, 64, "sb-compiler-");
+    sb::World& world = scene.world;
+    scene.camera.transform().SetPosition({0, 0, -10});
+    scene.camera.backgroundColor = sb::Color::Hex(0x00ff00);
+    std::string error;
+    ASSERT_TRUE(scene.Open(error)) << error;
+    // The UI's programs are made over the first frames; then nothing is compiled.
+    for (int i = 0; i < 200 && scene.host.compilerReleases() == 0; ++i) scene.Frame();
+    ASSERT_EQ(scene.host.compilerReleases(), 1);
+
+    auto red = std::make_shared<sb::Material>("Red", sb::MaterialKind::Unlit);
+    red->SetColor(sb::Color::Hex(0xff0000));
+    sb::GameObject& cube = world.CreateObject("Cube");
+    cube.transform().SetPosition({0, 0, 0});
+    cube.AddComponent<sb::MeshRenderer>(sb::Mesh::Cube(), red);
+    Grabber& grab = world.CreateObject("Grabber").AddComponent<Grabber>();
+    grab.rect = {0, 0, 64, 64};
+    const long long stored = sb::gl::programCacheCounts().stored;
+    scene.FramesUntil(grab.done, 3);
+    ASSERT_TRUE(grab.done);
+    EXPECT_GT(sb::gl::programCacheCounts().stored, stored) << "the cube's program was compiled from source";
+    EXPECT_TRUE(Near(At(grab.shot, 32, 32), (Rgb{255, 0, 0}))) << "and draws";
+    EXPECT_TRUE(Near(At(grab.shot, 1, 1), (Rgb{0, 255, 0})));
     scene.Close();
 #endif
 }

@@ -28,7 +28,9 @@ struct DesktopHost::Impl {
     bool devicesStarted = false;  // the gamepads and the sound device, after the first frame
     bool frameShown = false;
     const Scene* scene = nullptr;  // the active scene at the last frame
-    bool releaseDue = false;       // the scene switched: the heap's free pages go back next frame
+    bool releaseDue = false;       // the heap's free pages go back next frame
+    int compilerIdle = -1;         // frames since a program was last compiled from source; < 0: released
+    int compilerReleases = 0;
     GamepadHaptics rumble;
     bool rumbleInstalled = false;
 
@@ -73,6 +75,8 @@ void DesktopHost::Close() {
 }
 
 namespace {
+
+constexpr int kCompilerIdleFrames = 60;
 
 // The window shows at once in the colour of the first view's backdrop, as a phone shows its launch
 // screen, while the renderers start and the first frame's shaders compile (on software GL that is
@@ -192,6 +196,8 @@ int DesktopHost::uiProgramsLinked() const {
     return impl_->host.renderers.ui ? impl_->host.renderers.ui->programsLinked() : 0;
 }
 
+int DesktopHost::compilerReleases() const { return impl_->compilerReleases; }
+
 void DesktopHost::Finish() { glFinish(); }
 
 bool DesktopHost::RunFrame(const FrameFn& step) {
@@ -289,10 +295,21 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
     if (!d.frameShown) Log::Info("First frame shown");
     d.frameShown = true;
     // A frame after the scene switched, what the switch freed (the loading scene, a load's
-    // temporaries) has been freed: the heap's free pages go back to the system.
+    // temporaries) has been freed: the heap's free pages go back to the system. So they do once
+    // the shading-language compiler has been released, a second after the last program compiled
+    // from source (the first launch compiles the programs over its first frames and scenes; later
+    // launches load them kept and never start the compiler).
     if (d.releaseDue) ReleaseFreedHeap();
     d.releaseDue = &world.activeScene() != d.scene;
     d.scene = &world.activeScene();
+    if (gl::TakeCompiled()) {
+        d.compilerIdle = 0;
+    } else if (d.compilerIdle >= 0 && ++d.compilerIdle >= kCompilerIdleFrames) {
+        gl::ReleaseCompiler();
+        ++d.compilerReleases;
+        d.compilerIdle = -1;
+        d.releaseDue = true;
+    }
     // Main-thread CPU time up to the swap: the driver's GPU threads and any wait are not in it.
     d.stepMs = (d.backend.presentCpu > cpu0 ? d.backend.presentCpu - cpu0 : ThreadCpuSeconds() - cpu0) * 1000.0;
     return more;

@@ -78,6 +78,9 @@ public:
     TextRasterWork textRasterWork() const;
     // Shader programs the UI renderer has linked: 1 for the first frame, then one more a frame.
     int uiProgramsLinked() const;
+    // Times the shading-language compiler was let go: a second after the last program compiled
+    // from source (a later compile makes it again).
+    int compilerReleases() const;
     // Closes the window; the world keeps running headless afterwards.
     void Close();
 

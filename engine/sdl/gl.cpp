@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data_file.h"
@@ -222,6 +223,18 @@ void StoreBinary(GLuint program, uint64_t key) {
 }  // namespace
 
 void SetProgramCache(std::string folder) { Cache().folder = std::move(folder); }
+
+namespace {
+bool g_compiled = false;  // a program compiled from source since TakeCompiled last asked
+}  // namespace
+
+bool TakeCompiled() { return std::exchange(g_compiled, false); }
+
+void ReleaseCompiler() {
+#ifndef __EMSCRIPTEN__  // WebGL has no such call
+    glReleaseShaderCompiler();
+#endif
+}
 ProgramCacheCounts programCacheCounts() { return Cache().counts; }
 
 GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmentBody, const char* defines) {
@@ -231,6 +244,7 @@ GLuint MakeProgram(const char* name, const char* vertexBody, const char* fragmen
     if (keep)
         if (const GLuint kept = LoadBinary(name, key)) return kept;
 #endif
+    g_compiled = true;
     const GLuint vs = Compile(name, GL_VERTEX_SHADER, defines, vertexBody);
     const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, defines, fragmentBody);
     if (!vs || !fs) {

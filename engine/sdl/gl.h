@@ -29,6 +29,13 @@ struct ProgramCacheCounts {
 };
 ProgramCacheCounts programCacheCounts();
 
+// The shading-language compiler's working state: software GL builds its library of built-in
+// functions (some MiB, several milliseconds) at the first compile from source in a process and
+// keeps it. TakeCompiled says whether a program was compiled from source since it last asked;
+// ReleaseCompiler frees that state, which the next compile from source builds again.
+bool TakeCompiled();
+void ReleaseCompiler();
+
 // Sets the bound 2D texture's filter (min and mag) and clamps it to its edges.
 void SetClampedSampling(GLint filter);
 // A new 1x1 opaque white texture (what untextured draws sample), left bound.
