@@ -34,7 +34,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
 bool PhysicsWorld::AnyHit(Vector3 origin, Vector3 dir, float maxDistance, uint32_t layerMask) const {
     for (const Collider* c : colliders) {
         const Collider::State& st = *c->state_;
-        if (st.degenerate || !(layerMask & LayerBit(c->gameObject().layer()))) continue;
+        // The layer as of the sync above (a change of layer is a change the sync takes up).
+        if (st.degenerate || !(layerMask & LayerBit(st.layer))) continue;
         // Behind the start, past the end or away from the line by more than the box reaches
         // (with room for rounding): the exact test would miss it.
         const Vector3 rel = st.pos - origin;

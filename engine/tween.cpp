@@ -877,10 +877,18 @@ void TweenEngine::Update(float scaledDelta, float unscaledDelta) {
             continue;
         }
         const double elapsed = s.elapsed + (s.unscaled ? unscaledDelta : scaledDelta);
-        // Still waiting out its delay: what Step would do, without the call.
-        if (elapsed < s.delay - kTimeSlack && LinkAlive(s)) {
-            s.elapsed = elapsed;
-            continue;
+        // Still waiting out its delay, or a sequence before its first part: what Step would do,
+        // without the call.
+        if (LinkAlive(s)) {
+            bool idle = elapsed < s.delay - kTimeSlack;
+            if (!idle && s.kind == Kind::Sequence && s.started && s.firstChild != kNone) {
+                const double local = std::max(0.0, elapsed - s.delay);
+                idle = local - s.firstStart < -kTimeSlack && local < s.duration - kTimeSlack;
+            }
+            if (idle) {
+                s.elapsed = elapsed;
+                continue;
+            }
         }
         const auto r = static_cast<StepResult>(Step(e.index, elapsed));
         if (r == StepResult::Dropped) {
