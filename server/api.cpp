@@ -362,9 +362,12 @@ asio::awaitable<Response> Api::Submit(Call& call) {
             co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
         if (run.board != boardName)
             co_return Error(req, http::status::conflict, "run_taken", "this run was submitted to another board");
-        // Written again, so a submission cut short before its answer leaves the boards complete.
-        const BoardUpdate u =
-            co_await store_.UpdateBoards(boardName, player->id, player->name, run.score, run.id, run.time);
+        // Found stored is not yet safe: the first submission may have failed on its way to the disk
+        // or the replicas. The run is written again to be acknowledged with it, and so are the
+        // boards, so a submission cut short before its answer leaves them complete.
+        auto [stored, u] = co_await (store_.ConfirmRun(run) && store_.UpdateBoards(boardName, player->id, player->name,
+                                                                                   run.score, run.id, run.time));
+        if (!stored) co_return Unavailable(req, "busy", "the stored run is gone, send again");
         co_return Answer(
             req, http::status::ok,
             json::object{

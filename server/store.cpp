@@ -100,6 +100,14 @@ if tonumber(ARGV[7]) > 0 then redis.call('EXPIRE', KEYS[1], ARGV[7]) end
 return {}
 )lua";
 
+// A write on the run's own key (its owner set again, unchanged), so the replica acknowledgement that
+// follows covers the run as it was stored, whichever connection stored it.
+const std::string kConfirmRunScript = R"lua(
+if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
+redis.call('HSET', KEYS[1], 'p', ARGV[1])
+return 1
+)lua";
+
 const std::string kCreatePlayerScript = R"lua(
 if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end
 redis.call('HSET', KEYS[1], 'n', ARGV[1], 'h', ARGV[2], 'c', ARGV[3])
@@ -114,11 +122,12 @@ return 1
 const std::string& ShaOf(const std::string& script) {
     static const std::string submit = Sha1Hex(kSubmitScript), range = Sha1Hex(kRangeScript),
                              put = Sha1Hex(kPutRunScript), create = Sha1Hex(kCreatePlayerScript),
-                             rename = Sha1Hex(kRenameOnBoardScript);
+                             rename = Sha1Hex(kRenameOnBoardScript), confirm = Sha1Hex(kConfirmRunScript);
     if (&script == &kSubmitScript) return submit;
     if (&script == &kRangeScript) return range;
     if (&script == &kPutRunScript) return put;
     if (&script == &kCreatePlayerScript) return create;
+    if (&script == &kConfirmRunScript) return confirm;
     return rename;
 }
 
@@ -213,6 +222,12 @@ asio::awaitable<std::optional<RunRow>> Store::PutRun(const RunRow& run, const st
                          ToInt(r->element[3]),
                          ToInt(r->element[4])};
     co_return std::nullopt;
+}
+
+asio::awaitable<bool> Store::ConfirmRun(const RunRow& run) {
+    Reply r =
+        co_await Eval(kConfirmRunScript, ShaOf(kConfirmRunScript), Cmd("r:{" + run.id + "}"), Cmd(run.player), true);
+    co_return ToInt(r.get()) == 1;
 }
 
 asio::awaitable<std::optional<std::string>> Store::RunRecord(const std::string& id) {

@@ -66,6 +66,10 @@ public:
     // Stores a verified run that expires in `ttlSeconds` (0: kept for good); returns the run already
     // stored under the id instead when there is one (nothing written then).
     asio::awaitable<std::optional<RunRow>> PutRun(const RunRow& run, const std::string& record, long long ttlSeconds);
+    // Makes a run found already stored durable before it is acknowledged again: a write on its key,
+    // flushed and (in a cluster) acknowledged by the replicas, which then hold everything written
+    // before it there, the run included. False when the run is gone.
+    asio::awaitable<bool> ConfirmRun(const RunRow& run);
     // The run's record bytes, or nothing.
     asio::awaitable<std::optional<std::string>> RunRecord(const std::string& id);
     // Keeps the run for good, or lets it expire in `ttlSeconds`.

@@ -1,9 +1,14 @@
 // Run records made by the game itself (the autopilot, one run per session, a seed each), kept in a
-// folder per game binary so the server's tests make each one once.
+// folder per game binary so the server's tests make each one once, even when several test
+// processes ask at the same moment (one makes them while the others wait on the folder's lock).
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -27,6 +32,8 @@ inline std::vector<std::string> GameRecords(int first, int count) {
     ::stat(SB_BINARY, &st);
     const std::string dir = "/tmp/sb-server-records-" + std::to_string(st.st_mtime) + "-" + std::to_string(st.st_size);
     ::mkdir(dir.c_str(), 0755);
+    const int lock = ::open((dir + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     std::vector<std::string> out;
     std::vector<std::pair<pid_t, std::string>> running;
     auto finish = [&]() {
@@ -51,8 +58,11 @@ inline std::vector<std::string> GameRecords(int first, int count) {
         if (running.size() >= 6) finish();
     }
     finish();
-    for (int seed = first; seed < first + count; ++seed)
+    if (lock >= 0) ::close(lock);
+    for (int seed = first; seed < first + count; ++seed) {
         out.push_back(ReadWhole(dir + "/seed" + std::to_string(seed) + ".sbrun"));
+        if (out.back().empty()) ADD_FAILURE() << "the game made no record for seed " << seed << " in " << dir;
+    }
     return out;
 }
 

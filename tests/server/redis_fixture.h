@@ -190,7 +190,9 @@ public:
             const std::string d = dir + "/node" + std::to_string(i);
             if (!nodes_[i].Start(
                     d, {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf", "--cluster-node-timeout",
-                        "1000", "--cluster-replica-validity-factor", "0", "--appendfsync", "everysec"}))
+                        "1000", "--cluster-replica-validity-factor", "0", "--appendfsync", "everysec",
+                        // A node back from a kill syncs from its primary at once, not after 5 s.
+                        "--repl-diskless-sync-delay", "0"}))
                 return false;
             create.push_back("127.0.0.1:" + std::to_string(nodes_[i].Port()));
         }
@@ -254,6 +256,16 @@ public:
                 pos = sp + 1;
             }
         }
+        return -1;
+    }
+
+    // The running node that replicates node `primary`, or -1.
+    int ReplicaOf(int primary) {
+        const std::string port = "master_port:" + std::to_string(nodes_[primary].Port()) + "\r";
+        for (int i = 0; i < 6; ++i)
+            if (i != primary && nodes_[i].Running() &&
+                RedisQuery(nodes_[i].Port(), {"INFO", "replication"}).find(port) != std::string::npos)
+                return i;
         return -1;
     }
 

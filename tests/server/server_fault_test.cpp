@@ -1,12 +1,13 @@
 // Faults under load, each bounded in count and time, on loopback only: Redis killed and restarted,
-// a cluster primary killed (its replica promoted), a server instance killed while a second serves.
-// Clients send each run again until it is acknowledged (201 or 200); afterwards every acknowledged
-// score must be on the board and every acknowledged run readable.
+// a cluster primary killed (its replica promoted), a server instance killed while a second serves,
+// a shard without its replica. Clients send each run again until it is acknowledged (201 or 200);
+// afterwards every acknowledged score must be on the board and every acknowledged run readable.
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "server/crypto.h"
 #include "tests/server/records.h"
 #include "tests/server/server_fixture.h"
 
@@ -14,6 +15,15 @@ namespace sb::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The load: under the sanitizers a replay takes some twenty times longer, so fewer runs, which
+// their verification keeps up with on two loaded cores, within a longer bound (each test has 120 s).
+struct Shape {
+    int runs, players, ackedBeforeFault;
+    std::chrono::seconds limit;
+};
+constexpr Shape kShape =
+    kSanitized ? Shape{8, 4, 3, std::chrono::seconds(80)} : Shape{40, 8, 10, std::chrono::seconds(40)};
 
 struct Ack {
     Player player;
@@ -23,12 +33,12 @@ struct Ack {
 
 // Players each submitting their share of `records`, every one until acknowledged, against the
 // ports in `ports` (a client that gets no answer moves to the next port). Reads the board between
-// submissions. Stops by itself at `limit`.
+// submissions. Stops by itself at `kShape.limit`.
 class Load {
 public:
-    Load(std::vector<uint16_t> ports, const std::vector<std::string>& records, int players)
+    Load(std::vector<uint16_t> ports, const std::vector<std::string>& records)
         : ports_(std::move(ports)), records_(records) {
-        for (int i = 0; i < players; ++i) threads_.emplace_back([this, i, players]() { Play(i, players); });
+        for (int i = 0; i < kShape.players; ++i) threads_.emplace_back([this, i]() { Play(i, kShape.players); });
     }
     ~Load() { Join(); }
     void Join() {
@@ -42,12 +52,19 @@ public:
     }
     int Refused() const { return refused_.load(); }
     int Retries() const { return retries_.load(); }
+    // What the load did, for failure messages: a player out of time left runs unacknowledged
+    // (never sent, or never answered 201/200), which is no loss of an acknowledged one.
+    std::string Summary() const {
+        return std::to_string(acked_.load()) + " acknowledged, " + std::to_string(retries_.load()) + " sent again, " +
+               std::to_string(refused_.load()) + " refused, " + std::to_string(outOfTime_.load()) +
+               " players out of time";
+    }
 
 private:
     void Play(int index, int players) {
         size_t at = static_cast<size_t>(index) % ports_.size();
         HttpClient c(ports_[at]);
-        const auto limit = Clock::now() + std::chrono::seconds(40);
+        const auto limit = Clock::now() + kShape.limit;
         Player me;
         while (me.id.empty() && Clock::now() < limit) {
             const HttpReply r = c.Call(http::verb::post, "/v1/players");
@@ -61,7 +78,10 @@ private:
         }
         for (size_t i = static_cast<size_t>(index); i < records_.size(); i += static_cast<size_t>(players)) {
             for (;;) {
-                if (Clock::now() > limit) return;
+                if (Clock::now() > limit) {
+                    ++outOfTime_;
+                    return;
+                }
                 const HttpReply r = Submit(c, me, records_[i]);
                 if (r.status == 201 || r.status == 200) {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -86,13 +106,23 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::vector<Ack> acks_;
-    std::atomic<int> acked_{0}, refused_{0}, retries_{0};
+    std::atomic<int> acked_{0}, refused_{0}, retries_{0}, outOfTime_{0};
 };
 
-// Waits until `n` runs are acknowledged (or the time is up).
-void WaitForAcks(const Load& load, int n) {
-    const auto until = Clock::now() + std::chrono::seconds(30);
-    while (load.Acked() < n && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits until the load has had `kShape.ackedBeforeFault` runs acknowledged (or the time is up).
+void WaitForAcks(const Load& load) {
+    const auto until = Clock::now() + kShape.limit;
+    while (load.Acked() < kShape.ackedBeforeFault && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A read that no answer or a 503 only delays: what it finds, once the store answers.
+HttpReply Read(HttpClient& c, const std::string& target) {
+    HttpReply r;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (((r = c.Call(http::verb::get, target)).status == 0 || r.status == 503) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return r;
 }
 
 // Every acknowledged run is readable and every player's best is at least their acknowledged best.
@@ -100,11 +130,19 @@ void ExpectNothingLost(HttpClient& c, const std::vector<Ack>& acks) {
     std::map<std::string, long long> best;
     for (const Ack& a : acks) best[a.player.id] = std::max(best[a.player.id], a.score);
     int lost = 0;
-    for (const Ack& a : acks)
-        if (c.Call(http::verb::get, "/v1/runs/" + a.run).status != 200) ++lost;
+    for (const Ack& a : acks) {
+        const HttpReply r = Read(c, "/v1/runs/" + a.run);
+        if (r.status != 200) {
+            ++lost;
+            ADD_FAILURE() << "acknowledged run " << a.run << " of " << a.player.id << ": " << r.status << " " << r.body;
+        }
+    }
     for (const auto& [id, score] : best) {
-        const HttpReply r = c.Call(http::verb::get, std::string("/v1/boards/") + kBoard + "/players/" + id);
-        if (r.status != 200 || Field(r.body, "score") < score) ++lost;
+        const HttpReply r = Read(c, std::string("/v1/boards/") + kBoard + "/players/" + id);
+        if (r.status != 200 || Field(r.body, "score") < score) {
+            ++lost;
+            ADD_FAILURE() << "best of " << id << " acknowledged " << score << ": " << r.status << " " << r.body;
+        }
     }
     EXPECT_EQ(lost, 0) << "acknowledged scores or runs lost, of " << acks.size();
 }
@@ -112,8 +150,7 @@ void ExpectNothingLost(HttpClient& c, const std::vector<Ack>& acks) {
 std::unique_ptr<server::RunVerifier> Verifier() { return server::MakeReplayVerifier(2, SB_SERVER_BINARY); }
 
 TEST(ServerFaults, RedisKilledAndRestartedUnderLoadLosesNoAcknowledgedScore) {
-    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
-    const auto records = GameRecords(201, 40);
+    const auto records = GameRecords(201, kShape.runs);
     RedisProcess redis;
     ASSERT_TRUE(redis.Start(TempDir("sb-fault-redis-")));
     const auto verifier = Verifier();
@@ -123,21 +160,25 @@ TEST(ServerFaults, RedisKilledAndRestartedUnderLoadLosesNoAcknowledgedScore) {
     cfg.redis.retryFor = std::chrono::milliseconds(300);
     server::Server server(cfg, verifier.get());
     server.Start();
-    Load load({server.Port()}, records, 8);
-    WaitForAcks(load, 10);
+    Load load({server.Port()}, records);
+    WaitForAcks(load);
     redis.Kill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Down until a submission has met the outage (at least 0.8 s, at most 10 s).
+    const int retriesBefore = load.Retries();
+    const auto down = Clock::now();
+    while ((Clock::now() - down < std::chrono::milliseconds(800) || load.Retries() == retriesBefore) &&
+           Clock::now() - down < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(redis.Restart());
     load.Join();
-    EXPECT_EQ(load.Acked(), static_cast<int>(records.size()));
+    EXPECT_EQ(load.Acked(), static_cast<int>(records.size())) << load.Summary();
     EXPECT_GT(load.Retries(), 0) << "the outage was never seen: the test tested nothing";
     HttpClient c(server.Port());
     ExpectNothingLost(c, load.Acks());
 }
 
 TEST(ServerFaults, ClusterPrimaryKilledUnderLoadLosesNoAcknowledgedScore) {
-    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
-    const auto records = GameRecords(201, 40);
+    const auto records = GameRecords(201, kShape.runs);
     RedisCluster cluster;
     ASSERT_TRUE(cluster.Start(TempDir("sb-fault-cluster-"))) << "the cluster did not come up";
     const auto verifier = Verifier();
@@ -150,8 +191,8 @@ TEST(ServerFaults, ClusterPrimaryKilledUnderLoadLosesNoAcknowledgedScore) {
     for (int i = 0; i < 6; ++i) cfg.redis.seeds.push_back({"127.0.0.1", cluster.Node(i).Port()});
     server::Server server(cfg, verifier.get());
     server.Start();
-    Load load({server.Port()}, records, 8);
-    WaitForAcks(load, 10);
+    Load load({server.Port()}, records);
+    WaitForAcks(load);
     // The primary of the board's slot: every submission writes there.
     const unsigned slot = server::KeySlot(std::string("{b:") + kBoard + "}:a");
     const int victim = cluster.PrimaryOf(slot);
@@ -168,10 +209,68 @@ TEST(ServerFaults, ClusterPrimaryKilledUnderLoadLosesNoAcknowledgedScore) {
     const int ackedWhileDown = load.Acked();
     ASSERT_TRUE(cluster.Node(victim).Restart());
     load.Join();
-    EXPECT_EQ(load.Acked(), static_cast<int>(records.size()));
+    EXPECT_EQ(load.Acked(), static_cast<int>(records.size())) << load.Summary();
     EXPECT_LT(ackedWhileDown, static_cast<int>(records.size())) << "the failover was never seen under load";
     HttpClient c(server.Port());
     ExpectNothingLost(c, load.Acks());
+}
+
+// A run that reached its shard's primary but not the replica is not acknowledged: neither when it
+// is sent nor when it is sent again and found stored (found is not safe), only once a replica holds
+// it; and then it outlives the loss of that primary.
+TEST(ServerFaults, ARunFoundStoredIsAcknowledgedOnlyOnceAReplicaHoldsIt) {
+    RedisCluster cluster;
+    ASSERT_TRUE(cluster.Start(TempDir("sb-fault-replica-"))) << "the cluster did not come up";
+    const StubVerifier verifier;
+    auto cfg = TestConfig(cluster.Node(0).Port());
+    cfg.redis.cluster = true;
+    cfg.redis.waitReplicas = 1;
+    cfg.redis.waitTimeout = std::chrono::milliseconds(300);
+    cfg.redis.seeds.clear();
+    for (int i = 0; i < 6; ++i) cfg.redis.seeds.push_back({"127.0.0.1", cluster.Node(i).Port()});
+    server::Server server(cfg, &verifier);
+    server.Start();
+    HttpClient c(server.Port());
+    const Player me = Register(c);
+    ASSERT_FALSE(me.token.empty());
+    // Two runs whose keys live on one shard other than the board's (which keeps its replica); the
+    // first is stored while the shard is whole, so its primary knows the store's scripts.
+    const int boardShard = cluster.PrimaryOf(server::KeySlot(std::string("{b:") + kBoard + "}:a"));
+    std::vector<std::string> records;
+    int runShard = -1;
+    for (int salt = 0; salt < 1000 && records.size() < 2; ++salt) {
+        const std::string record = StubRun(500 + salt, 3600, " " + std::to_string(salt));
+        const int shard = cluster.PrimaryOf(server::KeySlot("r:{" + server::Sha256Hex(record).substr(0, 32) + "}"));
+        if (shard == boardShard || shard < 0 || (runShard >= 0 && shard != runShard)) continue;
+        runShard = shard;
+        records.push_back(record);
+    }
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(Submit(c, me, records[0]).status, 201);
+    const std::string record = records[1];
+    const std::string runKey = "r:{" + server::Sha256Hex(record).substr(0, 32) + "}";
+    const int replica = cluster.ReplicaOf(runShard);
+    ASSERT_GE(replica, 0);
+    cluster.Node(replica).Kill();
+    for (const char* attempt : {"sent", "sent again and found stored"}) {
+        const HttpReply r = Submit(c, me, record);
+        EXPECT_EQ(r.status, 503) << attempt << ": " << r.body;
+        EXPECT_EQ(TextField(r.body, "code"), "not_replicated") << attempt << ": " << r.body;
+    }
+    EXPECT_EQ(RedisQuery(cluster.Node(runShard).Port(), {"EXISTS", runKey}), "1") << "stored on the primary alone";
+
+    // The replica back: sent again (503 while it syncs), the run is acknowledged as the one stored.
+    ASSERT_TRUE(cluster.Node(replica).Restart());
+    HttpReply acked;
+    const auto synced = Clock::now() + std::chrono::seconds(20);
+    while ((acked = Submit(c, me, record)).status == 503 && Clock::now() < synced)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(acked.status, 200) << acked.body;
+    EXPECT_EQ(TextField(acked.body, "run"), runKey.substr(3, 32));
+    cluster.Node(runShard).Kill();
+    const HttpReply after = Read(c, "/v1/runs/" + runKey.substr(3, 32));
+    EXPECT_EQ(after.status, 200) << "the acknowledged run is gone with its primary: " << after.body;
+    EXPECT_EQ(after.body, record);
 }
 
 // A server instance as its own process, with its address.
@@ -208,19 +307,18 @@ struct ServerProcess {
 };
 
 TEST(ServerFaults, AServerInstanceKilledUnderLoadWhileASecondServes) {
-    if (kSanitized) GTEST_SKIP() << "the fault is timed against a load that sanitized replays cannot keep up";
-    const auto records = GameRecords(201, 40);
+    const auto records = GameRecords(201, kShape.runs);
     const std::string dir = TempDir("sb-fault-instances-");
     RedisProcess redis;
     ASSERT_TRUE(redis.Start(dir + "/redis"));
     ServerProcess a, b;
     ASSERT_TRUE(a.Start(redis.Port(), dir));
     ASSERT_TRUE(b.Start(redis.Port(), dir));
-    Load load({a.port, b.port}, records, 8);
-    WaitForAcks(load, 10);
+    Load load({a.port, b.port}, records);
+    WaitForAcks(load);
     a.Kill();
     load.Join();
-    EXPECT_EQ(load.Acked(), static_cast<int>(records.size()));
+    EXPECT_EQ(load.Acked(), static_cast<int>(records.size())) << load.Summary();
     HttpClient c(b.port);
     ExpectNothingLost(c, load.Acks());
 }
