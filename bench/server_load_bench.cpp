@@ -3,6 +3,7 @@
 // acknowledgement latency; the replay's time per minute of play; Redis memory per million players
 // from a bounded synthetic fill. Redis, the server and the load each get cores of their own
 // (taskset). Usage: server_load_bench [seconds per phase, default 3] [players to fill, default 200000]
+// [submissions, default 200]
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "app/replay.h"
@@ -42,6 +44,23 @@ std::string TextField(const std::string& body, const char* name) {
     if (ec || !v.is_object()) return {};
     const auto* f = v.as_object().if_contains(name);
     return f && f->is_string() ? std::string(f->as_string()) : std::string();
+}
+
+// The metrics of a Server-Timing header ("name;dur=1.5, other;dur=2") in milliseconds.
+std::map<std::string, double> Timings(const std::string& header) {
+    std::map<std::string, double> out;
+    size_t at = 0;
+    while (at < header.size()) {
+        const size_t end = std::min(header.find(',', at), header.size());
+        const std::string item = header.substr(at, end - at);
+        const size_t semi = item.find(";dur=");
+        if (semi != std::string::npos) {
+            const size_t first = item.find_first_not_of(' ');
+            out[item.substr(first, semi - first)] = std::atof(item.c_str() + semi + 5);
+        }
+        at = end + 1;
+    }
+    return out;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -146,6 +165,7 @@ long long UsedMemory(uint16_t port) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
     const long long fill = argc > 2 ? std::atoll(argv[2]) : 200000;
+    const int submissions = argc > 3 ? std::atoi(argv[3]) : 200;
     char tmpl[] = "/tmp/sb-server-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     const unsigned cores = std::thread::hardware_concurrency();
@@ -176,10 +196,12 @@ int main(int argc, char** argv) {
 
     const uint16_t port = FreePort();
     Spawned server;
-    server.pid = Spawn({"taskset", "-c", pin(2), SB_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port),
-                        "--redis", "127.0.0.1:" + std::to_string(redis.Port()), "--threads", "1", "--quiet",
-                        "--verify-workers", "1", "--requests-per-second", "100000000", "--submits-per-minute",
-                        "1000000", "--registrations-per-hour", "1000000"},
+    // SB_BENCH_SERVER names another build of the server to measure against this one.
+    const char* other = std::getenv("SB_BENCH_SERVER");
+    server.pid = Spawn({"taskset", "-c", pin(2), other ? other : SB_SERVER_BINARY, "--listen",
+                        "127.0.0.1:" + std::to_string(port), "--redis", "127.0.0.1:" + std::to_string(redis.Port()),
+                        "--threads", "1", "--quiet", "--verify-workers", "1", "--requests-per-second", "100000000",
+                        "--submits-per-minute", "1000000", "--registrations-per-hour", "1000000"},
                        dir + "/server.log");
     for (int i = 0; i < 200 && HttpClient(port).Call(http::verb::get, "/v1/health").status != 200; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -260,9 +282,11 @@ int main(int argc, char** argv) {
         "%.0fx real time over all\n",
         msPerMinute, perMinute.size(), 1000.0 / msPerMinute, playSeconds / verifySeconds);
 
-    // Submissions: distinct players, each record once, one verification worker; acknowledgement latency.
-    const auto subs = GameRecords(401, 60);
+    // Submissions: distinct players, each record once, one verification worker; acknowledgement
+    // latency, and where it goes by the server's own account (Server-Timing).
+    const auto subs = GameRecords(401, submissions);
     std::vector<double> ackLatency, storeLatency;
+    std::map<std::string, std::vector<double>> phases;
     HttpClient c(port);
     const auto t0 = Clock::now();
     int accepted = 0;
@@ -273,9 +297,10 @@ int main(int argc, char** argv) {
             c.Call(http::verb::post, std::string("/v1/runs?board=") + kBoard, r, token, "application/octet-stream");
         const double total = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
         ackLatency.push_back(total);
-        // The server says how long the replay took; the rest is the store and the network.
-        const auto dur = res.serverTiming.find("dur=");
-        if (dur != std::string::npos) storeLatency.push_back(total - std::atof(res.serverTiming.c_str() + dur + 4));
+        const auto timing = Timings(res.serverTiming);
+        for (const auto& [name, ms] : timing) phases[name].push_back(ms);
+        // The server says how long the verdict took; the rest is the store and the network.
+        if (timing.count("verify")) storeLatency.push_back(total - timing.at("verify"));
         accepted += res.status == 201;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -288,10 +313,14 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "submissions, one at a time, 1 worker: %d of %zu accepted, %.0f per second (runs of %.0f s on "
-        "average), acknowledged p50 %.1f ms, p99 %.1f ms; without the replay (store, fsync, network) p50 %.1f ms, "
-        "p99 %.1f ms\n",
+        "average), acknowledged p50 %.1f ms, p99 %.1f ms; without the verification (store, fsync, network) p50 "
+        "%.2f ms, p99 %.2f ms\n",
         accepted, subs.size(), static_cast<double>(subs.size()) / wall, subPlay / static_cast<double>(subs.size()),
         Percentile(ackLatency, 0.5), Percentile(ackLatency, 0.99), Percentile(storeLatency, 0.5),
         Percentile(storeLatency, 0.99));
+    std::printf("  by the server's account:");
+    for (const auto& [name, v] : phases)
+        std::printf(" %s p50 %.2f p99 %.2f;", name.c_str(), Percentile(v, 0.5), Percentile(v, 0.99));
+    std::printf(" ms\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "server/crypto.h"
 
@@ -339,6 +340,11 @@ asio::awaitable<Response> Api::Rename(Call& call) {
 
 asio::awaitable<Response> Api::Submit(Call& call) {
     const Request& req = call.req;
+    using Ms = std::chrono::duration<double, std::milli>;
+    auto lap = [at = std::chrono::steady_clock::now()]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        return Ms(now - std::exchange(at, now)).count();
+    };
     const auto board = call.Param("board");
     if (!board) co_return Error(req, http::status::bad_request, "no_board", "say which board: ?board=<id>");
     const std::string boardName(*board);
@@ -347,6 +353,7 @@ asio::awaitable<Response> Api::Submit(Call& call) {
         co_return Error(req, http::status::not_found, "unknown_board", "unknown board");
     auto player = co_await Authenticate(call);
     if (!player) co_return Error(req, http::status::unauthorized, "bad_token", "missing or wrong token");
+    const double authMs = lap();
     const std::string& record = req.body();
     if (record.empty()) co_return Error(req, http::status::bad_request, "bad_record", "the body must be a run record");
     if (!verifier_.Available())
@@ -374,11 +381,10 @@ asio::awaitable<Response> Api::Submit(Call& call) {
                 {"run", run.id}, {"score", run.score}, {"best", u.best}, {"rank", u.rank}, {"duplicate", true}});
     };
     if (existing) co_return co_await answerDuplicate(*existing);
+    const double lookupMs = lap();
 
-    const auto verifyStart = std::chrono::steady_clock::now();
     auto verdict = co_await verifier_.Verify(record, config_.limits.maxFrames);
-    const double verifyMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - verifyStart).count();
+    const double verifyMs = lap();
     if (!verdict) co_return Unavailable(req, "busy", "too many runs waiting for verification, send again");
     using O = Verdict::Outcome;
     switch (verdict->outcome) {
@@ -403,25 +409,53 @@ asio::awaitable<Response> Api::Submit(Call& call) {
     }
     // The same play in other bytes (a field that shapes nothing changed) is the same run: another
     // player's is refused, the player's own counts once.
-    auto [owners, best] = co_await (store_.FingerprintOwners(verdict->fingerprints) &&
-                                    store_.PlayerEntry(boardName, Period::kAll, player->id, call.now));
-    for (const std::string& owner : owners)
-        if (!owner.empty() && owner.substr(0, owner.find('|')) != player->id)
-            co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
-    if (!owners.empty() && !owners.back().empty()) {
-        if (auto earlier = co_await store_.GetRun(owners.back().substr(owners.back().find('|') + 1)))
-            co_return co_await answerDuplicate(*earlier);
+    const RunRow run{runId, player->id, boardName, verdict->replayedScore, verdict->frames, call.now};
+    BoardUpdate u;
+    bool keep = false, stored = false;
+    double checkMs = 0, putMs = 0, boardsMs = 0;
+    if (store_.OneStep()) {
+        // All keys on one node: checked, stored and on the boards in one durable step (one flush).
+        const StoreOutcome o =
+            co_await store_.StoreRun(run, record, player->name, verdict->fingerprints, config_.runTtlSeconds);
+        putMs = lap();
+        switch (o.kind) {
+            case StoreOutcome::kTaken:
+                co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
+            case StoreOutcome::kExists:
+                co_return co_await answerDuplicate(o.existing);
+            case StoreOutcome::kEarlier:
+                if (auto earlier = co_await store_.GetRun(o.earlierRun)) co_return co_await answerDuplicate(*earlier);
+                break;  // the earlier run is gone: stored step by step below
+            case StoreOutcome::kStored:
+                stored = true;
+                keep = o.kept;
+                u = o.board;
+                break;
+        }
     }
-    RunRow run{runId, player->id, boardName, verdict->replayedScore, verdict->frames, call.now};
-    // A run that beats the player's best is kept for good from the start; any other expires.
-    const bool keep = !best || run.score > best->score;
-    if (auto stored = co_await store_.PutRun(run, record, keep ? 0 : config_.runTtlSeconds))
-        co_return co_await answerDuplicate(*stored);
-    // Independent writes, sent together so they share a flush (and a replica's acknowledgement).
-    const BoardUpdate u =
-        co_await (store_.ClaimFingerprints(verdict->fingerprints, player->id, runId) &&
-                  store_.UpdateBoards(boardName, player->id, player->name, run.score, runId, call.now));
-    if (u.newBest && !keep) co_await store_.KeepRun(runId, true, 0);  // another submission got in between
+    if (!stored) {
+        // Keys on several nodes (a cluster): checks, the run, then the boards.
+        auto [owners, best] = co_await (store_.FingerprintOwners(verdict->fingerprints) &&
+                                        store_.PlayerEntry(boardName, Period::kAll, player->id, call.now));
+        for (const std::string& owner : owners)
+            if (!owner.empty() && owner.substr(0, owner.find('|')) != player->id)
+                co_return Error(req, http::status::conflict, "run_taken", "this run was submitted by another player");
+        if (!owners.empty() && !owners.back().empty()) {
+            if (auto earlier = co_await store_.GetRun(owners.back().substr(owners.back().find('|') + 1)))
+                co_return co_await answerDuplicate(*earlier);
+        }
+        // A run that beats the player's best is kept for good from the start; any other expires.
+        keep = !best || run.score > best->score;
+        checkMs = lap();
+        if (auto existing = co_await store_.PutRun(run, record, keep ? 0 : config_.runTtlSeconds))
+            co_return co_await answerDuplicate(*existing);
+        putMs = lap();
+        // Independent writes, sent together so they share a flush (and a replica's acknowledgement).
+        u = co_await (store_.ClaimFingerprints(verdict->fingerprints, player->id, runId) &&
+                      store_.UpdateBoards(boardName, player->id, player->name, run.score, runId, call.now));
+        if (u.newBest && !keep) co_await store_.KeepRun(runId, true, 0);  // another submission got in between
+        boardsMs = lap();
+    }
     auto ex = co_await asio::this_coro::executor;
     // Runs that are nobody's best any more expire in time; nothing waits for that.
     if (!u.newBest && keep) asio::co_spawn(ex, store_.KeepRun(runId, false, config_.runTtlSeconds), asio::detached);
@@ -433,9 +467,14 @@ asio::awaitable<Response> Api::Submit(Call& call) {
                                             {"best", u.best},
                                             {"rank", u.rank},
                                             {"today", json::object{{"best", u.todayBest}, {"rank", u.todayRank}}}});
-    // How long the replay took, for clients and benchmarks that tell it from the store's share.
-    char timing[48];
-    std::snprintf(timing, sizeof timing, "verify;dur=%.1f", verifyMs);
+    // Where the time went, for clients and benchmarks that tell the replay from the store's share:
+    // verify is the wait for the verdict, replay the replay's own part of it; in one step, put is
+    // the checks, the run and the boards together.
+    char timing[192];
+    std::snprintf(timing, sizeof timing,
+                  "verify;dur=%.2f, replay;dur=%.2f, auth;dur=%.2f, lookup;dur=%.2f, check;dur=%.2f, put;dur=%.2f, "
+                  "boards;dur=%.2f",
+                  verifyMs, verdict->replayMs, authMs, lookupMs, checkMs, putMs, boardsMs);
     accepted.set("Server-Timing", timing);
     co_return accepted;
 }

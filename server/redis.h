@@ -128,6 +128,7 @@ public:
     // Like Run with one command; the reply may be a Redis error reply.
     asio::awaitable<Reply> One(std::string_view key, Command cmd, bool durable = false);
 
+    bool Cluster() const { return opt_.cluster; }
     // The node endpoints this client knows (the cluster's primaries after a refresh).
     std::vector<Endpoint> KnownNodes() const;
 

@@ -101,11 +101,19 @@ std::mutex& ReplayLock() {
     return m;
 }
 
+// ReplayHere with its own time in the verdict.
+Verdict TimedReplay(std::string_view bytes, long long maxFrames) {
+    const auto start = std::chrono::steady_clock::now();
+    Verdict v = ReplayHere(bytes, maxFrames);
+    v.replayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return v;
+}
+
 class InProcessVerifier : public RunVerifier {
 public:
     Verdict Verify(std::string_view record, long long maxFrames) const override {
         std::lock_guard<std::mutex> lock(ReplayLock());
-        return ReplayHere(record, maxFrames);
+        return TimedReplay(record, maxFrames);
     }
 };
 
@@ -144,11 +152,13 @@ bool ReadAll(int fd, void* p, size_t n, std::chrono::steady_clock::time_point de
 }
 
 // The wire between the server and a worker: a request is {u64 maxFrames, u64 size, bytes}; a
-// verdict is {u64 outcome, i64 claimed, i64 replayed, i64 frames, u64 size, message}.
+// verdict is {u64 outcome, i64 claimed, i64 replayed, i64 frames, u64 size, u64 count, u64 replay
+// time in microseconds}, then the message and the fingerprints.
 struct WireVerdict {
     uint64_t outcome;
     int64_t claimed, replayed, frames;
     uint64_t messageSize, fingerprints;  // then the message, then 32 characters per fingerprint
+    uint64_t replayMicros;
 };
 
 class WorkerVerifier : public RunVerifier {
@@ -260,6 +270,7 @@ private:
             return {O::kBadRecord, 0, 0, 0, "the replay of this record failed", {}};
         }
         Verdict v{static_cast<O>(wv.outcome), wv.claimed, wv.replayed, wv.frames, message, {}};
+        v.replayMs = static_cast<double>(wv.replayMicros) / 1000.0;
         for (size_t i = 0; i < wv.fingerprints; ++i) v.fingerprints.push_back(prints.substr(i * 32, 32));
         return v;
     }
@@ -287,10 +298,14 @@ int RunVerifyWorker() {
         if (!ReadAll(0, head, sizeof head) || head[1] > (64u << 20)) return 0;
         std::string record(head[1], '\0');
         if (!ReadAll(0, record.data(), record.size())) return 0;
-        const Verdict v = ReplayHere(record, static_cast<long long>(head[0]));
-        const WireVerdict wv{
-            static_cast<uint64_t>(v.outcome),           v.claimedScore,       v.replayedScore, v.frames,
-            std::min<uint64_t>(v.message.size(), 4000), v.fingerprints.size()};
+        const Verdict v = TimedReplay(record, static_cast<long long>(head[0]));
+        const WireVerdict wv{static_cast<uint64_t>(v.outcome),
+                             v.claimedScore,
+                             v.replayedScore,
+                             v.frames,
+                             std::min<uint64_t>(v.message.size(), 4000),
+                             v.fingerprints.size(),
+                             static_cast<uint64_t>(v.replayMs * 1000.0)};
         std::string prints;
         for (const std::string& f : v.fingerprints) prints += f;
         if (!WriteAll(1, &wv, sizeof wv) || !WriteAll(1, v.message.data(), wv.messageSize) ||

@@ -50,21 +50,60 @@ void SplitMeta(const std::string& meta, Entry& e) {
     }
 }
 
-const std::string kSubmitScript = R"lua(
-local changed = redis.call('ZADD', KEYS[1], 'GT', 'CH', ARGV[2], ARGV[1])
-local previous = false
-if changed == 1 then
-  previous = redis.call('HGET', KEYS[2], ARGV[1])
-  redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+// Raises a player's best on a board's all-time and today's sets (ZADD GT: never lowers it), with
+// the entry's run|time and the player's name; answers {changed, previous run|time, all-time best,
+// rank, today's best, rank}.
+const std::string kBoardFunction = R"lua(
+local function board(all, allMeta, today, todayMeta, names, player, score, meta, name, expireAt)
+  local changed = redis.call('ZADD', all, 'GT', 'CH', score, player)
+  local previous = false
+  if changed == 1 then
+    previous = redis.call('HGET', allMeta, player)
+    redis.call('HSET', allMeta, player, meta)
+  end
+  if redis.call('ZADD', today, 'GT', 'CH', score, player) == 1 then
+    redis.call('HSET', todayMeta, player, meta)
+  end
+  redis.call('EXPIREAT', today, expireAt)
+  redis.call('EXPIREAT', todayMeta, expireAt)
+  redis.call('HSET', names, player, name)
+  return {changed, previous or '', redis.call('ZSCORE', all, player), redis.call('ZREVRANK', all, player),
+          redis.call('ZSCORE', today, player), redis.call('ZREVRANK', today, player)}
 end
-if redis.call('ZADD', KEYS[3], 'GT', 'CH', ARGV[2], ARGV[1]) == 1 then
-  redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
+)lua";
+
+const std::string kSubmitScript = kBoardFunction + R"lua(
+return board(KEYS[1], KEYS[2], KEYS[3], KEYS[4], KEYS[5], ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5])
+)lua";
+
+// A verified run stored whole in one step, where every key is on one node: the play's fingerprints
+// checked and claimed, the run kept (for good when it beats the player's best, else for a while),
+// the boards raised. KEYS: run, the five board keys, then the fingerprints. ARGV: player, board,
+// score, frames, time, record, the time to keep a run that is not the best, run id, name,
+// expireAt. Answers {"taken"}, {"earlier", owner}, {"exists", p, b, s, f, t} (nothing written)
+// or {"stored", kept, board's answer...}.
+const std::string kStoreRunScript = kBoardFunction + R"lua(
+local last = false
+for i = 7, #KEYS do
+  local owner = redis.call('GET', KEYS[i])
+  if owner and string.sub(owner, 1, (string.find(owner, '|', 1, true) or 0) - 1) ~= ARGV[1] then
+    return {'taken'}
+  end
+  last = owner
 end
-redis.call('EXPIREAT', KEYS[3], ARGV[5])
-redis.call('EXPIREAT', KEYS[4], ARGV[5])
-redis.call('HSET', KEYS[5], ARGV[1], ARGV[4])
-return {changed, previous or '', redis.call('ZSCORE', KEYS[1], ARGV[1]), redis.call('ZREVRANK', KEYS[1], ARGV[1]),
-        redis.call('ZSCORE', KEYS[3], ARGV[1]), redis.call('ZREVRANK', KEYS[3], ARGV[1])}
+if last then return {'earlier', last} end
+if redis.call('EXISTS', KEYS[1]) == 1 then
+  local r = redis.call('HMGET', KEYS[1], 'p', 'b', 's', 'f', 't')
+  return {'exists', r[1], r[2], r[3], r[4], r[5]}
+end
+local best = redis.call('ZSCORE', KEYS[2], ARGV[1])
+local kept = (not best) or tonumber(ARGV[3]) > tonumber(best)
+redis.call('HSET', KEYS[1], 'p', ARGV[1], 'b', ARGV[2], 's', ARGV[3], 'f', ARGV[4], 't', ARGV[5], 'rec', ARGV[6])
+if not kept then redis.call('EXPIRE', KEYS[1], ARGV[7]) end
+for i = 7, #KEYS do redis.call('SET', KEYS[i], ARGV[1] .. '|' .. ARGV[8], 'NX') end
+local b = board(KEYS[2], KEYS[3], KEYS[4], KEYS[5], KEYS[6], ARGV[1], ARGV[3], ARGV[8] .. '|' .. ARGV[5], ARGV[9],
+                ARGV[10])
+return {'stored', kept and 1 or 0, b[1], b[2], b[3], b[4], b[5], b[6]}
 )lua";
 
 const std::string kRangeScript = R"lua(
@@ -122,12 +161,14 @@ return 1
 const std::string& ShaOf(const std::string& script) {
     static const std::string submit = Sha1Hex(kSubmitScript), range = Sha1Hex(kRangeScript),
                              put = Sha1Hex(kPutRunScript), create = Sha1Hex(kCreatePlayerScript),
-                             rename = Sha1Hex(kRenameOnBoardScript), confirm = Sha1Hex(kConfirmRunScript);
+                             rename = Sha1Hex(kRenameOnBoardScript), confirm = Sha1Hex(kConfirmRunScript),
+                             storeRun = Sha1Hex(kStoreRunScript);
     if (&script == &kSubmitScript) return submit;
     if (&script == &kRangeScript) return range;
     if (&script == &kPutRunScript) return put;
     if (&script == &kCreatePlayerScript) return create;
     if (&script == &kConfirmRunScript) return confirm;
+    if (&script == &kStoreRunScript) return storeRun;
     return rename;
 }
 
@@ -146,6 +187,29 @@ std::vector<Entry> Entries(const redisReply* r) {
         out.push_back(std::move(e));
     }
     return out;
+}
+
+// The board function's answer from element `at` of `r` on.
+BoardUpdate BoardOf(const redisReply* r, size_t at) {
+    BoardUpdate u;
+    if (r->type != REDIS_REPLY_ARRAY || r->elements < at + 6) return u;
+    u.newBest = ToInt(r->element[at]) == 1;
+    const std::string prev = ReplyText(r->element[at + 1]);
+    u.previousRun = prev.substr(0, prev.find('|'));
+    u.best = ToInt(r->element[at + 2]);
+    u.rank = ToInt(r->element[at + 3]) + 1;
+    u.todayBest = ToInt(r->element[at + 4]);
+    u.todayRank = ToInt(r->element[at + 5]) + 1;
+    return u;
+}
+
+RunRow RunOf(const std::string& id, const redisReply* r, size_t at) {
+    return RunRow{id,
+                  ReplyText(r->element[at]),
+                  ReplyText(r->element[at + 1]),
+                  ToInt(r->element[at + 2]),
+                  ToInt(r->element[at + 3]),
+                  ToInt(r->element[at + 4])};
 }
 
 }  // namespace
@@ -214,13 +278,7 @@ asio::awaitable<std::optional<RunRow>> Store::PutRun(const RunRow& run, const st
                             Cmd(run.player, run.board, std::to_string(run.score), std::to_string(run.frames),
                                 std::to_string(run.time), record, std::to_string(ttlSeconds)),
                             true);
-    if (r->type == REDIS_REPLY_ARRAY && r->elements == 5)
-        co_return RunRow{run.id,
-                         ReplyText(r->element[0]),
-                         ReplyText(r->element[1]),
-                         ToInt(r->element[2]),
-                         ToInt(r->element[3]),
-                         ToInt(r->element[4])};
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 5) co_return RunOf(run.id, r.get(), 0);
     co_return std::nullopt;
 }
 
@@ -254,17 +312,40 @@ asio::awaitable<BoardUpdate> Store::UpdateBoards(const std::string& board, const
     Reply r = co_await Eval(
         kSubmitScript, ShaOf(kSubmitScript), Cmd(all.set, all.meta, today.set, today.meta, all.names),
         Cmd(player, std::to_string(score), run + "|" + std::to_string(now), name, std::to_string(expireAt)), true);
-    BoardUpdate u;
-    if (r->type == REDIS_REPLY_ARRAY && r->elements == 6) {
-        u.newBest = ToInt(r->element[0]) == 1;
-        const std::string prev = ReplyText(r->element[1]);
-        u.previousRun = prev.substr(0, prev.find('|'));
-        u.best = ToInt(r->element[2]);
-        u.rank = ToInt(r->element[3]) + 1;
-        u.todayBest = ToInt(r->element[4]);
-        u.todayRank = ToInt(r->element[5]) + 1;
+    co_return BoardOf(r.get(), 0);
+}
+
+asio::awaitable<StoreOutcome> Store::StoreRun(const RunRow& run, const std::string& record, const std::string& name,
+                                              const std::vector<std::string>& prints, long long ttlIfNotBest) {
+    const PeriodKeys all = KeysOf(run.board, Period::kAll, run.time),
+                     today = KeysOf(run.board, Period::kToday, run.time);
+    const long long expireAt = (run.time / kDay + 2) * kDay;
+    std::vector<std::string> keys = Cmd("r:{" + run.id + "}", all.set, all.meta, today.set, today.meta, all.names);
+    for (const std::string& f : prints) keys.push_back("f:{" + f + "}");
+    Reply r = co_await Eval(
+        kStoreRunScript, ShaOf(kStoreRunScript), std::move(keys),
+        Cmd(run.player, run.board, std::to_string(run.score), std::to_string(run.frames), std::to_string(run.time),
+            record, std::to_string(ttlIfNotBest), run.id, name, std::to_string(expireAt)),
+        true);
+    StoreOutcome out;
+    const std::string kind = r->type == REDIS_REPLY_ARRAY && r->elements > 0 ? ReplyText(r->element[0]) : "";
+    if (kind == "taken") {
+        out.kind = StoreOutcome::kTaken;
+    } else if (kind == "earlier" && r->elements == 2) {
+        out.kind = StoreOutcome::kEarlier;
+        const std::string owner = ReplyText(r->element[1]);
+        out.earlierRun = owner.substr(owner.find('|') + 1);
+    } else if (kind == "exists" && r->elements == 6) {
+        out.kind = StoreOutcome::kExists;
+        out.existing = RunOf(run.id, r.get(), 1);
+    } else if (kind == "stored" && r->elements == 8) {
+        out.kind = StoreOutcome::kStored;
+        out.kept = ToInt(r->element[1]) == 1;
+        out.board = BoardOf(r.get(), 2);
+    } else {
+        throw RedisUnavailable("unexpected answer to the store script");
     }
-    co_return u;
+    co_return out;
 }
 
 asio::awaitable<std::vector<Entry>> Store::Top(const std::string& board, Period period, long long n, long long now) {

@@ -44,6 +44,21 @@ struct BoardUpdate {
     long long best = 0, rank = 0, todayBest = 0, todayRank = 0;
 };
 
+// What storing a verified run in one step found or did.
+struct StoreOutcome {
+    enum Kind {
+        kTaken,    // one of its plays is another player's: nothing written
+        kEarlier,  // the play was submitted before by this player as `earlierRun`: nothing written
+        kExists,   // these bytes are stored already, as `existing`: nothing written
+        kStored,   // stored and on the boards (`board`); `kept` for good as the player's best
+    };
+    Kind kind = kTaken;
+    RunRow existing;
+    std::string earlierRun;
+    bool kept = false;
+    BoardUpdate board;
+};
+
 struct Neighbourhood {
     std::vector<Entry> entries;
     std::optional<Entry> me;
@@ -79,6 +94,12 @@ public:
     asio::awaitable<BoardUpdate> UpdateBoards(const std::string& board, const std::string& player,
                                               const std::string& name, long long score, const std::string& run,
                                               long long now);
+
+    // Where every key is on one node (no cluster): the play's fingerprints checked and claimed, the
+    // run stored and the boards raised in one durable step, one flush; see StoreOutcome.
+    bool OneStep() const { return !redis_.Cluster(); }
+    asio::awaitable<StoreOutcome> StoreRun(const RunRow& run, const std::string& record, const std::string& name,
+                                           const std::vector<std::string>& prints, long long ttlIfNotBest);
 
     asio::awaitable<std::vector<Entry>> Top(const std::string& board, Period period, long long n, long long now);
     asio::awaitable<Neighbourhood> Around(const std::string& board, Period period, const std::string& player,

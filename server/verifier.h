@@ -22,6 +22,7 @@ struct Verdict {
     // that run's end by what the replay checked (state checksums and results), not by the bytes:
     // the same play in a record with other bytes has the same names.
     std::vector<std::string> fingerprints;
+    double replayMs = 0;  // the replay's own time, without the wait for a worker
 };
 
 class RunVerifier {
