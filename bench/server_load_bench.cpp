@@ -322,5 +322,48 @@ int main(int argc, char** argv) {
     for (const auto& [name, v] : phases)
         std::printf(" %s p50 %.2f p99 %.2f;", name.c_str(), Percentile(v, 0.5), Percentile(v, 0.99));
     std::printf(" ms\n");
+
+    // Submissions from four players at once: the wait in front of the verification workers, with
+    // one worker on one core and with four on four.
+    for (const auto& [workers, cores] :
+         {std::pair<int, std::string>{1, pin(2)},
+          std::pair<int, std::string>{4, pin(2) + "," + pin(5) + "," + pin(6) + "," + pin(7)}}) {
+        RedisQuery(redis.Port(), {"FLUSHALL"});
+        const uint16_t at = FreePort();
+        Spawned many;
+        many.pid =
+            Spawn({"taskset", "-c", cores, other ? other : SB_SERVER_BINARY, "--listen",
+                   "127.0.0.1:" + std::to_string(at), "--redis", "127.0.0.1:" + std::to_string(redis.Port()),
+                   "--threads", "1", "--quiet", "--verify-workers", std::to_string(workers), "--requests-per-second",
+                   "100000000", "--submits-per-minute", "1000000", "--registrations-per-hour", "1000000"},
+                  dir + "/server-many.log");
+        for (int i = 0; i < 200 && HttpClient(at).Call(http::verb::get, "/v1/health").status != 200; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::vector<std::vector<double>> lat(4);
+        std::atomic<int> ok{0};
+        const auto m0 = Clock::now();
+        std::vector<std::thread> clients;
+        for (size_t k = 0; k < 4; ++k)
+            clients.emplace_back([&, k]() {
+                HttpClient hc(at);
+                const std::string token = TextField(hc.Call(http::verb::post, "/v1/players").body, "token");
+                for (size_t i = k; i < subs.size(); i += 4) {
+                    const auto s0 = Clock::now();
+                    const HttpReply res = hc.Call(http::verb::post, std::string("/v1/runs?board=") + kBoard, subs[i],
+                                                  token, "application/octet-stream");
+                    lat[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+                    ok += res.status == 201;
+                }
+            });
+        for (auto& t : clients) t.join();
+        const double w = std::chrono::duration<double>(Clock::now() - m0).count();
+        std::vector<double> all;
+        for (const auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+        std::printf(
+            "submissions from 4 players at once, %d worker(s) on %d core(s): %d of %zu accepted, %.0f per second, "
+            "acknowledged p50 %.1f ms, p99 %.1f ms\n",
+            workers, workers, ok.load(), subs.size(), static_cast<double>(subs.size()) / w, Percentile(all, 0.5),
+            Percentile(all, 0.99));
+    }
     return 0;
 }

@@ -2,11 +2,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "server/http_server.h"
 
@@ -22,8 +24,8 @@ const char* kUsage = R"(usage: switchback-server [options]
   --replicas N               replicas that must acknowledge each stored score (WAIT; default 0,
                              1 with --cluster)
   --threads N                network threads (default 1)
-  --verify-workers N         processes replaying submitted runs, one run at a time each (default 1;
-                             0: in the server's own process, one at a time)
+  --verify-workers N         processes replaying submitted runs, one run at a time each (default one
+                             per core; 0: in the server's own process, one at a time)
   --web DIR                  serve the web page's files from DIR at every path outside /v1/
   --boards A,B,...           the leaderboard ids accepted (default Kq7TzX2mWbR9pLc4Vd)
   --max-record-bytes N       largest run record accepted (default 131072)
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
     using namespace sb::server;
     ServerConfig c;
     bool replicasGiven = false;
-    unsigned workers = 1;
+    // One replay per core at a time: a submission waits for a worker only when every core is busy.
+    unsigned workers = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {

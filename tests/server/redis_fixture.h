@@ -22,8 +22,9 @@ extern char** environ;
 namespace sb::test {
 
 // Under the sanitizers a replay runs some twenty times slower, in the game and in the server's
-// verification workers alike: the tests whose faults and deadlines are timed against a load of
-// verified submissions run in the other builds only.
+// verification workers alike: the fault tests send a smaller load, and the game-against-server
+// tests (whose sessions end within 5 s of their last run, before a sanitized server has replayed
+// what they send) run in the other builds only.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
