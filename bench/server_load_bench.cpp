@@ -325,14 +325,14 @@ int main(int argc, char** argv) {
 
     // Submissions from four players at once: the wait in front of the verification workers, with
     // one worker on one core and with four on four.
-    for (const auto& [workers, cores] :
+    for (const auto& [workers, mask] :
          {std::pair<int, std::string>{1, pin(2)},
           std::pair<int, std::string>{4, pin(2) + "," + pin(5) + "," + pin(6) + "," + pin(7)}}) {
         RedisQuery(redis.Port(), {"FLUSHALL"});
         const uint16_t at = FreePort();
         Spawned many;
         many.pid =
-            Spawn({"taskset", "-c", cores, other ? other : SB_SERVER_BINARY, "--listen",
+            Spawn({"taskset", "-c", mask, other ? other : SB_SERVER_BINARY, "--listen",
                    "127.0.0.1:" + std::to_string(at), "--redis", "127.0.0.1:" + std::to_string(redis.Port()),
                    "--threads", "1", "--quiet", "--verify-workers", std::to_string(workers), "--requests-per-second",
                    "100000000", "--submits-per-minute", "1000000", "--registrations-per-hour", "1000000"},

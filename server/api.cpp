@@ -447,8 +447,8 @@ asio::awaitable<Response> Api::Submit(Call& call) {
         // A run that beats the player's best is kept for good from the start; any other expires.
         keep = !best || run.score > best->score;
         checkMs = lap();
-        if (auto existing = co_await store_.PutRun(run, record, keep ? 0 : config_.runTtlSeconds))
-            co_return co_await answerDuplicate(*existing);
+        if (auto already = co_await store_.PutRun(run, record, keep ? 0 : config_.runTtlSeconds))
+            co_return co_await answerDuplicate(*already);
         putMs = lap();
         // Independent writes, sent together so they share a flush (and a replica's acknowledgement).
         u = co_await (store_.ClaimFingerprints(verdict->fingerprints, player->id, runId) &&
