@@ -9,7 +9,7 @@ float Separation(const Box& a, const Box& b, float enough, Vector3& axisOut) {
     const Vector3 t = b.c - a.c;
     float best = -1e30f;
     Vector3 bestAxis = Vector3::Up();
-    auto consider = [&](Vector3 l) {
+    auto consider = [&](Vector3 l) __attribute__((always_inline)) {
         if (best > enough) return;
         const float len = l.Length();
         if (len < 1e-5f) return;  // parallel edges: the face axes cover it
