@@ -80,7 +80,8 @@ else
       if [ -f "$data/node$i/port" ]; then port=$(cat "$data/node$i/port"); else port=$(free_port); fi
       mkdir -p "$data/node$i"
       start_redis "$data/node$i" "$port" --appendfsync everysec --cluster-enabled yes \
-        --cluster-config-file nodes.conf --cluster-node-timeout 1000 --cluster-replica-validity-factor 0 &&
+        --cluster-config-file nodes.conf --cluster-node-timeout 1000 --cluster-replica-validity-factor 0 \
+        --repl-diskless-sync-delay 0 &&
         break
       [ -f "$data/node$i/port" ] || [ "$attempt" -eq 5 ] && exit 1
     done
@@ -88,10 +89,13 @@ else
     nodes+=("127.0.0.1:$port")
     seeds+=(--redis "127.0.0.1:$port")
   done
-  if ! redis-cli -p "${nodes[0]##*:}" cluster info | grep -q cluster_state:ok; then
-    redis-cli --cluster create "${nodes[@]}" --cluster-replicas 1 --cluster-yes >"$data/create.log" 2>&1
+  # Created once (its first node knows only itself); a restarted cluster finds its nodes again by
+  # itself within a few seconds.
+  if redis-cli -p "${nodes[0]##*:}" cluster info | grep -q '^cluster_known_nodes:1\b'; then
+    redis-cli --cluster create "${nodes[@]}" --cluster-replicas 1 --cluster-yes >"$data/create.log" 2>&1 ||
+      { cat "$data/create.log" >&2; exit 1; }
   fi
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     redis-cli -p "${nodes[0]##*:}" cluster info | grep -q cluster_state:ok && break
     sleep 0.1
   done
