@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
     const auto subs = GameRecords(401, submissions);
     std::vector<double> ackLatency, storeLatency;
     std::map<std::string, std::vector<double>> phases;
+    std::vector<std::pair<double, double>> replayFit;  // minutes of play, replay ms
     HttpClient c(port);
     const auto t0 = Clock::now();
     int accepted = 0;
@@ -299,6 +300,12 @@ int main(int argc, char** argv) {
         ackLatency.push_back(total);
         const auto timing = Timings(res.serverTiming);
         for (const auto& [name, ms] : timing) phases[name].push_back(ms);
+        if (timing.count("replay")) {
+            sb::RunRecord rec;
+            std::string err;
+            sb::ParseRunRecord(r, rec, err);
+            replayFit.emplace_back(rec.seconds() / 60, timing.at("replay"));
+        }
         // The server says how long the verdict took; the rest is the store and the network.
         if (timing.count("verify")) storeLatency.push_back(total - timing.at("verify"));
         accepted += res.status == 201;
@@ -322,6 +329,21 @@ int main(int argc, char** argv) {
     for (const auto& [name, v] : phases)
         std::printf(" %s p50 %.2f p99 %.2f;", name.c_str(), Percentile(v, 0.5), Percentile(v, 0.99));
     std::printf(" ms\n");
+    {
+        // The replay's time as a fixed part (parse, a fresh world, loading) plus a part per minute
+        // of play, by least squares: the fixed part is what reusing one world would save at most.
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [x, y] : replayFit) {
+            n += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+        std::printf("  a replay in a worker: %.1f ms fixed + %.1f ms per minute of play (least squares over %.0f)\n",
+                    n > 0 ? (sy - slope * sx) / n : 0, slope, n);
+    }
 
     // Submissions from four players at once: the wait in front of the verification workers, with
     // one worker on one core and with four on four.
