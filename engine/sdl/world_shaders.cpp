@@ -279,6 +279,18 @@ const WorldProgram* WorldShaders::Get(WorldPass pass, unsigned variant) {
     WorldProgram& p = programs_[i];
     if (p.id) return &p;
     if (failed_[i]) return nullptr;
+    // World text and the fog plane may come into any world at any moment (a floating score, a
+    // view turned to the sky). Their programs have no variants and are made with the first program
+    // any other pass needs, while the shader compiler runs anyway: made later, they would start it
+    // again (on software GL its built-in library is rebuilt, several milliseconds and some MiB).
+    if (!companionsMade_ && pass != WorldPass::Glyph && pass != WorldPass::FogFill) {
+        companionsMade_ = true;
+        GLint bound = 0;  // making a program binds it: the caller's stays bound should this one fail
+        glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+        Get(WorldPass::Glyph);
+        Get(WorldPass::FogFill);
+        glUseProgram(static_cast<GLuint>(bound));
+    }
     const Source& s = kSources[static_cast<int>(pass)];
     std::string defines = s.defines;
     if (variant & kShadowed) defines += "#define SHADOWED\n";

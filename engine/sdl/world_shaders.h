@@ -1,6 +1,7 @@
 // The world renderer's shader programs: one small program per pass and kind of surface (and for
 // lit surfaces per variant: with the sun's shadows or without, flat faces or smooth), each
-// compiled the first time a frame needs it and kept for the life of the GL context.
+// compiled the first time a frame needs it (the text and fog plane ones with the first of any other
+// pass) and kept for the life of the GL context.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ public:
 private:
     WorldProgram programs_[kPrograms];
     bool failed_[kPrograms] = {};
+    bool companionsMade_ = false;  // the text and fog plane programs, made with the first other one
 };
 
 }  // namespace sb
