@@ -116,7 +116,6 @@ bool WindowCanBeShown() {
 bool DesktopHost::Open(World& world, const DesktopConfig& config, std::string& error) {
     Impl& d = *impl_;
     d.config = config;
-    KeepLargeBlocksReturnable();
     if (!d.host.StartVideo(world, error)) return false;
     GlWindowSpec spec;
     spec.title = config.title.c_str();
@@ -210,6 +209,9 @@ bool DesktopHost::RunFrame(const FrameFn& step) {
         // device tree is walked) do not delay it. Sounds started meanwhile are heard from where
         // they stand; pads already plugged in arrive as added events.
         d.devicesStarted = true;
+        // From here on large blocks are given back when freed (before, through the start, the
+        // driver's many large blocks came quicker from the heap).
+        KeepLargeBlocksReturnable();
         if (d.config.audio) {
             std::unique_ptr<AudioDevice> device = CreateMixerDevice();
             if (device) world.audio().SetDevice(std::move(device));

@@ -11,7 +11,9 @@
 
 namespace sb {
 
-// Large blocks get mappings of their own at any time; called once, before the window opens.
+// Large blocks get mappings of their own from now on; called once the first frame is shown (a
+// mapping costs its page faults anew each time: through the start, the GL driver's many large
+// blocks come quicker from the heap).
 void KeepLargeBlocksReturnable();
 // Hands the heap's free pages back (a few hundred microseconds for a heap of some tens of MiB):
 // once after each scene switch, never in the frames between.
