@@ -101,7 +101,35 @@ std::string FreshFolder() {
     return mkdtemp(dir) ? dir : "/tmp";
 }
 
-// The three programs take turns, so that the machine's drifting load weighs on each alike.
+double g_gamePeakMiB = 0, g_floorPeakMiB = 0;
+
+// Peak resident memory of whole processes over the same number of frames, the game autopiloted
+// (at 60 frames a second: the menu, a run, its game over and end screens in 1200 frames) and the
+// clear-only floor, taking turns. It runs first: a spawned child's peak as the system reports it
+// is at least this process's own peak when it spawned it (the exec starts from a copy of this
+// process), and the benchmarks below open windows in this process.
+void BM_WindowedPeakMemory(benchmark::State& state) {
+    UseOffscreenWithoutDisplay();
+    const std::string frames = std::to_string(state.range(0));
+    std::vector<double> game, floor;
+    for (auto _ : state) {
+        ProcessTimes g, f;
+        if (!RunProcess({SB_BINARY, "--autoplay", "--frames", frames, "--data-dir", FreshFolder()}, {}, g) ||
+            !RunProcess({SB_FLOOR_BINARY, "--frames", frames}, {}, f)) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+        game.push_back(g.peakMiB);
+        floor.push_back(f.peakMiB);
+    }
+    g_gamePeakMiB = Median(game);
+    g_floorPeakMiB = Median(floor);
+    state.counters["game_peak_MiB"] = g_gamePeakMiB;
+    state.counters["floor_peak_MiB"] = g_floorPeakMiB;
+}
+BENCHMARK(BM_WindowedPeakMemory)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The programs take turns, so that the machine's drifting load weighs on each alike.
 void BM_WholeProcesses(benchmark::State& state) {
     UseOffscreenWithoutDisplay();
     const std::string data = FreshFolder();
@@ -198,32 +226,6 @@ void BM_InProcessStartAndExit(benchmark::State& state) {
     state.counters["first_frame_to_closed_ms"] = g_exit;
 }
 BENCHMARK(BM_InProcessStartAndExit)->Iterations(20)->Unit(benchmark::kMillisecond);
-
-double g_gamePeakMiB = 0, g_floorPeakMiB = 0;
-
-// Peak resident memory of whole processes over the same number of frames, the game autopiloted
-// (at 60 frames a second: the menu, a run, its game over and end screens in 1200 frames) and the
-// clear-only floor, taking turns.
-void BM_WindowedPeakMemory(benchmark::State& state) {
-    UseOffscreenWithoutDisplay();
-    const std::string frames = std::to_string(state.range(0));
-    std::vector<double> game, floor;
-    for (auto _ : state) {
-        ProcessTimes g, f;
-        if (!RunProcess({SB_BINARY, "--autoplay", "--frames", frames, "--data-dir", FreshFolder()}, {}, g) ||
-            !RunProcess({SB_FLOOR_BINARY, "--frames", frames}, {}, f)) {
-            state.SkipWithError("a program failed");
-            return;
-        }
-        game.push_back(g.peakMiB);
-        floor.push_back(f.peakMiB);
-    }
-    g_gamePeakMiB = Median(game);
-    g_floorPeakMiB = Median(floor);
-    state.counters["game_peak_MiB"] = g_gamePeakMiB;
-    state.counters["floor_peak_MiB"] = g_floorPeakMiB;
-}
-BENCHMARK(BM_WindowedPeakMemory)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
