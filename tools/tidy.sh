@@ -13,13 +13,26 @@ tidy=${CLANG_TIDY:-clang-tidy}
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: build the clang preset first"; exit 1; }
 stamps="$build/tidy-passed"
 mkdir -p "$stamps"
+# clang-tidy parses every source on its own includes: the precompiled header the build used, if
+# any, is left out of the commands it reads (it would only hide a missing #include; it makes no
+# check quicker, every declaration it holds is matched all the same).
+db=$build
+if grep -q -- '-include-pch' "$build/compile_commands.json"; then
+  db=$build/tidy-commands
+  mkdir -p "$db"
+  sed -E 's# -Winvalid-pch##g; s# -Xclang -include-pch -Xclang [^ ]+ -Xclang -include -Xclang [^ ]+##g' \
+    "$build/compile_commands.json" >"$db/compile_commands.json"
+fi
 [ "${TIDY_ALL:-0}" = 1 ] && rm -f "$stamps"/*
 
-# One line per compiled source of the tree: the source, then the headers of the tree it includes.
+# One line per compiled source of the tree: the source, then the headers of the tree it includes;
+# the sources that include the most headers (the slowest to check) first, so that no long check
+# starts last and runs alone.
 mapfile -t units < <(ninja -C "$build" -t deps | awk -v root="$root/" '
-  /^[^ ]/ { if (line != "") print line; line = ""; next }
-  /^ +/ { p = $1; if (index(p, root) == 1 && index(p, root "build/") != 1) line = (line == "" ? p : line " " p) }
-  END { if (line != "") print line }')
+  function flush() { if (line != "") print n, line; line = ""; n = 0 }
+  /^[^ ]/ { flush(); next }
+  /^ +/ { n++; p = $1; if (index(p, root) == 1 && index(p, root "build/") != 1) line = (line == "" ? p : line " " p) }
+  END { flush() }' | sort -s -k1,1nr | cut -d' ' -f2-)
 
 todo=()
 keys=()
@@ -39,7 +52,7 @@ failed="$build/tidy-failed"
 rm -f "$failed"
 run_one() {  # source key
   local out
-  if out=$("$tidy" -p "$build" --quiet "$1" 2>&1); then
+  if out=$("$tidy" -p "$db" --quiet "$1" 2>&1); then
     touch "$stamps/$2"
   else
     printf '%s\n' "$out" | grep -v '^[0-9]* warnings\? generated' >&2
@@ -47,7 +60,7 @@ run_one() {  # source key
   fi
 }
 export -f run_one
-export tidy build stamps failed
+export tidy db stamps failed
 for i in "${!todo[@]}"; do printf '%s %s\n' "${todo[$i]}" "${keys[$i]}"; done |
   xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1"'
 if [ -e "$failed" ]; then
