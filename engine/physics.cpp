@@ -46,6 +46,31 @@ PhysicsWorld::PhysicsWorld(World& w) : world(w) {
     pendingEnds.reserve(16);
 }
 
+void PhysicsWorld::Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                       btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (std::find(carried.begin(), carried.end(), proxy) != carried.end()) {
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    // Bullet updates the tree and the stage lists; with its collisions deferred it walks no tree.
+    // The same leaf tests then run against the objects that carry a body, which are few.
+    // It asks for a cleanup exactly when the leaf moved enough to look for pairs.
+    const bool deferred = m_deferedcollide, cleanup = m_needcleanup;
+    m_deferedcollide = true;
+    m_needcleanup = false;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    const bool moved = m_needcleanup;
+    m_deferedcollide = deferred;
+    m_needcleanup = cleanup || moved;
+    if (deferred || !moved) return;
+    for (btDbvtProxy* c : carried) {
+        if (!Intersect(c->leaf->volume, proxy->leaf->volume)) continue;
+        m_paircache->addOverlappingPair(c, proxy);
+        ++m_newpairs;
+    }
+}
+
 void PhysicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
     const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -487,8 +512,11 @@ void PhysicsWorld::Simulate(float dt) {
     // The bodies' new bounds: the broadphase adds the pairs they now overlap as it takes them
     // (it collides a moved proxy at once). Pairs that stopped overlapping are dropped by the
     // next step's own pass; until then the exact box tests below find them apart. So the
-    // broadphase runs once per step, inside Bullet's step.
-    dynamics.updateAabbs();
+    // broadphase runs once per step, inside Bullet's step. Only bodies are awake (fixed colliders
+    // follow their transforms through the sync), so only their bounds are refreshed here: Bullet's
+    // own pass reads every object in the world.
+    for (Rigidbody* rb : bodies)
+        if (rb->state_->added) dynamics.updateSingleAabb(&rb->state_->body);
     FindTouches();
     Dispatch();
 }

@@ -105,6 +105,31 @@ struct PhysicsWorld final : Transform::Follower {
         }
     };
 
+    // Bullet's tree broadphase, where a moved object that belongs to no body looks for its new
+    // pairs only among the objects that do. The pair filter keeps no pair without a body, so the
+    // pairs are the same; the walk of both trees that Bullet makes for every moved object (and
+    // the filter calls for the neighbouring cubes it finds) is left out for the tweened scenery.
+    struct Broadphase : btDbvtBroadphase {
+        std::vector<btDbvtProxy*> carried;  // proxies of bodies and of colliders under a body
+
+        Broadphase() { carried.reserve(16); }
+        btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                       int group, int mask, btDispatcher* dispatcher) override {
+            btBroadphaseProxy* p =
+                btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+            if (OwnerBody(static_cast<const btCollisionObject*>(userPtr)))
+                carried.push_back(static_cast<btDbvtProxy*>(p));
+            return p;
+        }
+        void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+            const auto it = std::find(carried.begin(), carried.end(), p);
+            if (it != carried.end()) carried.erase(it);
+            btDbvtBroadphase::destroyProxy(p, dispatcher);
+        }
+        void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                     btDispatcher* dispatcher) override;
+    };
+
     struct Touch {
         Collider* a;  // a's instance id is below b's
         Collider* b;
@@ -132,7 +157,7 @@ struct PhysicsWorld final : Transform::Follower {
     static btDefaultCollisionConstructionInfo PoolSizes();
     btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
