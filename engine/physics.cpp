@@ -373,7 +373,19 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
         st.layer = layer;
         ReaddBody(rb);
     } else {
-        dynamics.updateSingleAabb(&b);
+        // Bullet's step starts by refreshing the bounds of every awake body, and bodies are
+        // always awake: bounds taken here would only be taken again. A ray that walks the
+        // broadphase before the step takes them first.
+        st.boundsStale = true;
+    }
+}
+
+void PhysicsWorld::RefreshStaleBounds() {
+    for (Rigidbody* rb : bodies) {
+        Rigidbody::State& st = *rb->state_;
+        if (!st.boundsStale) continue;
+        st.boundsStale = false;
+        if (st.added) dynamics.updateSingleAabb(&st.body);
     }
 }
 
@@ -515,8 +527,10 @@ void PhysicsWorld::Simulate(float dt) {
     // broadphase runs once per step, inside Bullet's step. Only bodies are awake (fixed colliders
     // follow their transforms through the sync), so only their bounds are refreshed here: Bullet's
     // own pass reads every object in the world.
-    for (Rigidbody* rb : bodies)
+    for (Rigidbody* rb : bodies) {
+        rb->state_->boundsStale = false;
         if (rb->state_->added) dynamics.updateSingleAabb(&rb->state_->body);
+    }
     FindTouches();
     Dispatch();
 }

@@ -19,6 +19,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     for (int i = 0; i < 3; ++i) cb.m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
     for (int i = 0; i < 3; ++i) cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
     cb.m_lambda_max = maxDistance;
+    RefreshStaleBounds();
     broadphase.rayTest(ToBt(origin), ToBt(origin + dir * maxDistance), cb);
     if (!cb.bestCollider) return false;
     if (hit) {

@@ -73,7 +73,8 @@ struct Rigidbody::State {
     bool registered = false;
     bool added = false;  // in the Bullet world (only while enabled)
     bool massDirty = false;
-    bool fresh = false;  // joined after the current step's start: the step starts where it is
+    bool boundsStale = false;  // moved by the sync: Bullet's bounds wait for the step (or a ray)
+    bool fresh = false;        // joined after the current step's start: the step starts where it is
     std::size_t index = 0;
     uint32_t syncedVersion = 0;  // transform version the Bullet body was last set from or wrote
     uint32_t stepVersion = 0;    // transform version right after the last step's write
@@ -291,6 +292,7 @@ struct PhysicsWorld final : Transform::Follower {
     // ---- keeping Bullet where the transforms are
 
     void SyncBody(Rigidbody& rb);
+    void RefreshStaleBounds();
 
     // `afterWrite`: after the step wrote the bodies' poses, compound members only refresh their
     // world boxes (their place in the body did not change).
