@@ -39,6 +39,9 @@ PhysicsWorld::PhysicsWorld(World& w) : world(w) {
     // bounce that correcting through the velocity gives.
     dynamics.getSolverInfo().m_erp2 = 0.8f;
     dynamics.getSolverInfo().m_splitImpulsePenetrationThreshold = -0.01f;
+    // A moving leaf is widened ahead of its motion by 0.3 of its half size: the running body then
+    // updates its leaf and walks the trees every few steps rather than every step.
+    broadphase.setVelocityPrediction(0.3f);
     touching.reserve(64);
     found.reserve(64);
     moved.reserve(512);
