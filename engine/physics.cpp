@@ -50,10 +50,10 @@ PhysicsWorld::PhysicsWorld(World& w) : world(w) {
 }
 
 void PhysicsWorld::Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                                       btDispatcher* dispatcher) {
+                                       btDispatcher* d) {
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     if (std::find(carried.begin(), carried.end(), proxy) != carried.end()) {
-        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, d);
         return;
     }
     // Bullet updates the tree and the stage lists; with its collisions deferred it walks no tree.
@@ -62,7 +62,7 @@ void PhysicsWorld::Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVect
     const bool deferred = m_deferedcollide, cleanup = m_needcleanup;
     m_deferedcollide = true;
     m_needcleanup = false;
-    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, d);
     const bool moved = m_needcleanup;
     m_deferedcollide = deferred;
     m_needcleanup = cleanup || moved;
@@ -250,6 +250,7 @@ void PhysicsWorld::Attach(Collider& c) {
     st.syncedVersion = c.transform().version();
     st.layer = c.gameObject().layer();
     st.dirty = false;
+    NoteRayBound(c);
     if (rb && !c.trigger_ && c.response_) {
         Rigidbody::State& bs = *rb->state_;
         st.local = LocalInBody(*rb, st.pos, st.rot);
@@ -330,6 +331,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     st.registered = true;
     st.index = colliders.size();
     colliders.push_back(&c);
+    rayBounds.emplace_back();
     c.transform().AddFollower(this);
     Attach(c);
 }
@@ -346,6 +348,8 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     colliders[st.index] = last;
     last->state_->index = st.index;
     colliders.pop_back();
+    rayBounds[st.index] = rayBounds.back();
+    rayBounds.pop_back();
     // Its touches end now; the other sides hear of it at the next contact dispatch.
     for (std::size_t i = 0; i < touching.size();) {
         Touch& tc = touching[i];
@@ -404,6 +408,7 @@ void PhysicsWorld::SyncCollider(Collider& c, bool afterWrite) {
     st.dirty = false;
     const bool relayered = layer != st.layer;
     st.layer = layer;
+    NoteRayBound(c);
     if (st.compoundIndex >= 0) {
         if (afterWrite) return;
         Rigidbody& rb = *st.body;
@@ -605,6 +610,7 @@ void Collider::OnAttached() {
     ++pw.colliderCount;
     if (pw.colliders.capacity() < pw.colliderCount)
         pw.colliders.reserve(std::max(pw.colliderCount, pw.colliders.capacity() * 2));
+    if (pw.rayBounds.capacity() < pw.colliders.capacity()) pw.rayBounds.reserve(pw.colliders.capacity());
     // Its proxy and tree nodes in Bullet's broadphase (its body's, under a body), taken from the
     // free lists when it first joins the world.
     ReserveBulletBlocks(sizeof(btDbvtProxy), 1);

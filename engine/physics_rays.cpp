@@ -33,21 +33,21 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
 }
 
 bool PhysicsWorld::AnyHit(Vector3 origin, Vector3 dir, float maxDistance, uint32_t layerMask) const {
-    for (const Collider* c : colliders) {
-        const Collider::State& st = *c->state_;
-        // The layer as of the sync above (a change of layer is a change the sync takes up).
-        if (st.degenerate || !(layerMask & LayerBit(st.layer))) continue;
+    for (std::size_t i = 0; i < rayBounds.size(); ++i) {
+        const RayBound& rb = rayBounds[i];
+        // Scaled to nothing or on a layer the ray ignores (as of the sync above: a change of
+        // layer is a change the sync takes up).
+        if (!(layerMask & rb.layerBit)) continue;
         // Behind the start, past the end or away from the line by more than the box reaches
         // (with room for rounding): the exact test would miss it.
-        const Vector3 rel = st.pos - origin;
-        const float reach = st.half.x + st.half.y + st.half.z + 0.01f +
-                            1e-4f * (std::fabs(rel.x) + std::fabs(rel.y) + std::fabs(rel.z));
+        const Vector3 rel = rb.pos - origin;
+        const float reach = rb.reach + 1e-4f * (std::fabs(rel.x) + std::fabs(rel.y) + std::fabs(rel.z));
         const float along = Vector3::Dot(rel, dir);
         if (along < -reach || along > maxDistance + reach) continue;
         if ((rel - dir * along).SqrLength() > reach * reach) continue;
         float t;
         Vector3 normal;
-        if (RayBox(BoxOf(*c), origin, dir, maxDistance, t, normal)) return true;
+        if (RayBox(BoxOf(*colliders[i]), origin, dir, maxDistance, t, normal)) return true;
     }
     return false;
 }

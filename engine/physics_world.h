@@ -115,20 +115,19 @@ struct PhysicsWorld final : Transform::Follower {
 
         Broadphase() { carried.reserve(16); }
         btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                       int group, int mask, btDispatcher* dispatcher) override {
-            btBroadphaseProxy* p =
-                btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+                                       int group, int mask, btDispatcher* d) override {
+            btBroadphaseProxy* p = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, d);
             if (OwnerBody(static_cast<const btCollisionObject*>(userPtr)))
                 carried.push_back(static_cast<btDbvtProxy*>(p));
             return p;
         }
-        void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+        void destroyProxy(btBroadphaseProxy* p, btDispatcher* d) override {
             const auto it = std::find(carried.begin(), carried.end(), p);
             if (it != carried.end()) carried.erase(it);
-            btDbvtBroadphase::destroyProxy(p, dispatcher);
+            btDbvtBroadphase::destroyProxy(p, d);
         }
         void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                     btDispatcher* dispatcher) override;
+                     btDispatcher* d) override;
     };
 
     struct Touch {
@@ -164,6 +163,20 @@ struct PhysicsWorld final : Transform::Follower {
     PairFilter filter;
 
     std::vector<Collider*> colliders;
+    // What a yes-or-no ray reads of each collider before the exact test, side by side with
+    // `colliders` (same index): its centre, how far its box reaches, and its layer's bit (none
+    // when the box is scaled to nothing), as of the last sync.
+    struct RayBound {
+        Vector3 pos;
+        float reach = 0;
+        uint32_t layerBit = 0;
+    };
+    std::vector<RayBound> rayBounds;
+    void NoteRayBound(const Collider& c) {
+        const Collider::State& st = *c.state_;
+        rayBounds[st.index] = {st.pos, st.half.x + st.half.y + st.half.z + 0.01f,
+                               st.degenerate ? 0u : LayerBit(st.layer)};
+    }
     // Colliders that exist: the registered list is given room for all of them when one is made,
     // so enabling and disabling never grow it.
     std::size_t colliderCount = 0;
