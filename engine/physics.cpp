@@ -63,10 +63,10 @@ void PhysicsWorld::Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVect
     m_deferedcollide = true;
     m_needcleanup = false;
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, d);
-    const bool moved = m_needcleanup;
+    const bool leafMoved = m_needcleanup;
     m_deferedcollide = deferred;
-    m_needcleanup = cleanup || moved;
-    if (deferred || !moved) return;
+    m_needcleanup = cleanup || leafMoved;
+    if (deferred || !leafMoved) return;
     for (btDbvtProxy* c : carried) {
         if (!Intersect(c->leaf->volume, proxy->leaf->volume)) continue;
         m_paircache->addOverlappingPair(c, proxy);

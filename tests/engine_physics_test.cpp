@@ -475,6 +475,19 @@ TEST_F(PhysicsTest, ColliderOnAChildMovesWithItsBody) {
     EXPECT_NEAR(hit.point.y, y + 0.5f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, ANearestHitRayFindsABodyWhereItWasMovedSinceTheLastStep) {
+    GameObject& runner = Body("Player", {0, 10, 0});
+    runner.GetComponent<Rigidbody>()->SetUseGravity(false);
+    Steps(2);
+    const uint32_t player = sb::LayerBit(kPlayer);
+    sb::RaycastHit hit;
+    ASSERT_TRUE(Ray({0, 20, 0}, {0, -1, 0}, 30, player, &hit));
+    runner.transform().SetPosition({15, 10, 0});  // between steps, as the game moves its runner
+    ASSERT_TRUE(Ray({15, 20, 0}, {0, -1, 0}, 30, player, &hit));
+    EXPECT_NEAR(hit.point.y, 10.5f, 1e-4f);
+    EXPECT_FALSE(Ray({0, 20, 0}, {0, -1, 0}, 30, player, &hit));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Touches
 
