@@ -165,6 +165,17 @@ class WorkerVerifier : public RunVerifier {
 public:
     WorkerVerifier(std::string exe, unsigned count, std::chrono::milliseconds timeout)
         : exe_(std::move(exe)), timeout_(timeout), workers_(count) {
+        // A replay builds and drops a world of many small objects; with glibc's per-thread cache
+        // of freed blocks raised from 7 to 65000 a size, those go back and forth without the
+        // allocator's slower paths (about 8 % of a replay). Allocation does not change what a
+        // replay computes. A setting the operator gave is kept.
+        bool tuned = false;
+        for (char** e = environ; *e; ++e) {
+            tuned = tuned || std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0;
+            env_.push_back(*e);
+        }
+        if (!tuned) env_.push_back(kWorkerTunables);
+        env_.push_back(nullptr);
         for (Worker& w : workers_) Spawn(w);
     }
     ~WorkerVerifier() override {
@@ -199,7 +210,8 @@ private:
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         const char* argv[] = {exe_.c_str(), "--verify-worker", nullptr};
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, exe_.c_str(), &fa, nullptr, const_cast<char* const*>(argv), environ);
+        const int rc = posix_spawn(&pid, exe_.c_str(), &fa, nullptr, const_cast<char* const*>(argv),
+                                   const_cast<char* const*>(env_.data()));
         posix_spawn_file_actions_destroy(&fa);
         ::close(in[0]);
         ::close(out[1]);
@@ -275,7 +287,10 @@ private:
         return v;
     }
 
+    static constexpr const char* kWorkerTunables = "GLIBC_TUNABLES=glibc.malloc.tcache_count=65000";
+
     std::string exe_;
+    std::vector<const char*> env_;  // the workers' environment
     std::chrono::milliseconds timeout_;
     mutable std::mutex mutex_;
     mutable std::condition_variable freed_;

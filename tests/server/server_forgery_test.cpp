@@ -150,5 +150,39 @@ TEST_F(ServerForgery, ARunPastTheFrameBoundIsRefusedBeforeItPlays) {
     EXPECT_EQ(TextField(r.body, "code"), "too_long");
 }
 
+// A worker verifies one record after another in one process: each verdict, whatever came before it
+// (a forged record between good ones, another order), is the one a fresh worker gives that record.
+TEST(ServerVerifierWorker, AVerdictDoesNotDependOnTheRecordsBeforeIt) {
+    const auto game = GameRecords(101, 3);
+    const std::vector<std::string> records = {
+        game[0], Edited(game[1], [](RunRecord& r) { r.runs.back().result.score += 1; }),
+        game[1], game[2].substr(0, game[2].size() / 2),
+        game[2],
+    };
+    constexpr long long kMaxFrames = 108000;
+    std::vector<server::Verdict> fresh;
+    for (const std::string& r : records)
+        fresh.push_back(server::MakeReplayVerifier(1, SB_SERVER_BINARY)->Verify(r, kMaxFrames));
+    using O = server::Verdict::Outcome;
+    EXPECT_EQ(fresh[0].outcome, O::kMatch);
+    EXPECT_EQ(fresh[1].outcome, O::kMismatch);
+    EXPECT_EQ(fresh[3].outcome, O::kBadRecord);
+    const std::vector<std::vector<size_t>> orders = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 1, 0, 4, 0, 2}};
+    for (const auto& order : orders) {
+        const auto worker = server::MakeReplayVerifier(1, SB_SERVER_BINARY);
+        for (size_t i : order) {
+            SCOPED_TRACE("record " + std::to_string(i));
+            const server::Verdict v = worker->Verify(records[i], kMaxFrames);
+            const server::Verdict& f = fresh[i];
+            EXPECT_EQ(v.outcome, f.outcome);
+            EXPECT_EQ(v.claimedScore, f.claimedScore);
+            EXPECT_EQ(v.replayedScore, f.replayedScore);
+            EXPECT_EQ(v.frames, f.frames);
+            EXPECT_EQ(v.message, f.message);
+            EXPECT_EQ(v.fingerprints, f.fingerprints);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sb::test
