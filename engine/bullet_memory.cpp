@@ -23,6 +23,11 @@ struct FreeBlock {
     FreeBlock* next;
 };
 FreeBlock* g_free[kClasses] = {};
+// Blocks on each free list, and blocks reserved for colliders that have not taken them yet: a
+// reservation tops the list up to what is promised instead of adding blocks beside the ones that
+// earlier colliders gave back (which would grow the lists by every collider ever made).
+std::size_t g_freeCount[kClasses] = {};
+std::size_t g_promised[kClasses] = {};
 uint64_t g_systemAllocations = 0;
 bool g_installed = false;
 
@@ -39,6 +44,8 @@ void* Allocate(std::size_t size, int alignment) {
         unsigned char* raw;
         if (FreeBlock* b = g_free[cls]) {
             g_free[cls] = b->next;
+            --g_freeCount[cls];
+            if (g_promised[cls] > 0) --g_promised[cls];
             raw = reinterpret_cast<unsigned char*>(b);
         } else {
             raw = static_cast<unsigned char*>(std::malloc(kHeader + kClassSizes[cls]));
@@ -74,6 +81,7 @@ void Free(void* ptr) {
     auto* b = static_cast<FreeBlock*>(raw);
     b->next = g_free[cls];
     g_free[cls] = b;
+    ++g_freeCount[cls];
 }
 
 }  // namespace
@@ -87,12 +95,14 @@ void InstallBulletMemory() {
 void ReserveBulletBlocks(std::size_t size, std::size_t count) {
     const int cls = ClassOf(size);
     if (cls < 0) return;
-    for (std::size_t i = 0; i < count; ++i) {
+    g_promised[cls] += count;
+    while (g_freeCount[cls] < g_promised[cls]) {
         auto* b = static_cast<FreeBlock*>(std::malloc(kHeader + kClassSizes[cls]));
         if (!b) return;
         ++g_systemAllocations;
         b->next = g_free[cls];
         g_free[cls] = b;
+        ++g_freeCount[cls];
     }
 }
 

@@ -11,8 +11,9 @@ namespace sb {
 // Installs the free lists as Bullet's allocator (once per process, before any Bullet object
 // exists; the physics service does it). Main thread only, like the physics service.
 void InstallBulletMemory();
-// Puts `count` blocks that fit `size` bytes on the free lists now, so that Bullet finds them there
-// later (a collider made ahead of play: its proxy and tree nodes once it joins the world).
+// Promises `count` blocks that fit `size` bytes and tops the free lists up to every block promised
+// and not yet taken, so that Bullet finds them there later (a collider made ahead of play: its
+// proxy and tree nodes once it joins the world).
 void ReserveBulletBlocks(std::size_t size, std::size_t count);
 // Blocks Bullet's allocator has taken from the system allocator so far (benchmarks read it).
 uint64_t BulletSystemAllocations();

@@ -1,6 +1,7 @@
 // Forged and damaged runs against the shipped verifier (the game's replay in a worker process),
 // with records the game made itself: none is accepted, each gets its status and a clear message,
 // and nothing is stored.
+#include <cstdlib>
 #include <set>
 
 #include "app/run_record.h"
@@ -160,9 +161,15 @@ TEST(ServerVerifierWorker, AVerdictDoesNotDependOnTheRecordsBeforeIt) {
         game[2],
     };
     constexpr long long kMaxFrames = 108000;
+    // The fresh workers run with the allocator's default cache (a setting given is kept), the
+    // reused ones with the workers' own.
+    ASSERT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=7", 1);
     std::vector<server::Verdict> fresh;
+    fresh.reserve(records.size());
     for (const std::string& r : records)
         fresh.push_back(server::MakeReplayVerifier(1, SB_SERVER_BINARY)->Verify(r, kMaxFrames));
+    ::unsetenv("GLIBC_TUNABLES");
     using O = server::Verdict::Outcome;
     EXPECT_EQ(fresh[0].outcome, O::kMatch);
     EXPECT_EQ(fresh[1].outcome, O::kMismatch);
