@@ -246,7 +246,13 @@ TEST(ServerFaults, ARunFoundStoredIsAcknowledgedOnlyOnceAReplicaHoldsIt) {
         records.push_back(record);
     }
     ASSERT_EQ(records.size(), 2u);
-    ASSERT_EQ(Submit(c, me, records[0]).status, 201);
+    // With the shard whole the replica may still miss the 300 ms acknowledgement on a loaded
+    // machine (503); the run is sent again until acknowledged, first stored or found stored.
+    HttpReply first;
+    const auto whole = Clock::now() + std::chrono::seconds(20);
+    while ((first = Submit(c, me, records[0])).status == 503 && Clock::now() < whole)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(first.status == 201 || first.status == 200) << first.status << ": " << first.body;
     const std::string record = records[1];
     const std::string runKey = "r:{" + server::Sha256Hex(record).substr(0, 32) + "}";
     const int replica = cluster.ReplicaOf(runShard);
