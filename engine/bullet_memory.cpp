@@ -28,6 +28,7 @@ FreeBlock* g_free[kClasses] = {};
 // earlier colliders gave back (which would grow the lists by every collider ever made).
 std::size_t g_freeCount[kClasses] = {};
 std::size_t g_promised[kClasses] = {};
+int g_worlds = 0;  // physics worlds alive: promises end with the last of them
 uint64_t g_systemAllocations = 0;
 bool g_installed = false;
 
@@ -87,6 +88,7 @@ void Free(void* ptr) {
 }  // namespace
 
 void InstallBulletMemory() {
+    ++g_worlds;
     if (g_installed) return;
     g_installed = true;
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
@@ -104,6 +106,12 @@ void ReserveBulletBlocks(std::size_t size, std::size_t count) {
         g_free[cls] = b;
         ++g_freeCount[cls];
     }
+}
+
+void EndBulletWorld() {
+    // Every collider went with its world, whether it took its blocks or not: none is owed now.
+    if (g_worlds > 0 && --g_worlds == 0)
+        for (std::size_t& p : g_promised) p = 0;
 }
 
 uint64_t BulletSystemAllocations() { return g_systemAllocations; }

@@ -9,8 +9,10 @@
 namespace sb {
 
 // Installs the free lists as Bullet's allocator (once per process, before any Bullet object
-// exists; the physics service does it). Main thread only, like the physics service.
+// exists; every physics world calls it first, and EndBulletWorld once its Bullet objects are
+// gone). Main thread only, like the physics service.
 void InstallBulletMemory();
+void EndBulletWorld();
 // Promises `count` blocks that fit `size` bytes and tops the free lists up to every block promised
 // and not yet taken, so that Bullet finds them there later (a collider made ahead of play: its
 // proxy and tree nodes once it joins the world).

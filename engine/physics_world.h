@@ -92,6 +92,9 @@ struct PhysicsWorld final : Transform::Follower {
     // First member: Bullet's allocator is in place before any Bullet object below is made.
     struct MemorySetup {
         MemorySetup() { InstallBulletMemory(); }
+        ~MemorySetup() { EndBulletWorld(); }
+        MemorySetup(const MemorySetup&) = delete;
+        MemorySetup& operator=(const MemorySetup&) = delete;
     } memorySetup;
     struct PairFilter : btOverlapFilterCallback {
         PhysicsWorld* pw = nullptr;
