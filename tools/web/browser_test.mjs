@@ -19,6 +19,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { check, results } from './checks.mjs';
 import { decodePng } from './png.mjs';
 import { startServer } from './serve.mjs';
 
@@ -30,13 +31,6 @@ if (!pageDir) {
 }
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const kTap = { x: 195, y: 560 };  // the play area, below the score and above the bottom texts
-
-const results = [];
-function check(name, ok, detail = '') {
-  results.push({ name, ok });
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
-  return ok;
-}
 
 // Console lines that are errors: the page's own, uncaught exceptions, and WebGL's complaints
 // (which Chromium reports as warnings but which mean a draw was refused).

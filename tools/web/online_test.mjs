@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { check, results } from './checks.mjs';
 
 const pageDir = process.argv[2];
 if (!pageDir) {
@@ -71,12 +72,6 @@ const stopProcess = async (proc) => {
   if (proc.exitCode === null && proc.signalCode === null) process.kill(proc.pid, 'SIGKILL');
 };
 
-const results = [];
-function check(name, ok, detail = '') {
-  results.push({ name, ok });
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
-  return ok;
-}
 const errors = [];
 // The page's online client's lines (registration, refused scores), shown when the check fails.
 const clientLog = [];
